@@ -1,0 +1,36 @@
+// The commands' work once their dialogs have answered, and the message box
+// each one shows. The window shows these boxes; the probe records them. Both
+// therefore say exactly the same thing for the same outcome.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/analysis_state.h"
+
+namespace quorvel {
+
+struct UserMessage {
+  enum class Kind { information, warning, error };
+  Kind kind;
+  std::string title;
+  std::string text;
+};
+
+struct PatternLoadOutcome {
+  std::optional<std::size_t> loaded;  // the number of labels, on success
+  UserMessage message;
+};
+
+// "Pattern File" after the dialog returned path.
+PatternLoadOutcome load_pattern_file_at(AnalysisState& state, const std::string& path);
+
+// "Corpus Files" after the dialog returned a non-empty list of paths.
+UserMessage load_corpus_files_at(AnalysisState& state, const std::vector<std::string>& paths);
+
+// "Search": the error box when there is nothing to search, else nullopt.
+std::optional<UserMessage> search_refusal(const AnalysisState& state);
+
+}  // namespace quorvel

@@ -1,0 +1,119 @@
+// The corpus search: one background worker per search, and the GUI-thread
+// side that starts it and installs what it finds.
+//
+// Design (who writes AnalysisState): the worker never touches the state. It
+// builds each file's outputs privately (FileSearchResult) and posts them with
+// its notices; SearchController, on the GUI thread, installs each file when
+// its notice runs there. The GUI thread is therefore the only writer and the
+// only reader, and nothing can be seen half-built. A new search makes the
+// earlier worker stop and drops its late notices, so two searches never
+// write the outputs at once.
+//
+// The core knows no event loop: the window adapts NoticePoster to Qt's, the
+// probe to a queue of its own.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/analysis_state.h"
+
+namespace quorvel {
+
+// The snapshot of the inputs that one search reads, taken on the GUI thread.
+struct SearchRequest {
+  std::vector<std::pair<std::string, std::vector<std::string>>> pattern_set;  // label, expressions
+  std::vector<std::pair<std::string, std::string>> corpus;                  // file name, path
+  std::string encoding_choice = "UTF-8";                                    // "UTF-8" or "ANSI"
+  bool case_sensitive = false;                                              // the "Case" box
+};
+
+SearchRequest make_search_request(const AnalysisState& state, std::string encoding_choice,
+                                  bool case_sensitive);
+
+// What the worker posts, in order.
+struct ProgressNotice {
+  double value;  // 0 to 100
+};
+struct FileFinishedNotice {  // one file's outputs, ready to install
+  std::shared_ptr<const FileSearchResult> file;
+};
+struct CompletionNotice {};
+struct FailureNotice {
+  std::string description;
+};
+using SearchNotice = std::variant<ProgressNotice, FileFinishedNotice, CompletionNotice, FailureNotice>;
+
+// The worker's only way out. Called on the worker thread.
+class SearchSink {
+ public:
+  virtual ~SearchSink() = default;
+  virtual void post(SearchNotice notice) = 0;
+  // True once the worker's results are no longer wanted (a newer search
+  // started, or the window is gone); the worker then returns early.
+  virtual bool stop_requested() const = 0;
+  // One standard-output line ("Regex error for pattern '…': …"), without its
+  // line break.
+  virtual void write_output_line(const std::string& line) = 0;
+};
+
+// The whole body of the worker thread: reads, decodes and searches every file
+// of the request in order, posting progress, each file's outputs, and the
+// completion or the failure.
+void _perform_search_and_index(const SearchRequest& request, SearchSink& sink);
+
+// Runs a callable on the GUI thread, after those posted before it. Called on
+// the worker thread; must stay usable after the window is gone (dropping the
+// callables then).
+class NoticePoster {
+ public:
+  virtual ~NoticePoster() = default;
+  virtual void post(std::function<void()> task) = 0;
+};
+
+// What the GUI thread does with a notice, after the state is up to date.
+class SearchObserver {
+ public:
+  virtual ~SearchObserver() = default;
+  virtual void on_progress(double value) = 0;
+  virtual void on_complete() = 0;
+  virtual void on_failure(const std::string& description) = 0;
+};
+
+// The GUI-thread side of searches. Lives as long as the window; state and
+// observer must outlive it.
+class SearchController {
+ public:
+  SearchController(AnalysisState& state, SearchObserver& observer, std::shared_ptr<NoticePoster> poster);
+  ~SearchController();  // tells a running worker to stop; its late notices are dropped
+  SearchController(const SearchController&) = delete;
+  SearchController& operator=(const SearchController&) = delete;
+
+  // Empties the outputs and starts a detached worker for request. A search
+  // that is still running is told to stop, and nothing it posts from now on
+  // is applied.
+  void start(SearchRequest request);
+
+  bool running() const;
+
+ private:
+  struct Session;
+  void apply(std::uint64_t generation, const SearchNotice& notice);
+
+  AnalysisState& state_;
+  SearchObserver& observer_;
+  std::shared_ptr<NoticePoster> poster_;
+  std::shared_ptr<std::atomic<bool>> stop_current_;  // the running worker's stop flag
+  std::uint64_t generation_ = 0;
+  bool running_ = false;
+  std::shared_ptr<SearchController*> self_;  // cleared on destruction; posted tasks check it
+};
+
+}  // namespace quorvel

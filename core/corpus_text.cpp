@@ -1,0 +1,1 @@
+#include "core/corpus_text.h"

@@ -1,0 +1,54 @@
+// Corpus decoding and the decoded text itself.
+//
+// A text is held once, as UTF-8 bytes: that is what PCRE2's 8-bit mode
+// searches, and it is the most compact form for the scripts our users work
+// in. Users count in code points, so CorpusText keeps a sparse index from
+// code-point offsets to byte offsets for cutting contexts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+enum class CorpusEncoding { utf8, windows_1252 };
+
+// The encoding drop-down's choice: "UTF-8" is UTF-8, anything else ("ANSI")
+// is Windows-1252.
+CorpusEncoding encoding_from_choice(std::string_view choice);
+
+// Decodes raw file bytes into valid UTF-8 with LF line ends. UTF-8 drops
+// every byte that is not part of a valid sequence and keeps a leading
+// byte-order mark as U+FEFF; Windows-1252 drops 0x81 0x8D 0x8F 0x90 0x9D.
+// Then CR LF and lone CR become LF. Never fails.
+std::string decode_corpus_bytes(std::string bytes, CorpusEncoding encoding);
+
+// Number of maximal runs of non-whitespace characters (the program's
+// whitespace set). utf8 must be valid.
+std::uint64_t count_words(std::string_view utf8);
+
+class CorpusText {
+ public:
+  CorpusText() = default;
+  // utf8 must be valid UTF-8 (decode_corpus_bytes makes it so).
+  explicit CorpusText(std::string utf8);
+
+  const std::string& utf8() const { return utf8_; }
+  std::size_t length() const { return length_; }  // in code points
+
+  // Byte offset of a code-point offset (0 <= offset <= length()).
+  std::size_t byte_offset(std::size_t code_point_offset) const;
+
+  // The code points [begin, end) as UTF-8 (begin <= end <= length()).
+  std::string_view slice(std::size_t begin, std::size_t end) const;
+
+ private:
+  std::string utf8_;
+  std::size_t length_ = 0;
+  std::vector<std::size_t> checkpoints_;  // byte offset of every kCheckpointStride-th code point
+};
+
+}  // namespace quorvel

@@ -1,0 +1,1 @@
+#include "core/pattern_file.h"

@@ -1,0 +1,43 @@
+// Regex: one expression of a pattern file, compiled for PCRE2, and the loop
+// that lists its matches in a decoded text.
+//
+// The expression is written in the program's own dialect; the translator
+// (regex_translator.h) turns it into an equivalent PCRE2 pattern or rejects it
+// with a reason. Matching runs on the text's UTF-8 bytes, and spans come out
+// in code points.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/analysis_state.h"
+#include "core/failure.h"
+
+namespace quorvel {
+
+class Regex {
+ public:
+  // Compiles expression in case-sensitive or case-insensitive mode. The
+  // failure's description says what is wrong and where, for the pattern
+  // author ("nothing to repeat at position 3").
+  static Result<Regex> compile(std::string_view expression, bool case_sensitive);
+
+  // Appends the span of every match in text, left to right and without
+  // overlap: after a match ending at e, the next search starts at e; right
+  // after an empty match at p, only a non-empty match at p is taken, else
+  // the search goes on from p + 1. text must be valid UTF-8.
+  //
+  // Fails when a match attempt exceeds the engine's backtracking limits, so
+  // that a catastrophic pattern ends the search instead of hanging it.
+  std::optional<Failure> find_all(std::string_view text, SpanList& spans) const;
+
+ private:
+  struct Compiled;
+  explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+
+  std::shared_ptr<const Compiled> compiled_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,1 @@
+#include "core/statistics_table.h"

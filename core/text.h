@@ -1,0 +1,34 @@
+// Unicode text helpers shared by the pattern reader, the corpus decoder and
+// the display code. Texts are UTF-8 std::strings throughout the program;
+// offsets that users see count code points.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// The program's one whitespace set (not isspace, not PCRE2's \s): trimming in
+// the pattern file, word counting and the \s class all use exactly this.
+bool is_whitespace(char32_t code_point);
+
+// text without leading and trailing whitespace. text must be valid UTF-8.
+std::string_view trim_whitespace(std::string_view text);
+
+// Byte offset of the first byte that does not start a valid UTF-8 sequence
+// (overlongs, surrogates and values above U+10FFFF are invalid), or nullopt.
+std::optional<std::size_t> find_invalid_utf8(std::string_view bytes);
+
+// Decodes the code point that starts at bytes[pos] of valid UTF-8 and
+// advances pos past it.
+char32_t next_code_point(std::string_view utf8, std::size_t& pos);
+
+// Appends code_point to out as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
+// Number of code points in valid UTF-8.
+std::size_t count_code_points(std::string_view utf8);
+
+}  // namespace quorvel

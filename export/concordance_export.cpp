@@ -1,0 +1,1 @@
+#include "export/concordance_export.h"

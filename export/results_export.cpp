@@ -1,0 +1,1 @@
+#include "export/results_export.h"
