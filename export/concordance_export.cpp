@@ -1,15 +1,64 @@
 #include "export/concordance_export.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <exception>
+#include <string_view>
+
+#include "export/concordance_workbook.h"
+#include "export/delimited_text.h"
+
 namespace quorvel {
 
-// Placeholders until the writers land.
+namespace {
+
+bool names_workbook(const std::string& path) {
+  constexpr std::string_view kExtension = ".xlsx";
+  if (path.size() < kExtension.size()) return false;
+  return std::equal(kExtension.begin(), kExtension.end(), path.end() - kExtension.size(),
+                    [](char expected, char actual) {
+                      return expected == std::tolower(static_cast<unsigned char>(actual));
+                    });
+}
+
+std::optional<Failure> write_concordance_text(const ConcordanceLines& lines, const std::string& path) {
+  DelimitedTextFile file(path, '\t');
+  file.write_line(std::array<std::string_view, 4>{"FILE", "LEFT", "NODE", "RIGHT"});
+  for (std::size_t i = 0; i < lines.count; ++i) {
+    const ConcordanceLine line = lines.line(i);
+    file.write_line(std::array<std::string_view, 4>{line.file, line.left, line.node, line.right});
+  }
+  return file.close();
+}
+
+UserMessage failed(const std::string& reason) {
+  return {UserMessage::Kind::error, "Error", "Failed to save concordance: " + reason};
+}
+
+}  // namespace
+
 std::optional<UserMessage> concordance_save_refusal(const ConcordanceCell& lines) {
-  if (lines.empty()) return UserMessage{UserMessage::Kind::warning, "Warning", "No concordance lines to save."};
+  if (lines.empty()) {
+    return UserMessage{UserMessage::Kind::warning, "Warning", "No concordance lines to save."};
+  }
   return std::nullopt;
 }
 
-UserMessage save_concordance_to(const ConcordanceCell&, const std::string&) {
-  return {UserMessage::Kind::error, "Error", "Failed to save concordance: not available yet"};
+UserMessage save_concordance_lines_to(const ConcordanceLines& lines, const std::string& path) {
+  try {
+    std::optional<Failure> failure = names_workbook(path) ? write_concordance_workbook(lines, path)
+                                                          : write_concordance_text(lines, path);
+    if (failure) return failed(failure->description);
+  } catch (const std::exception& error) {
+    return failed(error.what());
+  }
+  return {UserMessage::Kind::information, "Success", "Concordance saved to " + path};
+}
+
+UserMessage save_concordance_to(const ConcordanceCell& lines, const std::string& path) {
+  return save_concordance_lines_to(
+      ConcordanceLines{lines.size(), [&lines](std::size_t i) { return lines.line(i); }}, path);
 }
 
 }  // namespace quorvel

@@ -1,0 +1,149 @@
+#include "export/concordance_workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kHeadings{"FILE", "LEFT", "NODE", "RIGHT"};
+
+std::array<std::string_view, 4> fields_of(const ConcordanceLine& line) {
+  return {line.file, line.left, line.node, line.right};
+}
+
+// The first character of valid UTF-8 that the workbook's XML cannot carry:
+// the C0 controls other than tab, LF and CR, and the non-characters U+FFFE and
+// U+FFFF, which would leave a file that spreadsheets refuse to open.
+std::optional<char32_t> forbidden_character(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return byte;
+    if (byte == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF) {
+      auto last = static_cast<unsigned char>(utf8[i + 2]);
+      if (last == 0xBE || last == 0xBF) return 0xFF00 | last;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string code_point_name(char32_t code_point) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
+  return name;
+}
+
+// Refuses, before anything is written, lines that the workbook cannot hold
+// whole: cutting them silently would lose data the user believes is saved.
+std::optional<Failure> refusal_of(const ConcordanceLines& lines) {
+  if (lines.count > kWorksheetMaxRows - 1) {
+    return Failure{std::to_string(lines.count) + " lines do not fit in a worksheet, which holds " +
+                   std::to_string(kWorksheetMaxRows - 1) +
+                   " lines below its heading row; save as tab-separated text instead"};
+  }
+  for (std::size_t i = 0; i < lines.count; ++i) {
+    const std::array<std::string_view, 4> fields = fields_of(lines.line(i));
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+      if (std::optional<char32_t> character = forbidden_character(fields[column])) {
+        return Failure{"line " + std::to_string(i + 1) + " (" + std::string(kHeadings[column]) +
+                       ") holds the character " + code_point_name(*character) +
+                       ", which a workbook cannot hold; save as tab-separated text instead"};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The first max_code_points code points of valid UTF-8.
+std::string_view first_code_points(std::string_view utf8, std::size_t max_code_points) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    bool starts_code_point = (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+    if (starts_code_point && seen++ == max_code_points) return utf8.substr(0, i);
+  }
+  return utf8;
+}
+
+struct WorkbookDiscarder {
+  // Frees without writing: reached only when the save has already failed.
+  void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+using Workbook = std::unique_ptr<lxw_workbook, WorkbookDiscarder>;
+
+Failure library_failure(lxw_error error, const std::string& path) {
+  return Failure{std::string(lxw_strerror(error)) + ": " + path};
+}
+
+lxw_format* heading_format(lxw_workbook* workbook) {
+  lxw_format* format = workbook_add_format(workbook);
+  if (!format) return nullptr;
+  format_set_bold(format);
+  format_set_border(format, LXW_BORDER_THIN);
+  format_set_align(format, LXW_ALIGN_CENTER);
+  format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+  return format;
+}
+
+std::optional<Failure> write_row(lxw_worksheet* sheet, std::size_t row,
+                                 const std::array<std::string_view, 4>& fields,
+                                 lxw_format* format, const std::string& path) {
+  std::string cell;
+  for (std::size_t column = 0; column < fields.size(); ++column) {
+    // Only NODE can reach the cell limit in practice (contexts are 100 wide),
+    // but the limit is the format's, so it guards every cell.
+    cell.assign(first_code_points(fields[column], kCellMaxCodePoints));
+    // write_string always makes a text cell, never a number or a formula.
+    lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row),
+                                             static_cast<lxw_col_t>(column), cell.c_str(), format);
+    if (error != LXW_NO_ERROR) return library_failure(error, path);
+  }
+  return std::nullopt;
+}
+
+// The file itself is created only here, so this is where a missing directory,
+// a denied permission or a full disk shows.
+std::optional<Failure> close_workbook(Workbook workbook, const std::string& path) {
+  errno = 0;
+  lxw_error error = workbook_close(workbook.release());
+  if (error == LXW_NO_ERROR) return std::nullopt;
+  int system_error = errno;
+  Failure failure = library_failure(error, path);
+  if (error == LXW_ERROR_CREATING_XLSX_FILE && system_error != 0) {
+    failure.description += " (" + std::string(std::strerror(system_error)) + ")";
+  }
+  return failure;
+}
+
+}  // namespace
+
+std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines,
+                                                  const std::string& path) {
+  if (std::optional<Failure> refusal = refusal_of(lines)) return refusal;
+
+  // Constant memory: each row goes to a temporary file as soon as the next
+  // begins, so a million lines cost no more memory than ten.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  Workbook workbook(workbook_new_opt(path.c_str(), &options));
+  if (!workbook) return library_failure(LXW_ERROR_MEMORY_MALLOC_FAILED, path);
+
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Sheet1");
+  if (!sheet) return library_failure(LXW_ERROR_CREATING_TMPFILE, path);
+  lxw_format* heading = heading_format(workbook.get());
+  if (!heading) return library_failure(LXW_ERROR_MEMORY_MALLOC_FAILED, path);
+
+  if (auto failure = write_row(sheet, 0, kHeadings, heading, path)) return failure;
+  for (std::size_t i = 0; i < lines.count; ++i) {
+    if (auto failure = write_row(sheet, i + 1, fields_of(lines.line(i)), nullptr, path)) return failure;
+  }
+  return close_workbook(std::move(workbook), path);
+}
+
+}  // namespace quorvel
