@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <variant>
@@ -87,11 +88,28 @@ class SearchObserver {
   virtual void on_failure(const std::string& description) = 0;
 };
 
+// Where the workers' standard-output lines go (standard output unless a test
+// says otherwise). A search that replaces another may overlap it for a
+// moment, so lines are written whole, one at a time.
+class OutputLineWriter {
+ public:
+  using WriteLine = std::function<void(const std::string& line)>;
+  OutputLineWriter();  // standard output, flushed after every line
+  explicit OutputLineWriter(WriteLine write_line);
+
+  void write(const std::string& line);
+
+ private:
+  std::mutex mutex_;
+  WriteLine write_line_;
+};
+
 // The GUI-thread side of searches. Lives as long as the window; state and
 // observer must outlive it.
 class SearchController {
  public:
-  SearchController(AnalysisState& state, SearchObserver& observer, std::shared_ptr<NoticePoster> poster);
+  SearchController(AnalysisState& state, SearchObserver& observer, std::shared_ptr<NoticePoster> poster,
+                   std::shared_ptr<OutputLineWriter> output = std::make_shared<OutputLineWriter>());
   ~SearchController();  // tells a running worker to stop; its late notices are dropped
   SearchController(const SearchController&) = delete;
   SearchController& operator=(const SearchController&) = delete;
@@ -104,12 +122,13 @@ class SearchController {
   bool running() const;
 
  private:
-  struct Session;
+  class WorkerSink;
   void apply(std::uint64_t generation, const SearchNotice& notice);
 
   AnalysisState& state_;
   SearchObserver& observer_;
   std::shared_ptr<NoticePoster> poster_;
+  std::shared_ptr<OutputLineWriter> output_;
   std::shared_ptr<std::atomic<bool>> stop_current_;  // the running worker's stop flag
   std::uint64_t generation_ = 0;
   bool running_ = false;

@@ -1,1 +1,222 @@
 #include "core/corpus_text.h"
+
+#include <array>
+#include <cstring>
+
+#include "core/text.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::size_t kCheckpointStride = 128;
+
+bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length of the valid UTF-8 sequence starting at bytes[pos], or 0 when the
+// byte at pos starts no valid sequence (overlong, surrogate, above U+10FFFF,
+// truncated, stray continuation byte).
+std::size_t valid_sequence_length(const unsigned char* bytes, std::size_t size, std::size_t pos) {
+  const unsigned char lead = bytes[pos];
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  unsigned char min_second = 0x80;
+  unsigned char max_second = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) min_second = 0xA0;  // overlong
+    if (lead == 0xED) max_second = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) min_second = 0x90;  // overlong
+    if (lead == 0xF4) max_second = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (size - pos < length) return 0;
+  if (bytes[pos + 1] < min_second || bytes[pos + 1] > max_second) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!is_continuation_byte(bytes[pos + i])) return 0;
+  }
+  return length;
+}
+
+// True when none of the 8 bytes at p is above 0x7F or a CR: such a block
+// needs neither UTF-8 validation nor line-end translation.
+bool is_plain_ascii_block(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t cr_diff = word ^ (kOnes * '\r');
+  const bool has_cr = ((cr_diff - kOnes) & ~cr_diff & kHighBits) != 0;
+  return (word & kHighBits) == 0 && !has_cr;
+}
+
+// Writes decoded characters into the front of the buffer being decoded (the
+// output never outruns the input) and turns CR LF and lone CR into LF as it
+// goes. A CR is written as LF at once; an LF right after an emitted CR is then
+// swallowed, even when dropped bytes stood between the two.
+class LineEndWriter {
+ public:
+  explicit LineEndWriter(unsigned char* out) : out_(out) {}
+
+  void ascii(unsigned char byte) {
+    if (byte == '\n' && after_cr_) {
+      after_cr_ = false;
+      return;
+    }
+    after_cr_ = byte == '\r';
+    out_[written_++] = after_cr_ ? '\n' : byte;
+  }
+
+  // A run of bytes that holds no CR and is not an LF following a CR.
+  void plain(const unsigned char* bytes, std::size_t count) {
+    if (count == 0) return;
+    if (bytes != out_ + written_) std::memmove(out_ + written_, bytes, count);
+    written_ += count;
+    after_cr_ = false;
+  }
+
+  std::size_t written() const { return written_; }
+  bool after_cr() const { return after_cr_; }
+
+ private:
+  unsigned char* out_;
+  std::size_t written_ = 0;
+  bool after_cr_ = false;
+};
+
+void decode_utf8_in_place(std::string& buffer) {
+  auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  const std::size_t size = buffer.size();
+  LineEndWriter writer(bytes);
+  std::size_t pos = 0;
+  while (pos < size) {
+    if (size - pos >= 8 && is_plain_ascii_block(bytes + pos) &&
+        !(writer.after_cr() && bytes[pos] == '\n')) {
+      writer.plain(bytes + pos, 8);
+      pos += 8;
+      continue;
+    }
+    const unsigned char lead = bytes[pos];
+    if (lead < 0x80) {
+      writer.ascii(lead);
+      ++pos;
+      continue;
+    }
+    const std::size_t length = valid_sequence_length(bytes, size, pos);
+    if (length == 0) {
+      ++pos;  // dropped
+      continue;
+    }
+    writer.plain(bytes + pos, length);
+    pos += length;
+  }
+  buffer.resize(writer.written());
+}
+
+// The Windows-1252 characters of 0x80..0x9F; 0 marks the five bytes that
+// have none. 0xA0..0xFF are the Latin-1 characters of the same value.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char32_t windows_1252_character(unsigned char byte) {
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  return kWindows1252High[byte - 0x80];
+}
+
+// Windows-1252 text grows when it becomes UTF-8, so it gets a new buffer; the
+// raw bytes are released as soon as it is built.
+std::string decode_windows_1252(std::string bytes) {
+  std::string utf8;
+  utf8.reserve(bytes.size() + bytes.size() / 8);
+  bool after_cr = false;
+  for (const char raw : bytes) {
+    const auto byte = static_cast<unsigned char>(raw);
+    const char32_t character = windows_1252_character(byte);
+    if (character == 0 && byte != 0) continue;  // no character: dropped
+    if (character == U'\n' && after_cr) {
+      after_cr = false;
+      continue;
+    }
+    after_cr = character == U'\r';
+    append_utf8(utf8, after_cr ? U'\n' : character);
+  }
+  return utf8;
+}
+
+// Whitespace among the ASCII characters, by byte.
+constexpr std::array<bool, 128> kAsciiWhitespace = [] {
+  std::array<bool, 128> table{};
+  for (unsigned c = 0x09; c <= 0x0D; ++c) table[c] = true;
+  for (unsigned c = 0x1C; c <= 0x20; ++c) table[c] = true;
+  return table;
+}();
+
+}  // namespace
+
+CorpusEncoding encoding_from_choice(std::string_view choice) {
+  return choice == "UTF-8" ? CorpusEncoding::utf8 : CorpusEncoding::windows_1252;
+}
+
+std::string decode_corpus_bytes(std::string bytes, CorpusEncoding encoding) {
+  if (encoding == CorpusEncoding::windows_1252) return decode_windows_1252(std::move(bytes));
+  decode_utf8_in_place(bytes);
+  return bytes;
+}
+
+std::uint64_t count_words(std::string_view utf8) {
+  std::uint64_t words = 0;
+  bool in_word = false;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto byte = static_cast<unsigned char>(utf8[pos]);
+    bool whitespace;
+    if (byte < 0x80) {
+      whitespace = kAsciiWhitespace[byte];
+      ++pos;
+    } else {
+      whitespace = is_whitespace(next_code_point(utf8, pos));
+    }
+    words += !whitespace && !in_word;
+    in_word = !whitespace;
+  }
+  return words;
+}
+
+CorpusText::CorpusText(std::string utf8) : utf8_(std::move(utf8)) {
+  checkpoints_.reserve(utf8_.size() / kCheckpointStride + 1);
+  std::size_t code_points = 0;
+  for (std::size_t pos = 0; pos < utf8_.size(); ++pos) {
+    if (is_continuation_byte(static_cast<unsigned char>(utf8_[pos]))) continue;
+    if (code_points % kCheckpointStride == 0) checkpoints_.push_back(pos);
+    ++code_points;
+  }
+  checkpoints_.shrink_to_fit();
+  length_ = code_points;
+}
+
+std::size_t CorpusText::byte_offset(std::size_t code_point_offset) const {
+  if (code_point_offset >= length_) return utf8_.size();
+  std::size_t pos = checkpoints_[code_point_offset / kCheckpointStride];
+  for (std::size_t skip = code_point_offset % kCheckpointStride; skip > 0; --skip) {
+    ++pos;
+    while (is_continuation_byte(static_cast<unsigned char>(utf8_[pos]))) ++pos;
+  }
+  return pos;
+}
+
+std::string_view CorpusText::slice(std::size_t begin, std::size_t end) const {
+  const std::size_t first = byte_offset(begin);
+  const std::size_t last = byte_offset(end);
+  return std::string_view(utf8_).substr(first, last - first);
+}
+
+}  // namespace quorvel
