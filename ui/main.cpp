@@ -1,11 +1,29 @@
 #include <QApplication>
 #include <QMainWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ui/linguistic_query_tool.h"
+#include "ui/user_dialogs.h"
+
+namespace {
+
+int run_window(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QMainWindow root;
+  quorvel::QtUserDialogs dialogs(&root);
+  quorvel::LinguisticQueryTool tool(root, dialogs);
+  root.show();
+  return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle("Quorvel 3.3");
-  window.resize(1200, 700);
-  window.show();
-  return app.exec();
+  const int exit_code = run_window(argc, argv);
+  // A search may still be running on its detached thread. The process ends
+  // now without waiting for it, and without running static destructors
+  // underneath it; only our own output needs flushing first.
+  std::fflush(stdout);
+  std::_Exit(exit_code);
 }

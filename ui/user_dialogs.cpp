@@ -1,0 +1,52 @@
+#include "ui/user_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace quorvel {
+
+QString QtUserDialogs::getOpenFileName(const QString& caption, const QString& filter) {
+  return QFileDialog::getOpenFileName(parent_, caption, QString(), filter);
+}
+
+QStringList QtUserDialogs::getOpenFileNames(const QString& caption, const QString& filter) {
+  return QFileDialog::getOpenFileNames(parent_, caption, QString(), filter);
+}
+
+QString QtUserDialogs::getSaveFileName(const QString& caption, const QString& filters,
+                                       const QString& default_suffix) {
+  // The static helper has no default suffix, hence a dialog object.
+  QFileDialog dialog(parent_, caption, QString(), filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(default_suffix);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+namespace {
+
+QMessageBox::Icon icon_of(UserMessage::Kind kind) {
+  switch (kind) {
+    case UserMessage::Kind::information:
+      return QMessageBox::Information;
+    case UserMessage::Kind::warning:
+      return QMessageBox::Warning;
+    case UserMessage::Kind::error:
+      return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void QtUserDialogs::showMessage(const UserMessage& message) {
+  QMessageBox box(icon_of(message.kind), QString::fromStdString(message.title),
+                  QString::fromStdString(message.text), QMessageBox::Ok, parent_);
+  // Failure descriptions quote paths and patterns; never let them be read as HTML.
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,45 @@
+// The modal dialogs and message boxes the commands use, behind a seam of our
+// own: the window uses the real Qt dialogs, tests answer with a path and read
+// the box that would have been shown.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/commands.h"
+
+class QWidget;
+
+namespace quorvel {
+
+class UserDialogs {
+ public:
+  virtual ~UserDialogs() = default;
+
+  // Each returns an empty path (or list) when the user cancels.
+  virtual QString getOpenFileName(const QString& caption, const QString& filter) = 0;
+  virtual QStringList getOpenFileNames(const QString& caption, const QString& filter) = 0;
+  // filters are ";;"-separated; the first one is selected. The dialog asks
+  // before replacing an existing file.
+  virtual QString getSaveFileName(const QString& caption, const QString& filters,
+                                  const QString& default_suffix) = 0;
+
+  virtual void showMessage(const UserMessage& message) = 0;
+};
+
+// QFileDialog and QMessageBox, modal over parent.
+class QtUserDialogs final : public UserDialogs {
+ public:
+  explicit QtUserDialogs(QWidget* parent) : parent_(parent) {}
+
+  QString getOpenFileName(const QString& caption, const QString& filter) override;
+  QStringList getOpenFileNames(const QString& caption, const QString& filter) override;
+  QString getSaveFileName(const QString& caption, const QString& filters,
+                          const QString& default_suffix) override;
+  void showMessage(const UserMessage& message) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace quorvel
