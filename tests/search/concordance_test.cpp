@@ -1,0 +1,104 @@
+// The lines of one statistics cell, and when a double-click yields none.
+#include "core/concordance.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// Installs one file whose labels have the given spans, the way a finished
+// search does.
+void install(AnalysisState& state, const std::string& file_name, const std::string& text,
+             const std::vector<std::pair<std::string, SpanList>>& labels) {
+  FileSearchResult file;
+  file.file_name = file_name;
+  file.text = std::make_shared<const CorpusText>(text);
+  for (const auto& [label, spans] : labels) file.spans.assign(label, std::make_shared<const SpanList>(spans));
+  state.install_file_result(file);
+}
+
+std::vector<ConcordanceLine> all_lines(const ConcordanceCell& cell) {
+  std::vector<ConcordanceLine> lines;
+  for (std::size_t i = 0; i < cell.size(); ++i) lines.push_back(cell.line(i));
+  return lines;
+}
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(OpenConcordance, MissesAndWarnings) {
+  AnalysisState state;
+  install(state, "a.txt", "the cat", {{"HIT", {{0, 3}}}, {"NONE", {}}});
+  install(state, "empty.txt", "", {{"EMPTY", {{0, 0}}}});
+
+  struct Case {
+    const char* name;
+    std::size_t column;
+    std::string label;
+    ConcordanceOutcome::Kind kind;
+  };
+  const Case cases[] = {
+      {"pattern column", 0, "HIT", ConcordanceOutcome::Kind::nothing},
+      {"past the last file", 3, "HIT", ConcordanceOutcome::Kind::nothing},
+      {"count zero", 1, "NONE", ConcordanceOutcome::Kind::nothing},
+      {"label not searched", 1, "OTHER", ConcordanceOutcome::Kind::nothing},
+      {"empty text with a match", 2, "EMPTY", ConcordanceOutcome::Kind::warning},
+      {"usable cell", 1, "HIT", ConcordanceOutcome::Kind::lines},
+  };
+  for (const Case& c : cases) {
+    const ConcordanceOutcome outcome = open_concordance(state, c.column, c.label);
+    EXPECT_EQ(outcome.kind, c.kind) << c.name;
+    if (c.kind != ConcordanceOutcome::Kind::lines) {
+      EXPECT_TRUE(outcome.cell.empty()) << c.name;
+    }
+  }
+}
+
+TEST(OpenConcordance, CountWithoutStoredSpansWarns) {
+  AnalysisState state;
+  install(state, "a.txt", "the cat", {{"HIT", {{0, 3}}}});
+  state.match_positions.erase("a.txt");
+  EXPECT_EQ(open_concordance(state, 1, "HIT").kind, ConcordanceOutcome::Kind::warning);
+}
+
+TEST(ConcordanceLines, ContextIsCutInCodePoints) {
+  // 300 code points, each two bytes wide, so byte and code-point offsets differ.
+  const std::string text = repeat("\xC3\xA9", 300);
+  AnalysisState state;
+  install(state, "f.txt", text, {{"L", {{30, 32}, {288, 290}, {150, 150}}}});
+
+  const ConcordanceOutcome outcome = open_concordance(state, 1, "L");
+  ASSERT_EQ(outcome.kind, ConcordanceOutcome::Kind::lines);
+  const std::vector<ConcordanceLine> lines = all_lines(outcome.cell);
+  ASSERT_EQ(lines.size(), 3u);
+  // Stored order, not text order.
+  EXPECT_EQ(lines[0], (ConcordanceLine{"f.txt", repeat("\xC3\xA9", 30), repeat("\xC3\xA9", 2), repeat("\xC3\xA9", 100)}));
+  EXPECT_EQ(lines[1], (ConcordanceLine{"f.txt", repeat("\xC3\xA9", 100), repeat("\xC3\xA9", 2), repeat("\xC3\xA9", 10)}));
+  EXPECT_EQ(lines[2], (ConcordanceLine{"f.txt", repeat("\xC3\xA9", 100), "", repeat("\xC3\xA9", 100)}));
+}
+
+TEST(ConcordanceLines, LineBreaksBecomeSpaces) {
+  AnalysisState state;
+  install(state, "f.txt", "one\ntwo\nthree", {{"L", {{2, 5}}}});
+  const ConcordanceOutcome outcome = open_concordance(state, 1, "L");
+  ASSERT_EQ(outcome.kind, ConcordanceOutcome::Kind::lines);
+  EXPECT_EQ(outcome.cell.line(0), (ConcordanceLine{"f.txt", "on", "e t", "wo three"}));
+}
+
+TEST(ConcordanceLines, CellOutlivesANewSearch) {
+  AnalysisState state;
+  install(state, "f.txt", "keep me", {{"L", {{0, 4}}}});
+  const ConcordanceCell cell = open_concordance(state, 1, "L").cell;
+  state.clear_outputs();
+  ASSERT_EQ(cell.size(), 1u);
+  EXPECT_EQ(cell.line(0).node, "keep");
+}
+
+}  // namespace
+}  // namespace quorvel

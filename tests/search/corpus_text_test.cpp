@@ -1,0 +1,154 @@
+// Decoding of corpus bytes, word counting and code-point slicing.
+#include "core/corpus_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text.h"
+
+namespace quorvel {
+namespace {
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  CorpusEncoding encoding;
+  std::string expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const DecodeCase& c) { return out << c.name; }
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, DecodesAsExpected) {
+  const DecodeCase& c = GetParam();
+  EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding), c.expected);
+}
+
+constexpr auto kUtf8 = CorpusEncoding::utf8;
+constexpr auto kAnsi = CorpusEncoding::windows_1252;
+
+// A run of plain ASCII long enough to take the block-wise path, so that line
+// ends and bad bytes also land on block edges.
+const std::string kPad = "abcdefghijklmno";  // 15 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"empty", "", kUtf8, ""},
+        DecodeCase{"valid_multibyte_kept", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z", kUtf8,
+                   "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"},
+        DecodeCase{"leading_bom_kept", "\xEF\xBB\xBFword", kUtf8, "\xEF\xBB\xBFword"},
+        DecodeCase{"stray_continuation_dropped", "a\x80" "b\xBF", kUtf8, "ab"},
+        DecodeCase{"overlong_dropped", "a\xC0\xAF" "b\xE0\x80\xAF" "c\xF0\x80\x80\xAF", kUtf8, "abc"},
+        DecodeCase{"surrogate_dropped", "a\xED\xA0\x80" "b", kUtf8, "ab"},
+        DecodeCase{"above_max_dropped", "a\xF4\x90\x80\x80" "b\xF5\x80\x80\x80", kUtf8, "ab"},
+        // The lead byte of a cut sequence is dropped; its valid-looking
+        // neighbours are judged on their own.
+        DecodeCase{"truncated_in_middle", "a\xE2\x82" "b", kUtf8, "ab"},
+        DecodeCase{"truncated_at_end", "ab\xF0\x9F\x98", kUtf8, "ab"},
+        DecodeCase{"crlf_and_lone_cr", "a\r\nb\rc\n\r\nd\r", kUtf8, "a\nb\nc\n\nd\n"},
+        DecodeCase{"cr_cr_lf", "a\r\r\nb", kUtf8, "a\n\nb"},
+        DecodeCase{"cr_bad_byte_lf_is_one_line_end", "a\r\xFF\nb", kUtf8, "a\nb"},
+        DecodeCase{"crlf_across_blocks", kPad + "\r\n" + kPad + "\r" + kPad + "\r\n", kUtf8,
+                   kPad + "\n" + kPad + "\n" + kPad + "\n"},
+        DecodeCase{"cr_then_lf_at_block_start", "1234567\r\n1234567890123456", kUtf8,
+                   "1234567\n1234567890123456"},
+        DecodeCase{"bad_bytes_between_blocks", kPad + "\xFF\xFE" + kPad + "\xC3\xA9" + kPad, kUtf8,
+                   kPad + kPad + "\xC3\xA9" + kPad},
+        DecodeCase{"nul_kept", std::string("a\0b", 3), kUtf8, std::string("a\0b", 3)},
+        DecodeCase{"ansi_euro_and_undefined", "\x80\x81\x8D\x8F\x90\x9D" "a", kAnsi, "\xE2\x82\xAC" "a"},
+        DecodeCase{"ansi_specials_and_latin1", "\x93q\x94\x9F\xE9\xFF", kAnsi,
+                   "\xE2\x80\x9Cq\xE2\x80\x9D\xC5\xB8\xC3\xA9\xC3\xBF"},
+        DecodeCase{"ansi_line_ends", "a\r\nb\rc\r\x81\nd", kAnsi, "a\nb\nc\nd"},
+        DecodeCase{"ansi_bom_bytes_are_three_characters", "\xEF\xBB\xBF", kAnsi,
+                   "\xC3\xAF\xC2\xBB\xC2\xBF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncodingChoice, OnlyUtf8SelectsUtf8) {
+  EXPECT_EQ(encoding_from_choice("UTF-8"), CorpusEncoding::utf8);
+  EXPECT_EQ(encoding_from_choice("ANSI"), CorpusEncoding::windows_1252);
+  EXPECT_EQ(encoding_from_choice("utf-8"), CorpusEncoding::windows_1252);
+}
+
+TEST(DecodeUtf8, OutputIsAlwaysValid) {
+  // Every two-byte combination, with a valid tail, must decode to valid UTF-8.
+  std::string bytes;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; b += 7) {
+      bytes.push_back(static_cast<char>(a));
+      bytes.push_back(static_cast<char>(b));
+      bytes += "\x80\xBFx";
+    }
+  }
+  const std::string decoded = decode_corpus_bytes(bytes, kUtf8);
+  EXPECT_FALSE(find_invalid_utf8(decoded).has_value());
+  EXPECT_EQ(decoded.find('\r'), std::string::npos);
+}
+
+struct WordCase {
+  const char* name;
+  std::string text;
+  std::uint64_t words;
+};
+
+class WordCountTest : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(WordCountTest, CountsRunsOfNonWhitespace) {
+  EXPECT_EQ(count_words(GetParam().text), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, WordCountTest,
+    ::testing::Values(WordCase{"empty", "", 0}, WordCase{"whitespace_only", " \t\n\x0B\x0C\x1C\x1F ", 0},
+                      WordCase{"plain", "  the cat\tsat\non the mat ", 6},
+                      // U+00A0, U+2003, U+3000, U+0085 separate words; U+200B does not.
+                      WordCase{"unicode_separators", "a\xC2\xA0" "b\xE2\x80\x83" "c\xE3\x80\x80" "d\xC2\x85" "e", 5},
+                      WordCase{"zero_width_space_joins", "a\xE2\x80\x8B" "b", 1},
+                      WordCase{"bom_joins_first_word", "\xEF\xBB\xBF hello", 2},
+                      WordCase{"punctuation_is_a_word", "one , two", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text of mixed widths (1 to 4 bytes per code point), long enough for many
+// index checkpoints.
+std::string mixed_width_text(std::size_t code_points) {
+  static const char* const kCharacters[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n"};
+  std::string text;
+  for (std::size_t i = 0; i < code_points; ++i) text += kCharacters[(i * 7 + i / 3) % 5];
+  return text;
+}
+
+// The slow, obviously right way to cut code points out of UTF-8.
+std::string naive_slice(const std::string& utf8, std::size_t begin, std::size_t end) {
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t index = 0; pos < utf8.size() && index < end; ++index) {
+    const std::size_t from = pos;
+    next_code_point(utf8, pos);
+    if (index >= begin) out += utf8.substr(from, pos - from);
+  }
+  return out;
+}
+
+TEST(CorpusTextSlice, MatchesNaiveSlicingEverywhere) {
+  const std::string utf8 = mixed_width_text(1000);
+  const CorpusText text(utf8);
+  ASSERT_EQ(text.length(), 1000u);
+  for (std::size_t begin = 0; begin <= 1000; begin += 37) {
+    for (const std::size_t width : {0u, 1u, 127u, 128u, 129u, 300u}) {
+      const std::size_t end = std::min<std::size_t>(1000, begin + width);
+      EXPECT_EQ(text.slice(begin, end), naive_slice(utf8, begin, end)) << begin << ".." << end;
+    }
+  }
+  EXPECT_EQ(text.byte_offset(1000), utf8.size());
+}
+
+TEST(CorpusTextSlice, EmptyText) {
+  const CorpusText text("");
+  EXPECT_EQ(text.length(), 0u);
+  EXPECT_EQ(text.slice(0, 0), "");
+}
+
+}  // namespace
+}  // namespace quorvel

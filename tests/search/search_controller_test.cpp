@@ -1,0 +1,160 @@
+// The GUI-thread side: installing results, ignoring a replaced search's late
+// notices, and surviving its own destruction while a worker runs.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "core/corpus_search.h"
+#include "tests/foundation/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using testing::TempDir;
+
+// Stands in for the event loop: workers queue tasks, the test thread runs
+// them when it chooses.
+class QueuePoster : public NoticePoster {
+ public:
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    changed_.notify_all();
+  }
+
+  void wait_for_queued(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return tasks_.size() >= count; });
+  }
+
+  // Runs queued tasks (waiting for more) until done() holds.
+  template <typename Done>
+  void run_until(Done done) {
+    while (!done()) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !tasks_.empty(); });
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  void run_queued() {
+    run_until([&] {
+      std::lock_guard lock(mutex_);
+      return tasks_.empty();
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+struct RecordingObserver : SearchObserver {
+  void on_progress(double value) override { progress.push_back(value); }
+  void on_complete() override { ++completions; }
+  void on_failure(const std::string& description) override { failures.push_back(description); }
+  bool finished() const { return completions + failures.size() > 0; }
+
+  std::vector<double> progress;
+  int completions = 0;
+  std::vector<std::string> failures;
+};
+
+SearchRequest one_file_request(const std::string& name, const std::string& path,
+                               std::vector<std::string> expressions = {"x"}) {
+  SearchRequest request;
+  request.pattern_set = {{"X", std::move(expressions)}};
+  request.corpus = {{name, path}};
+  return request;
+}
+
+// A single-file search queues exactly these: progress 0, the file, progress
+// 100, completion.
+constexpr std::size_t kTasksOfOneFile = 4;
+
+TEST(SearchController, InstallsResultsOnTheCallingThread) {
+  TempDir dir;
+  auto poster = std::make_shared<QueuePoster>();
+  std::vector<std::string> output;
+  AnalysisState state;
+  RecordingObserver observer;
+  SearchController controller(state, observer, poster,
+                              std::make_shared<OutputLineWriter>([&](const std::string& line) { output.push_back(line); }));
+
+  controller.start(one_file_request("a.txt", dir.write("a.txt", "x x"), {"x", "("}));
+  EXPECT_TRUE(controller.running());
+  poster->wait_for_queued(kTasksOfOneFile);
+  EXPECT_TRUE(state.results.empty()) << "nothing is installed before the GUI thread runs the notices";
+
+  poster->run_until([&] { return observer.finished(); });
+  EXPECT_FALSE(controller.running());
+  EXPECT_EQ(observer.progress, (std::vector<double>{0.0, 100.0}));
+  EXPECT_EQ(observer.completions, 1);
+  EXPECT_EQ(*state.results.find("a.txt")->find("X"), 2u);
+  EXPECT_EQ(state.word_counts.at("a.txt"), 2u);
+  EXPECT_EQ(state.corpus_texts.at("a.txt")->utf8(), "x x");
+  ASSERT_EQ(output.size(), 1u);
+  EXPECT_TRUE(output[0].starts_with("Regex error for pattern '(': "));
+}
+
+TEST(SearchController, ANewSearchReplacesTheOldOneWholly) {
+  TempDir dir;
+  auto poster = std::make_shared<QueuePoster>();
+  AnalysisState state;
+  RecordingObserver observer;
+  SearchController controller(state, observer, poster);
+
+  controller.start(one_file_request("old.txt", dir.write("old.txt", "x")));
+  poster->wait_for_queued(kTasksOfOneFile);  // the old search is over, its notices unread
+  controller.start(one_file_request("new.txt", dir.write("new.txt", "xx")));
+  poster->run_until([&] { return observer.finished(); });
+
+  EXPECT_EQ(observer.progress, (std::vector<double>{0.0, 100.0}));
+  EXPECT_EQ(observer.completions, 1);
+  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"new.txt"});
+  EXPECT_FALSE(state.corpus_texts.contains("old.txt"));
+}
+
+TEST(SearchController, StartEmptiesTheOutputsAtOnce) {
+  TempDir dir;
+  auto poster = std::make_shared<QueuePoster>();
+  AnalysisState state;
+  RecordingObserver observer;
+  SearchController controller(state, observer, poster);
+  controller.start(one_file_request("a.txt", dir.write("a.txt", "x")));
+  poster->run_until([&] { return observer.finished(); });
+  ASSERT_FALSE(state.results.empty());
+
+  controller.start(one_file_request("missing.txt", (dir.path() / "missing.txt").string()));
+  EXPECT_TRUE(state.results.empty());
+  EXPECT_TRUE(state.corpus_texts.empty());
+  poster->run_until([&] { return observer.failures.size() == 1; });
+  EXPECT_TRUE(state.results.empty());
+}
+
+TEST(SearchController, NoticesAfterDestructionAreDropped) {
+  TempDir dir;
+  auto poster = std::make_shared<QueuePoster>();
+  AnalysisState state;
+  RecordingObserver observer;
+  {
+    SearchController controller(state, observer, poster);
+    controller.start(one_file_request("a.txt", dir.write("a.txt", "x")));
+    poster->wait_for_queued(kTasksOfOneFile);
+  }
+  poster->run_queued();
+  EXPECT_TRUE(observer.progress.empty());
+  EXPECT_EQ(observer.completions, 0);
+  EXPECT_TRUE(state.results.empty());
+}
+
+}  // namespace
+}  // namespace quorvel

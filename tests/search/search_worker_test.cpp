@@ -1,0 +1,189 @@
+// The worker body, run synchronously against a sink that records what it
+// posts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/corpus_search.h"
+#include "tests/foundation/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using testing::TempDir;
+
+// "p25" for progress 25.0. (Built by appending: GCC 12 warns falsely about
+// "p" + std::to_string(...).)
+std::string progress_text(double value) {
+  std::string text = "p";
+  text += std::to_string(static_cast<int>(value));
+  return text;
+}
+
+class RecordingSink : public SearchSink {
+ public:
+  void post(SearchNotice notice) override {
+    notices.push_back(std::move(notice));
+    if (stop_after_notices != 0 && notices.size() >= stop_after_notices) stop = true;
+  }
+  bool stop_requested() const override { return stop; }
+  void write_output_line(const std::string& line) override { lines.push_back(line); }
+
+  // The notices in a compact text form: "p0", "file a.txt", "p100", "done",
+  // "fail: ...".
+  std::vector<std::string> summary() const {
+    std::vector<std::string> out;
+    for (const SearchNotice& notice : notices) {
+      if (const auto* p = std::get_if<ProgressNotice>(&notice)) out.push_back(progress_text(p->value));
+      if (const auto* f = std::get_if<FileFinishedNotice>(&notice)) out.push_back("file " + f->file->file_name);
+      if (std::holds_alternative<CompletionNotice>(notice)) out.push_back("done");
+      if (const auto* f = std::get_if<FailureNotice>(&notice)) out.push_back("fail: " + f->description);
+    }
+    return out;
+  }
+
+  const FileSearchResult& file(std::size_t n) const {
+    std::size_t seen = 0;
+    for (const SearchNotice& notice : notices) {
+      if (const auto* f = std::get_if<FileFinishedNotice>(&notice)) {
+        if (seen++ == n) return *f->file;
+      }
+    }
+    throw std::out_of_range("no such file notice");
+  }
+
+  std::vector<SearchNotice> notices;
+  std::vector<std::string> lines;
+  bool stop = false;
+  std::size_t stop_after_notices = 0;
+};
+
+SearchRequest request_for(std::vector<std::pair<std::string, std::vector<std::string>>> patterns,
+                          std::vector<std::pair<std::string, std::string>> corpus) {
+  SearchRequest request;
+  request.pattern_set = std::move(patterns);
+  request.corpus = std::move(corpus);
+  return request;
+}
+
+TEST(SearchWorker, FourFilesPostProgressThenCompletion) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> corpus;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) corpus.emplace_back(name, dir.write(name, "x"));
+  RecordingSink sink;
+  _perform_search_and_index(request_for({{"X", {"x"}}}, corpus), sink);
+  EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt", "p25", "file b.txt", "p50", "file c.txt",
+                                                      "p75", "file d.txt", "p100", "done"}));
+}
+
+TEST(SearchWorker, SpansOfALabelConcatenateItsExpressionsInOrder) {
+  TempDir dir;
+  const std::string path = dir.write("a.txt", "The cat saw THE dog\r\nthe end");
+  RecordingSink sink;
+  _perform_search_and_index(request_for({{"THE", {"the", "\\bthe\\b"}}, {"DOG", {"dog"}}}, {{"a.txt", path}}), sink);
+
+  const FileSearchResult& file = sink.file(0);
+  EXPECT_EQ(file.words, 7u);
+  EXPECT_EQ(file.text->utf8(), "The cat saw THE dog\nthe end");
+  const SpanList the = {{0, 3}, {12, 15}, {20, 23}, {0, 3}, {12, 15}, {20, 23}};
+  EXPECT_EQ(*file.spans.find("THE")->get(), the);
+  EXPECT_EQ(*file.spans.find("DOG")->get(), (SpanList{{16, 19}}));
+}
+
+TEST(SearchWorker, CaseSensitiveWhenAsked) {
+  TempDir dir;
+  const std::string path = dir.write("a.txt", "The the THE");
+  SearchRequest request = request_for({{"THE", {"the"}}}, {{"a.txt", path}});
+  request.case_sensitive = true;
+  RecordingSink sink;
+  _perform_search_and_index(request, sink);
+  EXPECT_EQ(*sink.file(0).spans.find("THE")->get(), (SpanList{{4, 7}}));
+}
+
+TEST(SearchWorker, InvalidExpressionIsReportedOncePerFileAndSkipped) {
+  TempDir dir;
+  const std::string a = dir.write("a.txt", "ab");
+  const std::string b = dir.write("b.txt", "b");
+  RecordingSink sink;
+  _perform_search_and_index(
+      request_for({{"BAD", {"("}}, {"MIXED", {"a", "[", "b"}}}, {{"a.txt", a}, {"b.txt", b}}), sink);
+
+  ASSERT_EQ(sink.lines.size(), 4u);
+  for (std::size_t file = 0; file < 2; ++file) {
+    EXPECT_TRUE(sink.lines[2 * file].starts_with("Regex error for pattern '(': ")) << sink.lines[2 * file];
+    EXPECT_TRUE(sink.lines[2 * file + 1].starts_with("Regex error for pattern '[': ")) << sink.lines[2 * file + 1];
+    EXPECT_GT(sink.lines[2 * file].size(), std::string("Regex error for pattern '(': ").size());
+  }
+  EXPECT_TRUE(sink.file(0).spans.find("BAD")->get()->empty());
+  EXPECT_EQ(*sink.file(0).spans.find("MIXED")->get(), (SpanList{{0, 1}, {1, 2}}));
+  EXPECT_EQ(sink.summary().back(), "done");
+}
+
+TEST(SearchWorker, UnreadableFilesEndTheSearchAfterTheFinishedOnes) {
+  TempDir dir;
+  const std::string first = dir.write("a.txt", "x");
+  const std::string third = dir.write("c.txt", "x");
+  std::filesystem::create_directory(dir.path() / "sub.txt");
+  const std::string missing = (dir.path() / "b.txt").string();
+  const std::string directory = (dir.path() / "sub.txt").string();
+
+  struct Case {
+    const char* name;
+    std::string bad_path;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"missing", missing, "No such file or directory: " + missing},
+                        Case{"directory", directory, "Is a directory: " + directory}}) {
+    RecordingSink sink;
+    _perform_search_and_index(request_for({{"X", {"x"}}}, {{"a.txt", first}, {"b.txt", c.bad_path}, {"c.txt", third}}),
+                              sink);
+    EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt", "p33", "fail: " + c.reason})) << c.name;
+  }
+}
+
+TEST(SearchWorker, CatastrophicBacktrackingFailsNamingExpressionAndFile) {
+  TempDir dir;
+  const std::string path = dir.write("slow.txt", std::string(40, 'a') + "!");
+  RecordingSink sink;
+  _perform_search_and_index(request_for({{"BAD", {"(a+)+$"}}}, {{"slow.txt", path}}), sink);
+  const std::vector<std::string> summary = sink.summary();
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_NE(summary[1].find("(a+)+$"), std::string::npos) << summary[1];
+  EXPECT_NE(summary[1].find("slow.txt"), std::string::npos) << summary[1];
+}
+
+TEST(SearchWorker, EmptyFileHasOneEmptyMatchAndNoWords) {
+  TempDir dir;
+  const std::string path = dir.write("empty.txt", "");
+  RecordingSink sink;
+  _perform_search_and_index(request_for({{"ANY", {"x*"}}}, {{"empty.txt", path}}), sink);
+  EXPECT_EQ(sink.file(0).words, 0u);
+  EXPECT_EQ(sink.file(0).text->length(), 0u);
+  EXPECT_EQ(*sink.file(0).spans.find("ANY")->get(), (SpanList{{0, 0}}));
+}
+
+TEST(SearchWorker, StopsBetweenFilesWhenAsked) {
+  TempDir dir;
+  const std::string a = dir.write("a.txt", "x");
+  const std::string b = dir.write("b.txt", "x");
+  RecordingSink sink;
+  sink.stop_after_notices = 2;  // after the first file's outputs
+  _perform_search_and_index(request_for({{"X", {"x"}}}, {{"a.txt", a}, {"b.txt", b}}), sink);
+  EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt"}));
+}
+
+TEST(SearchRequest, IsASnapshotOfTheInputs) {
+  AnalysisState state;
+  state.patterns.assign("A", {"a", "b"});
+  state.corpus_file_paths.assign("f.txt", "/x/f.txt");
+  const SearchRequest request = make_search_request(state, "ANSI", true);
+  state.patterns.clear();
+  EXPECT_EQ(request.pattern_set, (decltype(request.pattern_set){{"A", {"a", "b"}}}));
+  EXPECT_EQ(request.corpus, (decltype(request.corpus){{"f.txt", "/x/f.txt"}}));
+  EXPECT_EQ(request.encoding_choice, "ANSI");
+  EXPECT_TRUE(request.case_sensitive);
+}
+
+}  // namespace
+}  // namespace quorvel
