@@ -28,7 +28,8 @@ std::optional<char32_t> forbidden_character(std::string_view utf8) {
     if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return byte;
     if (byte == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF) {
       auto last = static_cast<unsigned char>(utf8[i + 2]);
-      if (last == 0xBE || last == 0xBF) return 0xFF00 | last;
+      if (last == 0xBE) return 0xFFFE;
+      if (last == 0xBF) return 0xFFFF;
     }
   }
   return std::nullopt;
@@ -49,7 +50,8 @@ std::optional<Failure> refusal_of(const ConcordanceLines& lines) {
                    " lines below its heading row; save as tab-separated text instead"};
   }
   for (std::size_t i = 0; i < lines.count; ++i) {
-    const std::array<std::string_view, 4> fields = fields_of(lines.line(i));
+    const ConcordanceLine line = lines.line(i);
+    const std::array<std::string_view, 4> fields = fields_of(line);
     for (std::size_t column = 0; column < fields.size(); ++column) {
       if (std::optional<char32_t> character = forbidden_character(fields[column])) {
         return Failure{"line " + std::to_string(i + 1) + " (" + std::string(kHeadings[column]) +

@@ -1,0 +1,352 @@
+#include "export/concordance_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export/concordance_workbook.h"
+#include "export_test_support.h"
+
+namespace quorvel {
+namespace {
+
+using testing::delimited_content;
+using testing::read_file;
+using testing::TempDir;
+using testing::unzip_member;
+
+ConcordanceLines lines_of(const std::vector<ConcordanceLine>& lines) {
+  return {lines.size(), [&lines](std::size_t i) { return lines[i]; }};
+}
+
+std::string repeated(std::string_view unit, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+bool is_workbook(const std::string& path) { return read_file(path).starts_with("PK"); }
+
+std::string sheet_xml(const std::string& path) { return unzip_member(path, "xl/worksheets/sheet1.xml"); }
+
+// Just enough XML reading for the workbook's own plain output (no comments,
+// no CDATA); std::regex is avoided because it recurses per character and
+// overflows the stack on a 32,767-character cell.
+
+// The n-th (0-based) element named tag in xml, whole, from "<tag" to its end.
+std::string nth_element(std::string_view xml, std::string_view tag, std::size_t n) {
+  const std::string open = std::string("<").append(tag);
+  const std::string close = std::string("</").append(tag).append(">");
+  std::size_t index = 0;
+  for (std::size_t at = xml.find(open); at != std::string_view::npos; at = xml.find(open, at + 1)) {
+    char after = at + open.size() < xml.size() ? xml[at + open.size()] : '\0';
+    if (after != ' ' && after != '>' && after != '/') continue;  // a longer name
+    std::size_t tag_end = xml.find('>', at);
+    std::size_t end = xml[tag_end - 1] == '/' ? tag_end + 1 : xml.find(close, at) + close.size();
+    if (index++ == n) return std::string(xml.substr(at, end - at));
+  }
+  return "";
+}
+
+std::vector<std::string> all_elements(std::string_view xml, std::string_view tag) {
+  std::vector<std::string> elements;
+  for (std::string e = nth_element(xml, tag, 0); !e.empty(); e = nth_element(xml, tag, elements.size())) {
+    elements.push_back(e);
+  }
+  return elements;
+}
+
+// The value of an attribute of the element's start tag, or "".
+std::string attribute(std::string_view element, std::string_view name) {
+  std::string_view start_tag = element.substr(0, element.find('>'));
+  const std::string key = std::string(" ").append(name).append("=\"");
+  std::size_t at = start_tag.find(key);
+  if (at == std::string_view::npos) return "";
+  at += key.size();
+  return std::string(start_tag.substr(at, start_tag.find('"', at) - at));
+}
+
+// The text content of an element without child elements.
+std::string text_of(std::string_view element) {
+  std::size_t begin = element.find('>') + 1;
+  std::size_t end = element.rfind('<');
+  return end > begin ? std::string(element.substr(begin, end - begin)) : std::string();
+}
+
+// The text of every cell, in document order, as the sheet stores it.
+std::vector<std::string> cell_texts(const std::string& sheet) {
+  std::vector<std::string> texts;
+  for (const std::string& t : all_elements(sheet, "t")) texts.push_back(text_of(t));
+  return texts;
+}
+
+std::vector<std::string> cell_elements(const std::string& sheet) { return all_elements(sheet, "c"); }
+
+const std::vector<ConcordanceLine> kTwoLines{
+    {"a.txt", "the number ", "007", " again"},
+    {"b.txt", "=1+1", "#N/A", "  spaced  "},
+};
+
+TEST(ConcordanceSave, ChoosesTheWorkbookForXlsxInAnyCase) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    bool workbook;
+  };
+  const Case cases[] = {
+      {"c.xlsx", true},  {"c.XLSX", true},     {"c.XlSx", true}, {"c.txt", false},
+      {"c.csv", false},  {"c.xlsx.txt", false}, {"xlsx", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.file(c.name);
+    UserMessage message = save_concordance_lines_to(lines_of(kTwoLines), path);
+    EXPECT_EQ(message.kind, UserMessage::Kind::information);
+    EXPECT_EQ(message.title, "Success");
+    EXPECT_EQ(message.text, "Concordance saved to " + path);
+    EXPECT_EQ(is_workbook(path), c.workbook);
+  }
+}
+
+TEST(ConcordanceText, WritesTabSeparatedLinesWithMinimalQuoting) {
+  TempDir dir;
+  const std::vector<ConcordanceLine> lines{
+      {"a.txt", "left, with comma", "007", "=1+1"},
+      {"b.txt", "tab\there", "say \"hi\"", "cr\rend"},
+      {"c.txt", "", "", "\x01\x0b raw controls"},
+  };
+  std::string path = dir.file("c.txt");
+  save_concordance_lines_to(lines_of(lines), path);
+  EXPECT_EQ(read_file(path), delimited_content({
+                                 "FILE\tLEFT\tNODE\tRIGHT",
+                                 "a.txt\tleft, with comma\t007\t=1+1",
+                                 "b.txt\t\"tab\there\"\t\"say \"\"hi\"\"\"\t\"cr\rend\"",
+                                 "c.txt\t\t\t\x01\x0b raw controls",
+                             }));
+}
+
+TEST(ConcordanceText, NeverCutsALongNode) {
+  TempDir dir;
+  std::string node = repeated("é", kCellMaxCodePoints + 10);
+  const std::vector<ConcordanceLine> lines{{"a.txt", "l", node, "r"}};
+  std::string path = dir.file("long.txt");
+  save_concordance_lines_to(lines_of(lines), path);
+  EXPECT_EQ(read_file(path), delimited_content({"FILE\tLEFT\tNODE\tRIGHT", "a.txt\tl\t" + node + "\tr"}));
+}
+
+// Large enough to pass through the writer's buffer more than once.
+TEST(ConcordanceText, StreamsManyLinesInOrder) {
+  TempDir dir;
+  std::vector<ConcordanceLine> lines;
+  std::vector<std::string> expected{"FILE\tLEFT\tNODE\tRIGHT"};
+  for (int i = 0; i < 50'000; ++i) {
+    lines.push_back({"f.txt", "left " + std::to_string(i), "node", "right"});
+    expected.push_back("f.txt\tleft " + std::to_string(i) + "\tnode\tright");
+  }
+  std::string path = dir.file("many.txt");
+  save_concordance_lines_to(lines_of(lines), path);
+  EXPECT_EQ(read_file(path), delimited_content(expected));
+}
+
+TEST(ConcordanceWorkbook, HasOneSheetNamedSheet1) {
+  TempDir dir;
+  std::string path = dir.file("c.xlsx");
+  save_concordance_lines_to(lines_of(kTwoLines), path);
+  std::vector<std::string> names;
+  for (const std::string& sheet : all_elements(unzip_member(path, "xl/workbook.xml"), "sheet")) {
+    names.push_back(attribute(sheet, "name"));
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Sheet1"});
+}
+
+TEST(ConcordanceWorkbook, StoresEveryCellAsTheTextShown) {
+  TempDir dir;
+  std::string path = dir.file("c.xlsx");
+  save_concordance_lines_to(lines_of(kTwoLines), path);
+  std::string sheet = sheet_xml(path);
+
+  EXPECT_EQ(cell_texts(sheet), (std::vector<std::string>{"FILE", "LEFT", "NODE", "RIGHT",
+                                                         "a.txt", "the number ", "007", " again",
+                                                         "b.txt", "=1+1", "#N/A", "  spaced  "}));
+  std::vector<std::string> cells = cell_elements(sheet);
+  ASSERT_EQ(cells.size(), 12u);
+  for (const std::string& cell : cells) {
+    SCOPED_TRACE(cell);
+    EXPECT_TRUE(cell.find(R"(t="inlineStr")") != std::string::npos ||
+                cell.find(R"(t="s")") != std::string::npos);
+  }
+  EXPECT_EQ(sheet.find("<f>"), std::string::npos) << "no formula anywhere";
+  EXPECT_NE(sheet.find(R"(<c r="D3")"), std::string::npos);
+  EXPECT_EQ(sheet.find(R"(<c r="E)"), std::string::npos) << "no column beyond D";
+  EXPECT_EQ(sheet.find(R"(<row r="4")"), std::string::npos) << "no row beyond the lines";
+}
+
+// Spreadsheets drop the edge spaces of a text that does not ask to keep them.
+TEST(ConcordanceWorkbook, KeepsLeadingAndTrailingSpaces) {
+  TempDir dir;
+  std::string path = dir.file("c.xlsx");
+  save_concordance_lines_to(lines_of(kTwoLines), path);
+  std::string sheet = sheet_xml(path);
+  EXPECT_NE(sheet.find(R"(<t xml:space="preserve">  spaced  </t>)"), std::string::npos);
+  EXPECT_NE(sheet.find(R"(<t xml:space="preserve"> again</t>)"), std::string::npos);
+}
+
+TEST(ConcordanceWorkbook, StylesTheHeadingRowOnly) {
+  TempDir dir;
+  std::string path = dir.file("c.xlsx");
+  save_concordance_lines_to(lines_of(kTwoLines), path);
+  std::string sheet = sheet_xml(path);
+  std::string styles = unzip_member(path, "xl/styles.xml");
+
+  std::vector<std::string> cells = cell_elements(sheet);
+  ASSERT_EQ(cells.size(), 12u);
+  std::string heading_style = attribute(cells[0], "s");
+  ASSERT_FALSE(heading_style.empty());
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(attribute(cells[i], "s"), heading_style);
+  for (std::size_t i = 4; i < cells.size(); ++i) EXPECT_EQ(attribute(cells[i], "s"), "") << cells[i];
+
+  std::string xf = nth_element(nth_element(styles, "cellXfs", 0), "xf", std::stoul(heading_style));
+  ASSERT_FALSE(xf.empty()) << styles;
+  EXPECT_EQ(attribute(xf, "applyAlignment"), "1");
+  std::string alignment = nth_element(xf, "alignment", 0);
+  EXPECT_EQ(attribute(alignment, "horizontal"), "center");
+  EXPECT_EQ(attribute(alignment, "vertical"), "top");
+
+  std::string font = nth_element(nth_element(styles, "fonts", 0), "font", std::stoul(attribute(xf, "fontId")));
+  EXPECT_NE(font.find("<b/>"), std::string::npos) << font;
+
+  std::string border =
+      nth_element(nth_element(styles, "borders", 0), "border", std::stoul(attribute(xf, "borderId")));
+  for (const char* side : {"left", "right", "top", "bottom"}) {
+    EXPECT_EQ(attribute(nth_element(border, side, 0), "style"), "thin") << side << " in " << border;
+  }
+}
+
+// The cut counts code points: two-byte characters expose a cut by bytes.
+TEST(ConcordanceWorkbook, CutsANodeToTheCellLimit) {
+  TempDir dir;
+  std::string path = dir.file("long.xlsx");
+  const std::vector<ConcordanceLine> lines{{"a.txt", "l", repeated("é", kCellMaxCodePoints + 1), "r"}};
+  UserMessage message = save_concordance_lines_to(lines_of(lines), path);
+  ASSERT_EQ(message.kind, UserMessage::Kind::information) << message.text;
+  std::vector<std::string> texts = cell_texts(sheet_xml(path));
+  ASSERT_EQ(texts.size(), 8u);
+  EXPECT_EQ(texts[6], repeated("é", kCellMaxCodePoints));
+}
+
+TEST(ConcordanceWorkbook, RefusesCharactersItCannotHoldBeforeTouchingTheFile) {
+  TempDir dir;
+  struct Case {
+    std::string text;
+    const char* named;
+  };
+  const Case cases[] = {
+      {std::string("a\0b", 3), "U+0000"}, {"a\x08z", "U+0008"}, {"a\x0bz", "U+000B"},
+      {"a\x0cz", "U+000C"},              {"a\x0ez", "U+000E"}, {"a\x1fz", "U+001F"},
+      {"a\xEF\xBF\xBEz", "U+FFFE"},      {"a\xEF\xBF\xBFz", "U+FFFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    std::string fresh = dir.file(std::string("fresh-") + c.named + ".xlsx");
+    std::string existing = dir.file("existing.xlsx");
+    std::ofstream(existing) << "earlier workbook";
+    const std::vector<ConcordanceLine> lines{{"a.txt", "l", "n", "r"}, {"a.txt", "l", c.text, "r"}};
+
+    for (const std::string& path : {fresh, existing}) {
+      UserMessage message = save_concordance_lines_to(lines_of(lines), path);
+      EXPECT_EQ(message.kind, UserMessage::Kind::error);
+      EXPECT_EQ(message.title, "Error");
+      EXPECT_TRUE(message.text.starts_with("Failed to save concordance: line 2 (NODE)")) << message.text;
+      EXPECT_NE(message.text.find(c.named), std::string::npos) << message.text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(read_file(existing), "earlier workbook");
+  }
+}
+
+TEST(ConcordanceWorkbook, KeepsTabsAndLineBreaks) {
+  TempDir dir;
+  std::string path = dir.file("c.xlsx");
+  const std::vector<ConcordanceLine> lines{{"a.txt", "tab\there", "line\nbreak", "cr\rhere"}};
+  UserMessage message = save_concordance_lines_to(lines_of(lines), path);
+  ASSERT_EQ(message.kind, UserMessage::Kind::information) << message.text;
+  std::vector<std::string> texts = cell_texts(sheet_xml(path));
+  ASSERT_EQ(texts.size(), 8u);
+  EXPECT_EQ(texts[5], "tab\there");
+  EXPECT_EQ(texts[6], "line\nbreak");
+}
+
+// Lines of empty texts write no cells, so a sheet at the row limit is quick
+// to make; only the last line carries text, to show where it landed.
+ConcordanceLines sparse_lines(std::size_t count) {
+  return {count, [count](std::size_t i) {
+            return i + 1 == count ? ConcordanceLine{"last.txt", "", "", ""} : ConcordanceLine{};
+          }};
+}
+
+TEST(ConcordanceWorkbook, HoldsLinesUpToTheWorksheetsLastRow) {
+  TempDir dir;
+  std::string fits = dir.file("fits.xlsx");
+  UserMessage message = save_concordance_lines_to(sparse_lines(kWorksheetMaxRows - 1), fits);
+  ASSERT_EQ(message.kind, UserMessage::Kind::information) << message.text;
+  EXPECT_NE(sheet_xml(fits).find(R"(<c r="A1048576")"), std::string::npos);
+}
+
+TEST(ConcordanceWorkbook, RefusesMoreLinesThanAWorksheetHolds) {
+  TempDir dir;
+  std::string too_many = dir.file("too-many.xlsx");
+  UserMessage message = save_concordance_lines_to(sparse_lines(kWorksheetMaxRows), too_many);
+  EXPECT_EQ(message.kind, UserMessage::Kind::error);
+  EXPECT_EQ(message.text,
+            "Failed to save concordance: 1048576 lines do not fit in a worksheet, which holds 1048575 "
+            "lines below its heading row; save as tab-separated text instead");
+  EXPECT_FALSE(std::filesystem::exists(too_many));
+}
+
+// Root ignores permission bits, so the failures are made with paths no one
+// can create, and a link to a device that is always full.
+TEST(ConcordanceSave, ReportsTheFailureItselfAndNeverSuccess) {
+  TempDir dir;
+  std::filesystem::create_symlink("/dev/full", dir.file("full.xlsx"));
+  std::filesystem::create_symlink("/dev/full", dir.file("full.txt"));
+  std::string plain_file = dir.file("plain-file");
+  std::ofstream(plain_file) << "x";
+
+  struct Case {
+    std::string path;
+    std::string reason_part;
+  };
+  const Case cases[] = {
+      {dir.file("missing/c.xlsx"), "No such file or directory"},
+      {dir.file("missing/c.txt"), "No such file or directory"},
+      {plain_file + "/c.xlsx", "Not a directory"},
+      {plain_file + "/c.txt", "Not a directory"},
+      {dir.file("full.xlsx"), ""},
+      {dir.file("full.txt"), "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    UserMessage message = save_concordance_lines_to(lines_of(kTwoLines), c.path);
+    EXPECT_EQ(message.kind, UserMessage::Kind::error);
+    EXPECT_EQ(message.title, "Error");
+    EXPECT_TRUE(message.text.starts_with("Failed to save concordance: ")) << message.text;
+    EXPECT_TRUE(message.text.ends_with(c.path) || message.text.find(c.path + " ") != std::string::npos)
+        << message.text;
+    EXPECT_NE(message.text.find(c.reason_part), std::string::npos) << message.text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+TEST(ConcordanceSaveRefusal, WarnsAboutAnEmptyConcordance) {
+  std::optional<UserMessage> refusal = concordance_save_refusal(ConcordanceCell{});
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->kind, UserMessage::Kind::warning);
+  EXPECT_EQ(refusal->title, "Warning");
+  EXPECT_EQ(refusal->text, "No concordance lines to save.");
+}
+
+}  // namespace
+}  // namespace quorvel
