@@ -73,6 +73,30 @@ std::string_view first_code_points(std::string_view utf8, std::size_t max_code_p
   return utf8;
 }
 
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Spreadsheets read "_xHHHH_" in a cell's XML as the character U+HHHH, so a
+// text that holds such a sequence literally would come back changed. Writing
+// its underscore as "_x005F_" (the escape for "_") keeps the text as it was.
+std::string protect_literal_escapes(std::string_view text) {
+  constexpr std::string_view kEscapedUnderscore = "_x005F_";
+  std::string protected_text;
+  protected_text.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool starts_escape = text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' &&
+                         is_hex_digit(text[i + 2]) && is_hex_digit(text[i + 3]) &&
+                         is_hex_digit(text[i + 4]) && is_hex_digit(text[i + 5]) && text[i + 6] == '_';
+    if (starts_escape) {
+      protected_text += kEscapedUnderscore;
+    } else {
+      protected_text += text[i];
+    }
+  }
+  return protected_text;
+}
+
 struct WorkbookDiscarder {
   // Frees without writing: reached only when the save has already failed.
   void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
@@ -96,11 +120,10 @@ lxw_format* heading_format(lxw_workbook* workbook) {
 std::optional<Failure> write_row(lxw_worksheet* sheet, std::size_t row,
                                  const std::array<std::string_view, 4>& fields,
                                  lxw_format* format, const std::string& path) {
-  std::string cell;
   for (std::size_t column = 0; column < fields.size(); ++column) {
     // Only NODE can reach the cell limit in practice (contexts are 100 wide),
     // but the limit is the format's, so it guards every cell.
-    cell.assign(first_code_points(fields[column], kCellMaxCodePoints));
+    const std::string cell = protect_literal_escapes(first_code_points(fields[column], kCellMaxCodePoints));
     // write_string always makes a text cell, never a number or a formula.
     lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row),
                                              static_cast<lxw_col_t>(column), cell.c_str(), format);

@@ -267,6 +267,21 @@ TEST(ConcordanceWorkbook, RefusesCharactersItCannotHoldBeforeTouchingTheFile) {
   }
 }
 
+// A spreadsheet reads "_xHHHH_" in the XML as U+HHHH, so such a sequence in
+// the user's text must reach the file with its underscore escaped.
+TEST(ConcordanceWorkbook, ProtectsTextsThatLookLikeCharacterEscapes) {
+  TempDir dir;
+  std::string path = dir.file("c.xlsx");
+  const std::vector<ConcordanceLine> lines{{"_x0041_.txt", "a_x00e9_b", "_x004_ _xZZZZ_ x0041_", "__x0041__"}};
+  ASSERT_EQ(save_concordance_lines_to(lines_of(lines), path).kind, UserMessage::Kind::information);
+  std::vector<std::string> texts = cell_texts(sheet_xml(path));
+  ASSERT_EQ(texts.size(), 8u);
+  EXPECT_EQ(texts[4], "_x005F_x0041_.txt");
+  EXPECT_EQ(texts[5], "a_x005F_x00e9_b");
+  EXPECT_EQ(texts[6], "_x004_ _xZZZZ_ x0041_");
+  EXPECT_EQ(texts[7], "__x005F_x0041__");
+}
+
 TEST(ConcordanceWorkbook, KeepsTabsAndLineBreaks) {
   TempDir dir;
   std::string path = dir.file("c.xlsx");
