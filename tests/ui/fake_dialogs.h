@@ -1,0 +1,43 @@
+// Answers the window's dialogs from the test and records every box it would
+// have shown.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "ui/user_dialogs.h"
+
+namespace quorvel {
+
+struct DialogRequest {
+  QString kind;  // "open", "open many" or "save"
+  QString filter;
+  QString default_suffix;
+};
+
+class FakeDialogs final : public UserDialogs {
+ public:
+  QString open_answer;
+  QStringList open_many_answer;
+  QString save_answer;
+
+  std::vector<DialogRequest> requests;
+  std::vector<UserMessage> messages;
+
+  QString getOpenFileName(const QString&, const QString& filter) override {
+    requests.push_back({"open", filter, {}});
+    return open_answer;
+  }
+  QStringList getOpenFileNames(const QString&, const QString& filter) override {
+    requests.push_back({"open many", filter, {}});
+    return open_many_answer;
+  }
+  QString getSaveFileName(const QString&, const QString& filters, const QString& default_suffix) override {
+    requests.push_back({"save", filters, default_suffix});
+    return save_answer;
+  }
+  void showMessage(const UserMessage& message) override { messages.push_back(message); }
+};
+
+}  // namespace quorvel
