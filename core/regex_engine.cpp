@@ -3,7 +3,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include "core/regex_translator.h"
 #include "core/text.h"
 
 namespace quorvel {
@@ -12,6 +11,9 @@ namespace {
 
 struct CodeDeleter {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct CompileContextDeleter {
+  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
 };
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
@@ -30,80 +32,169 @@ std::string pcre2_error_text(int error_code) {
   return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
 
-// Real patterns with nested groups need more than the JIT's default 32 KiB.
+// Backtracking budget of one match attempt. PCRE2's default (10 million) is
+// kept: a catastrophic expression such as (a+)+b gives up after well under a
+// second, while ordinary expressions never come near it.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+// Nesting budget of the interpreter, which only runs when the JIT stack is
+// exhausted: each unit is one backtracking frame kept on the heap.
+constexpr std::uint32_t kDepthLimit = 2'000'000;
+constexpr PCRE2_SIZE kHeapLimitKibibytes = 512 * 1024;
+
+// A group repeated over a long stretch of text (say (?:\w|-)+ over a long
+// hyphenated list) needs JIT stack in proportion to that stretch. The memory
+// is reserved, not committed, so a generous maximum costs nothing until used.
 constexpr std::size_t kJitStackStart = 32 * 1024;
-constexpr std::size_t kJitStackMax = 8 * 1024 * 1024;
+constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
+
+// Converts the byte offsets of successive matches to code-point offsets.
+// Offsets only grow during one find_all, so the text is walked once.
+class CodePointCounter {
+ public:
+  explicit CodePointCounter(std::string_view text) : text_(text) {}
+
+  std::uint32_t at(std::size_t byte_offset) {
+    code_points_ += count_code_points(text_.substr(bytes_, byte_offset - bytes_));
+    bytes_ = byte_offset;
+    return static_cast<std::uint32_t>(code_points_);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t bytes_ = 0;
+  std::size_t code_points_ = 0;
+};
+
+std::string describe_match_error(int error_code, std::uint32_t code_point_offset) {
+  const std::string where = " (match attempt from code point " + std::to_string(code_point_offset) + ")";
+  switch (error_code) {
+    case PCRE2_ERROR_MATCHLIMIT:
+      return "the expression backtracks too much and matching gave up" + where +
+             "; nested repetitions such as (a+)+ are the usual cause";
+    case PCRE2_ERROR_DEPTHLIMIT:
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+    case PCRE2_ERROR_NOMEMORY:
+      return "the match needs too much memory and matching gave up" + where +
+             "; a group repeated over a very long stretch of text is the usual cause";
+    default:
+      return "matching failed: " + pcre2_error_text(error_code) + where;
+  }
+}
 
 }  // namespace
 
 struct Regex::Compiled {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
+  bool jit_compiled = false;
 };
 
+struct Regex::MatchState::Resources {
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data;
+  std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
+  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jit_stack;
+};
+
+Regex::MatchState::MatchState() = default;
+Regex::MatchState::MatchState(const MatchState&) {}
+Regex::MatchState::MatchState(MatchState&&) noexcept = default;
+Regex::MatchState& Regex::MatchState::operator=(const MatchState&) {
+  resources_.reset();
+  return *this;
+}
+Regex::MatchState& Regex::MatchState::operator=(MatchState&&) noexcept = default;
+Regex::MatchState::~MatchState() = default;
+
+Regex::MatchState::Resources& Regex::MatchState::resources(const Compiled& compiled) {
+  if (resources_) return *resources_;
+  auto made = std::make_unique<Resources>();
+  // Only the whole match's offsets are read, so one pair suffices whatever
+  // the number of groups.
+  made->match_data.reset(pcre2_match_data_create(1, nullptr));
+  made->context.reset(pcre2_match_context_create(nullptr));
+  pcre2_set_match_limit(made->context.get(), kMatchLimit);
+  pcre2_set_depth_limit(made->context.get(), kDepthLimit);
+  pcre2_set_heap_limit(made->context.get(), kHeapLimitKibibytes);
+  if (compiled.jit_compiled) {
+    made->jit_stack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+    pcre2_jit_stack_assign(made->context.get(), nullptr, made->jit_stack.get());
+  }
+  if (!made->match_data || !made->context || (compiled.jit_compiled && !made->jit_stack)) {
+    throw std::bad_alloc();
+  }
+  resources_ = std::move(made);
+  return *resources_;
+}
+
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
-  Result<TranslatedPattern> translated = translate_expression(expression, case_sensitive);
+  return compile(expression, case_sensitive, word_class_form_for_linked_pcre2());
+}
+
+Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, WordClassForm word_form) {
+  Result<TranslatedPattern> translated = translate_expression(expression, case_sensitive, word_form);
   if (!translated) return Failure{translated.failure()};
+
+  std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
+  if (!context) throw std::bad_alloc();
+  // Only LF ends a line for ^, $ and the dot, whatever PCRE2 was built with.
+  pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
 
   int error_code = 0;
   PCRE2_SIZE error_offset = 0;
   const TranslatedPattern& pattern = translated.value();
   pcre2_code* code = pcre2_compile(
       reinterpret_cast<PCRE2_SPTR>(pattern.pcre2_pattern.data()), pattern.pcre2_pattern.size(),
-      PCRE2_UTF | PCRE2_UCP | PCRE2_NO_UTF_CHECK | pattern.pcre2_options, &error_code,
-      &error_offset, nullptr);
+      PCRE2_UTF | PCRE2_UCP | PCRE2_NO_UTF_CHECK | pattern.pcre2_options, &error_code, &error_offset,
+      context.get());
   if (code == nullptr) {
-    return Failure{pcre2_error_text(error_code) + " at position " + std::to_string(error_offset)};
+    // The translator has checked the syntax, so what is left are PCRE2's own
+    // limits (look-behind length, pattern size); its offset refers to the
+    // translated text and would mislead.
+    return Failure{pcre2_error_text(error_code)};
   }
   auto compiled = std::make_shared<Compiled>();
   compiled->code.reset(code);
   // Without the JIT matching still works, only slower, so its failure is not
   // the pattern author's problem.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  compiled->jit_compiled = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
   return Regex(std::move(compiled));
 }
 
 std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans) const {
-  pcre2_code* code = compiled_->code.get();
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data(
-      pcre2_match_data_create_from_pattern(code, nullptr));
-  std::unique_ptr<pcre2_match_context, MatchContextDeleter> context(pcre2_match_context_create(nullptr));
-  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jit_stack(
-      pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
-  pcre2_jit_stack_assign(context.get(), nullptr, jit_stack.get());
-
+  const Compiled& compiled = *compiled_;
+  MatchState::Resources& resources = match_state_.resources(compiled);
+  pcre2_match_data* match_data = resources.match_data.get();
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   const std::size_t length = text.size();
-  // Offsets are converted to code points incrementally: matches come in text
-  // order, so the whole loop walks the text once.
-  std::size_t counted_bytes = 0;
-  std::size_t counted_code_points = 0;
-  const auto to_code_points = [&](std::size_t byte_offset) {
-    counted_code_points += count_code_points(text.substr(counted_bytes, byte_offset - counted_bytes));
-    counted_bytes = byte_offset;
-    return static_cast<std::uint32_t>(counted_code_points);
+
+  // One attempt from start. The JIT's fast path skips the checks that
+  // pcre2_match repeats on every call; if its stack runs out, the
+  // interpreter, which keeps its frames on the heap, tries again.
+  const auto match_from = [&](std::size_t start, std::uint32_t options) {
+    if (compiled.jit_compiled) {
+      const int rc = pcre2_jit_match(compiled.code.get(), subject, length, start, options, match_data,
+                                     resources.context.get());
+      if (rc != PCRE2_ERROR_JIT_STACKLIMIT) return rc;
+    }
+    return pcre2_match(compiled.code.get(), subject, length, start, options | PCRE2_NO_JIT, match_data,
+                       resources.context.get());
   };
 
+  CodePointCounter code_points(text);
   std::size_t start = 0;
-  bool after_empty_match = false;
+  std::uint32_t options = PCRE2_NO_UTF_CHECK;
   while (start <= length) {
-    const std::uint32_t options =
-        PCRE2_NO_UTF_CHECK | (after_empty_match ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0u);
-    const int rc = pcre2_match(code, subject, length, start, options, match_data.get(), context.get());
-    if (rc == PCRE2_ERROR_NOMATCH) {
-      if (!after_empty_match) break;
-      // No non-empty match at the empty match's place: go on one code point on.
-      after_empty_match = false;
-      if (start == length) break;
-      ++start;
-      while (start < length && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-      continue;
-    }
-    if (rc < 0) return Failure{pcre2_error_text(rc)};
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data.get());
-    const std::uint32_t match_start = to_code_points(ovector[0]);
-    const std::uint32_t match_end = to_code_points(ovector[1]);
-    spans.push_back({match_start, match_end});
-    after_empty_match = ovector[0] == ovector[1];
+    const int rc = match_from(start, options);
+    if (rc == PCRE2_ERROR_NOMATCH) break;
+    if (rc < 0) return Failure{describe_match_error(rc, code_points.at(start))};
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data);
+    const std::uint32_t match_start = code_points.at(ovector[0]);
+    spans.push_back({match_start, code_points.at(ovector[1])});
+    // Right after an empty match at p, an empty match at p is refused but a
+    // non-empty one is taken; failing both, PCRE2 goes on from p + 1 within
+    // the same call, just as a new search from there would.
+    const bool empty = ovector[0] == ovector[1];
+    options = PCRE2_NO_UTF_CHECK | (empty ? PCRE2_NOTEMPTY_ATSTART : 0u);
     start = ovector[1];
   }
   return std::nullopt;

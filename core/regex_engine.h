@@ -14,6 +14,7 @@
 
 #include "core/analysis_state.h"
 #include "core/failure.h"
+#include "core/regex_translator.h"
 
 namespace quorvel {
 
@@ -24,20 +25,50 @@ class Regex {
   // author ("nothing to repeat at position 3").
   static Result<Regex> compile(std::string_view expression, bool case_sensitive);
 
+  // As above with a chosen form for \w, \W, \b and \B instead of the
+  // cheapest correct one for the linked PCRE2 (for tests and benchmarks).
+  static Result<Regex> compile(std::string_view expression, bool case_sensitive,
+                               WordClassForm word_form);
+
   // Appends the span of every match in text, left to right and without
   // overlap: after a match ending at e, the next search starts at e; right
   // after an empty match at p, only a non-empty match at p is taken, else
   // the search goes on from p + 1. text must be valid UTF-8.
   //
   // Fails when a match attempt exceeds the engine's backtracking limits, so
-  // that a catastrophic pattern ends the search instead of hanging it.
+  // that a catastrophic pattern ends the search instead of hanging it. The
+  // description says what happened and where, but names neither the
+  // expression nor the file: the caller knows both.
+  //
+  // The first call sets up match state that later calls reuse, so one Regex
+  // object must not run find_all on two threads at once. Copies share the
+  // compiled pattern (immutable) but not that state, so each thread can
+  // work on its own copy.
   std::optional<Failure> find_all(std::string_view text, SpanList& spans) const;
 
  private:
   struct Compiled;
+
+  // Match data, match context and JIT stack of one Regex object.
+  class MatchState {
+   public:
+    struct Resources;
+    MatchState();
+    MatchState(const MatchState&);  // starts empty: never shared
+    MatchState(MatchState&&) noexcept;
+    MatchState& operator=(const MatchState&);
+    MatchState& operator=(MatchState&&) noexcept;
+    ~MatchState();
+    Resources& resources(const Compiled& compiled);
+
+   private:
+    std::unique_ptr<Resources> resources_;
+  };
+
   explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
 
   std::shared_ptr<const Compiled> compiled_;
+  mutable MatchState match_state_;
 };
 
 }  // namespace quorvel

@@ -19,6 +19,21 @@ struct TranslatedPattern {
   std::uint32_t pcre2_options;  // PCRE2_* compile options beyond UTF and UCP
 };
 
+// How \w, \W, \b and \B reach PCRE2. Up to 10.42, PCRE2's own \w under UCP
+// is exactly the dialect's (letters, numbers, "_"); 10.43 added combining
+// marks and connector punctuation to it, so from then on the sets must be
+// spelled out with Unicode properties, which costs lookarounds for \b.
+enum class WordClassForm {
+  pcre2_builtin,      // \w \W \b \B passed through
+  unicode_properties  // [\p{L}\p{N}_] and lookarounds built on it
+};
+
+// The cheapest form that gives the dialect's sets with the PCRE2 library
+// this program runs with.
+WordClassForm word_class_form_for_linked_pcre2();
+
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive);
+Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive,
+                                               WordClassForm word_form);
 
 }  // namespace quorvel

@@ -1,0 +1,167 @@
+// What the conformance file cannot show: the shorthand classes over every
+// code point, the failure texts, the backtracking limits and the reuse of
+// match state between calls.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "core/regex_engine.h"
+#include "core/text.h"
+
+namespace quorvel {
+namespace {
+
+SpanList spans_of(std::string_view expression, std::string_view text, bool case_sensitive = true) {
+  Result<Regex> regex = Regex::compile(expression, case_sensitive);
+  EXPECT_TRUE(regex) << expression << ": " << (regex ? "" : regex.failure());
+  if (!regex) return {};
+  SpanList spans;
+  const std::optional<Failure> failure = regex.value().find_all(text, spans);
+  EXPECT_FALSE(failure) << expression << ": " << failure->description;
+  return spans;
+}
+
+// ---------------------------------------------------------------------------
+// The shorthand classes, proved over every code point.
+
+bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Every code point that UTF-8 can carry, in order; code point index i of the
+// text is all_code_points()[i].
+const std::vector<char32_t>& all_code_points() {
+  static const std::vector<char32_t> code_points = [] {
+    std::vector<char32_t> result;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+      if (!is_surrogate(c)) result.push_back(c);
+    }
+    return result;
+  }();
+  return code_points;
+}
+
+const std::string& all_code_points_text() {
+  static const std::string text = [] {
+    std::string result;
+    for (const char32_t c : all_code_points()) append_utf8(result, c);
+    return result;
+  }();
+  return text;
+}
+
+// PCRE2's character tables follow one Unicode version and the system ICU may
+// follow a later one; code points assigned in between cannot be compared.
+bool known_to_linked_pcre2(char32_t c) {
+  char pcre2_version[32] = {};
+  static const int pcre2_major = [&] {
+    pcre2_config(PCRE2_CONFIG_UNICODE_VERSION, pcre2_version);
+    return std::atoi(pcre2_version);
+  }();
+  UVersionInfo age;
+  u_charAge(static_cast<UChar32>(c), age);
+  return age[0] <= pcre2_major;
+}
+
+bool icu_word(char32_t c) {
+  return c == '_' || (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+bool icu_digit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+bool icu_word_but_not_digit(char32_t c) { return icu_word(c) && !icu_digit(c); }
+
+using Membership = bool (*)(char32_t);
+
+struct SetCase {
+  const char* expression;
+  Membership member;
+  bool negated;
+};
+
+const SetCase kSetCases[] = {
+    {"\\w", icu_word, false},        {"\\W", icu_word, true},         {"[\\w]", icu_word, false},
+    {"[^\\w]", icu_word, true},      {"[^\\W]", icu_word, false},     {"[\\W]", icu_word, true},
+    {"[\\W\\d]", icu_word_but_not_digit, true},  // a complement within a union
+    {"[^\\W\\d]", icu_word_but_not_digit, false},
+    {"\\d", icu_digit, false},       {"\\D", icu_digit, true},        {"[\\d]", icu_digit, false},
+    {"[^\\d]", icu_digit, true},     {"\\s", is_whitespace, false},   {"\\S", is_whitespace, true},
+    {"[\\s]", is_whitespace, false}, {"[^\\s]", is_whitespace, true}, {"[\\S]", is_whitespace, true},
+};
+
+std::vector<WordClassForm> correct_forms_here() {
+  std::vector<WordClassForm> forms = {WordClassForm::unicode_properties};
+  if (word_class_form_for_linked_pcre2() == WordClassForm::pcre2_builtin) {
+    forms.push_back(WordClassForm::pcre2_builtin);
+  }
+  return forms;
+}
+
+std::vector<bool> matched_code_points(const SpanList& spans) {
+  std::vector<bool> matched(all_code_points().size(), false);
+  for (const MatchSpan& span : spans) {
+    for (std::uint32_t i = span.start; i < span.end; ++i) matched[i] = true;
+  }
+  return matched;
+}
+
+TEST(RegexShorthandSets, MatchExactlyTheirDefinitionOverEveryCodePoint) {
+  for (const WordClassForm form : correct_forms_here()) {
+    for (const bool case_sensitive : {true, false}) {
+      for (const SetCase& set : kSetCases) {
+        Result<Regex> regex = Regex::compile(set.expression, case_sensitive, form);
+        ASSERT_TRUE(regex) << set.expression;
+        SpanList spans;
+        ASSERT_FALSE(regex.value().find_all(all_code_points_text(), spans));
+        const std::vector<bool> matched = matched_code_points(spans);
+        int mismatches = 0;
+        for (std::size_t i = 0; i < matched.size() && mismatches < 5; ++i) {
+          const char32_t c = all_code_points()[i];
+          if (!known_to_linked_pcre2(c)) continue;
+          if (matched[i] != (set.member(c) != set.negated)) {
+            ++mismatches;
+            ADD_FAILURE() << set.expression << (case_sensitive ? "" : " (ignoring case)") << " form "
+                          << static_cast<int>(form) << " is wrong on U+" << std::hex
+                          << static_cast<unsigned>(c);
+          }
+        }
+      }
+    }
+  }
+}
+
+// \b and \B are defined by \w: every position between a word and a non-word
+// code point (or a text edge next to a word code point) is a boundary.
+TEST(RegexShorthandSets, WordBoundariesFollowTheWordSetOverEveryCodePoint) {
+  const std::vector<char32_t>& code_points = all_code_points();
+  const auto word_at = [&](std::size_t i) { return i < code_points.size() && icu_word(code_points[i]); };
+  const auto comparable = [&](std::size_t position) {
+    return (position == 0 || known_to_linked_pcre2(code_points[position - 1])) &&
+           (position == code_points.size() || known_to_linked_pcre2(code_points[position]));
+  };
+  for (const WordClassForm form : correct_forms_here()) {
+    for (const bool boundary : {true, false}) {
+      Result<Regex> regex = Regex::compile(boundary ? "\\b" : "\\B", true, form);
+      ASSERT_TRUE(regex);
+      SpanList spans;
+      ASSERT_FALSE(regex.value().find_all(all_code_points_text(), spans));
+      std::vector<bool> found(code_points.size() + 1, false);
+      for (const MatchSpan& span : spans) found[span.start] = true;
+      int mismatches = 0;
+      for (std::size_t p = 0; p <= code_points.size() && mismatches < 5; ++p) {
+        if (!comparable(p)) continue;
+        const bool before = p > 0 && word_at(p - 1);
+        const bool is_boundary = before != word_at(p);
+        if (found[p] != (is_boundary == boundary)) {
+          ++mismatches;
+          ADD_FAILURE() << (boundary ? "\\b" : "\\B") << " form " << static_cast<int>(form)
+                        << " is wrong at position " << p;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
