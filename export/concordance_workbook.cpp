@@ -82,6 +82,7 @@ bool is_hex_digit(char c) {
 // its underscore as "_x005F_" (the escape for "_") keeps the text as it was.
 std::string protect_literal_escapes(std::string_view text) {
   constexpr std::string_view kEscapedUnderscore = "_x005F_";
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
   std::string protected_text;
   protected_text.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

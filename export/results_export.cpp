@@ -25,9 +25,16 @@ std::vector<std::string> labels_of(const DisplayData& data) {
   return labels;
 }
 
-// A file without a value for a label counts as no match, as everywhere else.
+// The value of the label at label_position in the table's label order. After
+// a search every file holds the labels in that same order, so the position
+// finds it without hashing; a file without the label counts as no match, as
+// everywhere else.
 DisplayValue value_of(const OrderedMap<std::string, DisplayValue>& file_values,
-                      const std::string& label) {
+                      const std::string& label, std::size_t label_position) {
+  if (label_position < file_values.size()) {
+    const auto& [stored_label, value] = file_values.at_position(label_position);
+    if (stored_label == label) return value;
+  }
   const DisplayValue* value = file_values.find(label);
   return value ? *value : DisplayValue::whole(0);
 }
@@ -53,11 +60,11 @@ std::vector<Line> label_lines(const DisplayData& data, const std::vector<std::st
     widen_column.push_back(has_fraction(values));
   }
   std::vector<Line> lines{std::move(header)};
-  for (const auto& label : labels) {
-    Line line{label};
+  for (std::size_t position = 0; position < labels.size(); ++position) {
+    Line line{labels[position]};
     std::size_t column = 0;
     for (const auto& [file, values] : data) {
-      line.push_back(value_text(value_of(values, label), widen_column[column++]));
+      line.push_back(value_text(value_of(values, labels[position], position), widen_column[column++]));
     }
     lines.push_back(std::move(line));
   }
@@ -74,7 +81,9 @@ std::vector<Line> file_lines(const DisplayData& data, const std::vector<std::str
   std::vector<Line> lines{std::move(header)};
   for (const auto& [file, values] : data) {
     Line line{file};
-    for (const auto& label : labels) line.push_back(value_text(value_of(values, label), widen));
+    for (std::size_t position = 0; position < labels.size(); ++position) {
+      line.push_back(value_text(value_of(values, labels[position], position), widen));
+    }
     lines.push_back(std::move(line));
   }
   return lines;

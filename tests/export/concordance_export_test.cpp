@@ -355,6 +355,22 @@ TEST(ConcordanceSave, ReportsTheFailureItselfAndNeverSuccess) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
+TEST(ConcordanceSave, SavesTheLinesOfAStatisticsCell) {
+  TempDir dir;
+  auto text = std::make_shared<const CorpusText>("x 007 y\n=1+1");
+  auto spans = std::make_shared<const SpanList>(SpanList{{2, 5}, {8, 12}});
+  ConcordanceCell cell("f.txt", text, spans);
+  EXPECT_FALSE(concordance_save_refusal(cell));
+
+  std::string path = dir.file("cell.txt");
+  EXPECT_EQ(save_concordance_to(cell, path).text, "Concordance saved to " + path);
+  EXPECT_EQ(read_file(path), delimited_content({
+                                 "FILE\tLEFT\tNODE\tRIGHT",
+                                 "f.txt\tx \t007\t y =1+1",
+                                 "f.txt\tx 007 y \t=1+1\t",
+                             }));
+}
+
 TEST(ConcordanceSaveRefusal, WarnsAboutAnEmptyConcordance) {
   std::optional<UserMessage> refusal = concordance_save_refusal(ConcordanceCell{});
   ASSERT_TRUE(refusal);
