@@ -1,0 +1,71 @@
+// Not a test: renders the window after a real search into two PNGs (one per
+// tab), for looking at the layout by eye, e.g. under xvfb-run.
+//   ui_snapshot OUT_DIR
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include "fake_dialogs.h"
+#include "ui/linguistic_query_tool.h"
+
+namespace {
+
+QString write_file(const QDir& dir, const QString& name, const QByteArray& content) {
+  QFile file(dir.filePath(name));
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(file.fileName()));
+  file.write(content);
+  return file.fileName();
+}
+
+QByteArray sample_text(int sentences) {
+  const char* const pool[] = {
+      "I do not think that this is what she meant when she said it.",
+      "Why would anyone walk all that way in the rain?",
+      "They don't know, and they can't know, what happened there.",
+      "The committee had never once considered the alternative.",
+      "Is it not strange that nobody noticed?"};
+  QByteArray text;
+  for (int i = 0; i < sentences; ++i) text += QByteArray(pool[(i * 7) % 5]) + (i % 6 == 5 ? "\n" : " ");
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) qFatal("usage: ui_snapshot OUT_DIR");
+  QDir out(QString::fromLocal8Bit(argv[1]));
+  out.mkpath(".");
+
+  QMainWindow root;
+  quorvel::FakeDialogs dialogs;
+  quorvel::LinguisticQueryTool tool(root, dialogs);
+  root.show();
+  if (!QTest::qWaitForWindowExposed(&root)) qFatal("window not exposed");
+
+  dialogs.open_answer = write_file(out, "patterns.txt",
+                                   "NEGATION== \\bnot\\b; n't\\b; \\bnever\\b\nQUESTION== \\?\n"
+                                   "MODAL== \\b(can|could|would|should)\\b\nNOBODY== \\bnobody\\b\n");
+  tool.load_pattern_file();
+  QStringList corpus;
+  for (int i = 1; i <= 6; ++i) {
+    corpus << write_file(out, QString("corpus_%1.txt").arg(i), sample_text(200 * i));
+  }
+  dialogs.open_many_answer = corpus;
+  tool.load_corpus_files();
+  tool.run_search();
+  if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 30000)) qFatal("search did not end");
+
+  QTest::qWait(200);
+  root.grab().save(out.filePath("statistics.png"));
+
+  const QModelIndex cell = tool.tree->model()->index(0, 2);
+  QTest::mouseDClick(tool.tree->viewport(), Qt::LeftButton, {}, tool.tree->visualRect(cell).center());
+  QTest::qWait(200);
+  root.grab().save(out.filePath("concordance.png"));
+  return 0;
+}
