@@ -104,8 +104,22 @@ struct WorkbookDiscarder {
 };
 using Workbook = std::unique_ptr<lxw_workbook, WorkbookDiscarder>;
 
+// libxlsxwriter's description of error, without its closing full stop.
+std::string library_description(lxw_error error) {
+  std::string description = lxw_strerror(error);
+  if (description.ends_with('.')) description.pop_back();
+  return description;
+}
+
 Failure library_failure(lxw_error error, const std::string& path) {
-  return Failure{std::string(lxw_strerror(error)) + ": " + path};
+  return Failure{library_description(error) + ": " + path};
+}
+
+// When the system said why (no such directory, disk full), that leads, as it
+// does for the text files; the library's words follow for the rest.
+Failure library_failure(lxw_error error, int system_error, const std::string& path) {
+  if (system_error == 0) return library_failure(error, path);
+  return Failure{std::string(std::strerror(system_error)) + ": " + path + " (" + library_description(error) + ")"};
 }
 
 lxw_format* heading_format(lxw_workbook* workbook) {
@@ -136,15 +150,11 @@ std::optional<Failure> write_row(lxw_worksheet* sheet, std::size_t row,
 // The file itself is created only here, so this is where a missing directory,
 // a denied permission or a full disk shows.
 std::optional<Failure> close_workbook(Workbook workbook, const std::string& path) {
-  errno = 0;
+  errno = 0;  // so that any error number seen below was set by the close itself
   lxw_error error = workbook_close(workbook.release());
-  if (error == LXW_NO_ERROR) return std::nullopt;
   int system_error = errno;
-  Failure failure = library_failure(error, path);
-  if (error == LXW_ERROR_CREATING_XLSX_FILE && system_error != 0) {
-    failure.description += " (" + std::string(std::strerror(system_error)) + ")";
-  }
-  return failure;
+  if (error == LXW_NO_ERROR) return std::nullopt;
+  return library_failure(error, system_error, path);
 }
 
 }  // namespace

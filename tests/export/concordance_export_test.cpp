@@ -332,14 +332,14 @@ TEST(ConcordanceSave, ReportsTheFailureItselfAndNeverSuccess) {
 
   struct Case {
     std::string path;
-    std::string reason_part;
+    std::string system_reason;
   };
   const Case cases[] = {
       {dir.file("missing/c.xlsx"), "No such file or directory"},
       {dir.file("missing/c.txt"), "No such file or directory"},
       {plain_file + "/c.xlsx", "Not a directory"},
       {plain_file + "/c.txt", "Not a directory"},
-      {dir.file("full.xlsx"), ""},
+      {dir.file("full.xlsx"), "No space left on device"},
       {dir.file("full.txt"), "No space left on device"},
   };
   for (const Case& c : cases) {
@@ -347,10 +347,8 @@ TEST(ConcordanceSave, ReportsTheFailureItselfAndNeverSuccess) {
     UserMessage message = save_concordance_lines_to(lines_of(kTwoLines), c.path);
     EXPECT_EQ(message.kind, UserMessage::Kind::error);
     EXPECT_EQ(message.title, "Error");
-    EXPECT_TRUE(message.text.starts_with("Failed to save concordance: ")) << message.text;
-    EXPECT_TRUE(message.text.ends_with(c.path) || message.text.find(c.path + " ") != std::string::npos)
+    EXPECT_TRUE(message.text.starts_with("Failed to save concordance: " + c.system_reason + ": " + c.path))
         << message.text;
-    EXPECT_NE(message.text.find(c.reason_part), std::string::npos) << message.text;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
