@@ -115,10 +115,26 @@ Failure library_failure(lxw_error error, const std::string& path) {
   return Failure{library_description(error) + ": " + path};
 }
 
+// The errors that come from a failed file operation, whose error number then
+// says why; for the others errno may hold a stale, unrelated value.
+bool comes_from_file_operation(lxw_error error) {
+  switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // When the system said why (no such directory, disk full), that leads, as it
 // does for the text files; the library's words follow for the rest.
 Failure library_failure(lxw_error error, int system_error, const std::string& path) {
-  if (system_error == 0) return library_failure(error, path);
+  if (system_error == 0 || !comes_from_file_operation(error)) return library_failure(error, path);
   return Failure{std::string(std::strerror(system_error)) + ": " + path + " (" + library_description(error) + ")"};
 }
 
@@ -139,7 +155,8 @@ std::optional<Failure> write_row(lxw_worksheet* sheet, std::size_t row,
     // Only NODE can reach the cell limit in practice (contexts are 100 wide),
     // but the limit is the format's, so it guards every cell.
     const std::string cell = protect_literal_escapes(first_code_points(fields[column], kCellMaxCodePoints));
-    // write_string always makes a text cell, never a number or a formula.
+    // write_string always makes a text cell, never a number or a formula. An
+    // empty text writes no cell at all, which reads back the same.
     lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row),
                                              static_cast<lxw_col_t>(column), cell.c_str(), format);
     if (error != LXW_NO_ERROR) return library_failure(error, path);
