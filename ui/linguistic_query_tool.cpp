@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,6 +16,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "core/commands.h"
 #include "core/concordance.h"
@@ -58,15 +59,6 @@ struct ColumnWidth {
 };
 const ColumnWidth kConcordanceWidths[ConcordanceModel::column_count] = {
     {150, 100}, {400, 200}, {200, 100}, {400, 200}};
-
-// Shows a wait cursor while a save runs on the GUI thread.
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Shared by both tables: a flat list with headings only, scroll bars always
 // in place, and one row height for all rows (which keeps a million rows
@@ -363,11 +355,11 @@ void LinguisticQueryTool::save_results() {
   }
   const QString path = dialogs_.getSaveFileName(QStringLiteral("Save results"), kResultsFilters, QStringLiteral("csv"));
   if (path.isEmpty()) return;
-  UserMessage outcome = [&] {
-    BusyCursor busy;
-    return save_results_to(state_, path.toStdString(), transpose_var->isChecked());
-  }();
-  show_message(outcome);
+  // A copy, so that a search started meanwhile cannot change what is written.
+  auto snapshot = std::make_shared<const AnalysisState>(state_);
+  save_in_background([snapshot, path = path.toStdString(), transpose = transpose_var->isChecked()] {
+    return save_results_to(*snapshot, path, transpose);
+  });
 }
 
 void LinguisticQueryTool::save_concordance() {
@@ -378,11 +370,30 @@ void LinguisticQueryTool::save_concordance() {
   const QString path =
       dialogs_.getSaveFileName(QStringLiteral("Save concordance"), kConcordanceFilters, QStringLiteral("xlsx"));
   if (path.isEmpty()) return;
-  UserMessage outcome = [&] {
-    BusyCursor busy;
-    return save_concordance_to(conc_model_->cell(), path.toStdString());
-  }();
-  show_message(outcome);
+  // The cell shares its text and spans immutably, so a copy is safe to read
+  // on another thread.
+  save_in_background([cell = conc_model_->cell(), path = path.toStdString()] {
+    return save_concordance_to(cell, path);
+  });
+}
+
+void LinguisticQueryTool::save_in_background(std::function<UserMessage()> write) {
+  // A million-line workbook takes seconds to write; the window stays live
+  // meanwhile and shows the outcome when it arrives.
+  ++saves_running_;
+  root.setCursor(Qt::BusyCursor);
+  auto finish = [this](const UserMessage& message) {
+    if (--saves_running_ == 0) root.unsetCursor();
+    show_message(message);
+  };
+  try {
+    std::thread([write, finish, poster = poster_] {
+      UserMessage message = write();
+      poster->post([finish, message] { finish(message); });
+    }).detach();
+  } catch (const std::system_error&) {
+    finish(write());  // no thread to be had: write here rather than not at all
+  }
 }
 
 // ---- Events ----------------------------------------------------------------

@@ -3,12 +3,14 @@
 // runs on the GUI thread; the core does the work and says what box to show.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
 #include <QPoint>
 
 #include "core/analysis_state.h"
+#include "core/commands.h"
 #include "core/corpus_search.h"
 
 class QCheckBox;
@@ -26,7 +28,6 @@ class ConcordanceModel;
 class QtNoticePoster;
 class StatisticsModel;
 class UserDialogs;
-struct UserMessage;
 
 class LinguisticQueryTool final : public QObject, private SearchObserver {
   Q_OBJECT
@@ -75,6 +76,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void create_statistics_table();
 
   void open_concordance_of(const QModelIndex& index);
+  void save_in_background(std::function<UserMessage()> write);
   void show_message(const UserMessage& message);
 
   // SearchObserver: the worker's notices, once they have reached this thread.
@@ -88,6 +90,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   ConcordanceModel* conc_model_ = nullptr;
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
+  int saves_running_ = 0;
 };
 
 }  // namespace quorvel

@@ -261,6 +261,8 @@ class LinguisticQueryToolTest : public QObject {
     const QString path = dir_.filePath("results.csv");
     w.dialogs.save_answer = path;
     w.tool.save_results();
+    w.tool.transpose_var->setChecked(false);  // what was asked for is what gets written
+    QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
     QCOMPARE(w.dialogs.messages.back().text, "Results saved to " + path.toStdString());
     const QList<QByteArray> lines = read_file(path).split('\n');
     QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBF" "FILES,NEG,Q,NONE"));
@@ -273,13 +275,16 @@ class LinguisticQueryToolTest : public QObject {
     w.double_click(w.tool.tree->viewport(), w.cell_center(1, 1));  // Q in a.txt
     const QString path = dir_.filePath("lines.txt");
     w.dialogs.save_answer = path;
+    w.dialogs.messages.clear();
     w.tool.save_concordance();
+    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));  // what was shown is what gets written
+    QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
 
     QCOMPARE(w.dialogs.requests.back().filter, QString("Excel files (*.xlsx);;Text (Tab-separated) (*.txt)"));
     QCOMPARE(w.dialogs.requests.back().default_suffix, QString("xlsx"));
     QCOMPARE(w.dialogs.messages.back().text, "Concordance saved to " + path.toStdString());
     const QList<QByteArray> lines = read_file(path).trimmed().split('\n');
-    QCOMPARE(lines.size(), 1 + w.concordance()->rowCount());
+    QCOMPARE(lines.size(), 1 + 2);  // Q in a.txt
     QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBF" "FILE\tLEFT\tNODE\tRIGHT"));
     QVERIFY(lines[1].startsWith("a.txt\t"));
     QVERIFY(lines[1].contains("\t?\t"));
