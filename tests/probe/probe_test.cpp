@@ -1,0 +1,330 @@
+// End to end through build/bin/quorvel-probe: small fixtures in a temporary
+// directory, the probe's JSON parsed and compared member by member.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/foundation/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using nlohmann::json;
+using testing::TempDir;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string shell_quoted(const std::string& arg) {
+  std::string quoted = "'";
+  quoted += replace_all(arg, "'", "'\\''");
+  quoted += "'";
+  return quoted;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct ProbeRun {
+  int exit_code;
+  std::string stdout_text;
+  std::string stderr_text;
+  json document;  // null when no JSON was written
+};
+
+// Runs the probe in dir with args, where "{dir}" in an argument stands for
+// the directory.
+ProbeRun run_probe(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::string root = dir.path().string();
+  std::string command = shell_quoted(QUORVEL_PROBE_PATH);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += shell_quoted(replace_all(arg, "{dir}", root));
+  }
+  command += " >";
+  command += shell_quoted(root + "/stdout");
+  command += " 2>";
+  command += shell_quoted(root + "/stderr");
+  const int status = std::system(command.c_str());
+  ProbeRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir.path() / "stdout"),
+               read_file(dir.path() / "stderr"), nullptr};
+  const std::string document = read_file(dir.path() / "out.json");
+  if (!document.empty()) run.document = json::parse(document);
+  return run;
+}
+
+struct ProbeCase {
+  const char* name;
+  std::optional<std::string> patterns;  // the pattern file's bytes
+  // Corpus files in selection order; nullopt bytes: the path does not exist.
+  std::vector<std::pair<std::string, std::optional<std::string>>> corpus;
+  std::vector<std::string> extra_args;
+  // JSON pointer -> expected value; "{dir}" in the expected text stands for
+  // the fixture directory.
+  std::vector<std::pair<std::string, std::string>> expected;
+  std::vector<std::string> stdout_line_starts = {};
+};
+
+std::ostream& operator<<(std::ostream& out, const ProbeCase& c) { return out << c.name; }
+
+class ProbeEndToEnd : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ProbeEndToEnd, ReportsWhatTheWindowWouldShow) {
+  const ProbeCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> args;
+  if (c.patterns) args.insert(args.end(), {"--patterns", dir.write("patterns.txt", *c.patterns)});
+  for (const auto& [name, bytes] : c.corpus) {
+    args.insert(args.end(), {"--corpus", bytes ? dir.write(name, *bytes) : (dir.path() / name).string()});
+  }
+  args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
+  args.insert(args.end(), {"--json", "{dir}/out.json"});
+
+  const ProbeRun run = run_probe(dir, args);
+  ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+  for (const auto& [pointer, expected_text] : c.expected) {
+    const json expected = json::parse(replace_all(expected_text, "{dir}", dir.path().string()));
+    const json::json_pointer where(pointer);
+    ASSERT_TRUE(run.document.contains(where)) << pointer << " missing in " << run.document.dump();
+    EXPECT_EQ(run.document.at(where), expected) << pointer;
+  }
+  // The reasons are the regex engine's wording; the line's form is ours.
+  const std::vector<std::string> stdout_lines = lines_of(run.stdout_text);
+  ASSERT_EQ(stdout_lines.size(), c.stdout_line_starts.size()) << run.stdout_text;
+  for (std::size_t i = 0; i < stdout_lines.size(); ++i) {
+    EXPECT_TRUE(stdout_lines[i].starts_with(c.stdout_line_starts[i])) << stdout_lines[i];
+    EXPECT_GT(stdout_lines[i].size(), c.stdout_line_starts[i].size()) << "no reason given";
+  }
+}
+
+const std::string kCompleteAfterOneFile = R"([{"progress":0.0},{"progress":100.0},{"complete":true}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, ProbeEndToEnd,
+    ::testing::Values(
+        ProbeCase{"four_files_progress",
+                  "X== x",
+                  {{"a.txt", "x"}, {"b.txt", "x"}, {"c.txt", "x"}, {"d.txt", "x"}},
+                  {},
+                  {{"/search/notices",
+                    R"([{"progress":0.0},{"progress":25.0},{"progress":50.0},{"progress":75.0},
+                        {"progress":100.0},{"complete":true}])"},
+                   {"/table/columns", R"(["PATTERN","a.txt","b.txt","c.txt","d.txt"])"},
+                   {"/table/rows", R"([["X","1","1","1","1"]])"}}},
+        ProbeCase{"empty_file_matches_empty_once",
+                  "ANY== x*",
+                  {{"empty.txt", ""}},
+                  {},
+                  {{"/search/files/0",
+                    R"({"name":"empty.txt","words":0,"length":0,
+                        "labels":[{"label":"ANY","count":1,"spans":[[0,0]]}]})"}}},
+        ProbeCase{"match_iteration_after_empty_matches",
+                  "STAR== x*\nLAZY== x*?",
+                  {{"abxd.txt", "abxd"}},
+                  {},
+                  {{"/search/files/0/labels/0/spans", "[[0,0],[1,1],[2,3],[3,3],[4,4]]"},
+                   {"/search/files/0/labels/1/spans", "[[0,0],[1,1],[2,2],[2,3],[3,3],[4,4]]"}}},
+        ProbeCase{"case_insensitive_by_default",
+                  "THE== the",
+                  {{"a.txt", "The THE the"}},
+                  {},
+                  {{"/search/files/0/labels/0", R"({"label":"THE","count":3,"spans":[[0,3],[4,7],[8,11]]})"}}},
+        ProbeCase{"case_box_ticked",
+                  "THE== the",
+                  {{"a.txt", "The THE the"}},
+                  {"--case"},
+                  {{"/search/files/0/labels/0", R"({"label":"THE","count":1,"spans":[[8,11]]})"}}},
+        ProbeCase{"two_expressions_count_one_word_twice",
+                  "NEG== \\bnot\\b; not",
+                  {{"a.txt", "it is not so"}},
+                  {},
+                  {{"/search/files/0/labels/0", R"({"label":"NEG","count":2,"spans":[[6,9],[6,9]]})"}}},
+        ProbeCase{"invalid_only_label_once_per_file",
+                  "BAD== (\nOK== a",
+                  {{"a.txt", "a"}, {"b.txt", "b"}},
+                  {},
+                  {{"/table/rows", R"([["BAD","0","0"],["OK","1","0"]])"},
+                   {"/search/notices/3", R"({"complete":true})"}},
+                  {"Regex error for pattern '(': ", "Regex error for pattern '(': "}},
+        ProbeCase{"crlf_counts_one_character_per_line_end",
+                  "END== end",
+                  {{"a.txt", "one\r\ntwo\rend\r\n"}},
+                  {"--concordance", "a.txt", "END"},
+                  {{"/search/files/0/length", "12"},
+                   {"/search/files/0/words", "3"},
+                   {"/search/files/0/labels/0/spans", "[[8,11]]"},
+                   {"/concordance/lines", R"([["a.txt","one two ","end"," "]])"}}},
+        ProbeCase{"windows_1252",
+                  "EURO== \xE2\x82\xAC\\d",
+                  {{"a.txt", "\x80" "5 \x81" "a\xE9"}},
+                  {"--encoding", "ANSI", "--concordance", "a.txt", "EURO"},
+                  {{"/search/files/0/length", "5"},
+                   {"/concordance/lines", "[[\"a.txt\",\"\",\"\xE2\x82\xAC" "5\",\" a\xC3\xA9\"]]"}}},
+        ProbeCase{"utf8_offsets_are_code_points_and_bad_bytes_go",
+                  "CAFE== caf\xC3\xA9",
+                  {{"a.txt", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9 \xFF" "caf\xC3\xA9"}},
+                  {},
+                  {{"/search/files/0/length", "9"},
+                   {"/search/files/0/words", "2"},
+                   {"/search/files/0/labels/0/spans", "[[5,9]]"}}},
+        ProbeCase{"second_of_three_missing",
+                  "X== x",
+                  {{"a.txt", "x"}, {"b.txt", std::nullopt}, {"c.txt", "x"}},
+                  {"--no-spans"},
+                  {{"/search/notices",
+                    R"([{"progress":0.0},{"progress":33.33333333333333},
+                        {"failure":"No such file or directory: {dir}/b.txt"}])"},
+                   {"/search/files",
+                    R"([{"name":"a.txt","words":1,"length":1,"labels":[{"label":"X","count":1}]}])"}}},
+        ProbeCase{"refused_without_patterns",
+                  "no label here",
+                  {{"a.txt", "x"}},
+                  {"--concordance", "a.txt", "X"},
+                  {{"/patterns", R"({"loaded":0})"},
+                   {"/search", R"({"refused":"Please load pattern and corpus files first."})"},
+                   {"/table", R"({"mode":"Counts","columns":[],"rows":[]})"},
+                   {"/concordance", R"({"lines":[]})"}}},
+        ProbeCase{"refused_without_corpus",
+                  "X== x",
+                  {},
+                  {},
+                  {{"/search", R"({"refused":"Please load pattern and corpus files first."})"}}},
+        ProbeCase{"no_spans",
+                  "X== x",
+                  {{"a.txt", "xx"}},
+                  {"--no-spans"},
+                  {{"/search/files/0/labels", R"([{"label":"X","count":2}])"}}},
+        ProbeCase{"reload_keeps_results_and_changes_rows",
+                  "A== a\nB== b",
+                  {{"f.txt", "ab b"}},
+                  {"--reload-patterns", "{dir}/f.txt", "--mode", "Ratio"},
+                  {{"/reload", R"({"loaded":0})"},
+                   {"/search/files/0/labels/1/count", "2"},
+                   {"/table", R"({"mode":"Ratio","columns":["PATTERN","f.txt"],"rows":[]})"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A text of varied letters (never an x) with one "X" at position.
+std::string text_with_x_at(std::size_t position, std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += i == position ? 'X' : static_cast<char>('a' + i % 20);
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Concordance, ProbeEndToEnd,
+    ::testing::Values(
+        ProbeCase{"left_context_of_thirty",
+                  "X== X",
+                  {{"f.txt", text_with_x_at(30, 200)}},
+                  {"--concordance", "f.txt", "X"},
+                  {{"/concordance/lines/0",
+                    json::array({"f.txt", text_with_x_at(30, 200).substr(0, 30), "X",
+                                 text_with_x_at(30, 200).substr(31, 100)})
+                        .dump()}}},
+        ProbeCase{"right_context_of_ten",
+                  "X== X",
+                  {{"f.txt", text_with_x_at(189, 200)}},
+                  {"--concordance", "f.txt", "X"},
+                  {{"/concordance/lines/0",
+                    json::array({"f.txt", text_with_x_at(189, 200).substr(89, 100), "X",
+                                 text_with_x_at(189, 200).substr(190)})
+                        .dump()}}},
+        ProbeCase{"match_across_line_break",
+                  "PAIR== cat\\ndog",
+                  {{"f.txt", "a cat\ndog b"}},
+                  {"--concordance", "f.txt", "PAIR"},
+                  {{"/concordance", R"({"lines":[["f.txt","a ","cat dog"," b"]]})"}}},
+        ProbeCase{"lines_in_stored_order",
+                  "L== b; a",
+                  {{"f.txt", "ab"}},
+                  {"--concordance", "f.txt", "L"},
+                  {{"/concordance/lines", R"([["f.txt","a","b",""],["f.txt","","a","b"]])"}}},
+        ProbeCase{"digit_label",
+                  "007== bond",
+                  {{"f.txt", "bond"}},
+                  {"--concordance", "f.txt", "007"},
+                  {{"/concordance/lines", R"([["f.txt","","bond",""]])"}}},
+        ProbeCase{"empty_text_warns",
+                  "ANY== x*",
+                  {{"empty.txt", ""}},
+                  {"--concordance", "empty.txt", "ANY", "--save-concordance", "{dir}/c.txt"},
+                  {{"/concordance",
+                    R"({"warning":"Concordance data not found. Please try running the search again.","lines":[]})"},
+                   {"/save_concordance", R"({"message":"No concordance lines to save."})"}}},
+        ProbeCase{"misses_are_silent",
+                  "X== x\nZ== z",
+                  {{"f.txt", "x"}},
+                  {"--concordance", "f.txt", "Z"},
+                  {{"/concordance", R"({"lines":[]})"}}},
+        ProbeCase{"unknown_file_column",
+                  "X== x",
+                  {{"f.txt", "x"}},
+                  {"--concordance", "PATTERN", "X"},
+                  {{"/concordance", R"({"lines":[]})"}}},
+        ProbeCase{"save_without_results",
+                  std::nullopt,
+                  {},
+                  {"--save-results", "{dir}/r.csv", "--save-concordance", "{dir}/c.txt"},
+                  {{"/save_results", R"({"message":"No results to save."})"},
+                   {"/save_concordance", R"({"message":"No concordance lines to save."})"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProbeSteps, AbsentStepsLeaveNoKeys) {
+  TempDir dir;
+  const ProbeRun run = run_probe(dir, {"--json", "{dir}/out.json"});
+  ASSERT_EQ(run.exit_code, 0);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : run.document.items()) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"search", "table"}));
+}
+
+TEST(ProbeSteps, PatternFileFailureIsTheErrorBoxText) {
+  TempDir dir;
+  const ProbeRun run = run_probe(dir, {"--patterns", "{dir}/none.txt", "--json", "{dir}/out.json"});
+  ASSERT_EQ(run.exit_code, 0);
+  const std::string error = run.document.at("patterns").at("error");
+  EXPECT_TRUE(error.starts_with("Failed to load pattern file: ")) << error;
+  EXPECT_EQ(run.document.at("pattern_set"), json::array());
+}
+
+TEST(ProbeUsage, BadCommandLinesExitTwo) {
+  const std::vector<std::vector<std::string>> command_lines = {
+      {"--json", "{dir}/out.json", "--frobnicate"},
+      {"--json", "{dir}/out.json", "--patterns"},
+      {"--json", "{dir}/out.json", "--concordance", "a.txt"},
+      {"--patterns", "p.txt"},
+  };
+  for (const auto& args : command_lines) {
+    TempDir dir;
+    const ProbeRun run = run_probe(dir, args);
+    EXPECT_EQ(run.exit_code, 2) << args.back();
+    EXPECT_FALSE(run.stderr_text.empty());
+    EXPECT_TRUE(run.document.is_null()) << "no document on a usage error";
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
