@@ -33,19 +33,20 @@ std::string pcre2_error_text(int error_code) {
 }
 
 // Backtracking budget of one match attempt. PCRE2's default (10 million) is
-// kept: a catastrophic expression such as (a+)+b gives up after well under a
+// kept: a catastrophic expression such as (\w+\s?)+$ gives up within a
 // second, while ordinary expressions never come near it.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
-// Nesting budget of the interpreter, which only runs when the JIT stack is
-// exhausted: each unit is one backtracking frame kept on the heap.
+// Budgets of the interpreter, which runs only where the JIT is unavailable.
 constexpr std::uint32_t kDepthLimit = 2'000'000;
 constexpr PCRE2_SIZE kHeapLimitKibibytes = 512 * 1024;
 
-// A group repeated over a long stretch of text (say (?:\w|-)+ over a long
-// hyphenated list) needs JIT stack in proportion to that stretch. The memory
-// is reserved, not committed, so a generous maximum costs nothing until used.
-constexpr std::size_t kJitStackStart = 32 * 1024;
-constexpr std::size_t kJitStackMax = 64 * 1024 * 1024;
+// The JIT first runs on its small default stack. A group repeated over a
+// long stretch of text, such as (?:.|\n)* over a whole file, needs about 32
+// bytes of stack per repetition; for those a large stack is made on demand,
+// enough for about eight million repetitions. It is only reserved address
+// space until used.
+constexpr std::size_t kLargeJitStackStart = 1024 * 1024;
+constexpr std::size_t kLargeJitStackMax = 256 * 1024 * 1024;
 
 // Converts the byte offsets of successive matches to code-point offsets.
 // Offsets only grow during one find_all, so the text is walked once.
@@ -92,7 +93,7 @@ struct Regex::Compiled {
 struct Regex::MatchState::Resources {
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data;
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
-  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jit_stack;
+  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> large_jit_stack;  // made when first needed
 };
 
 Regex::MatchState::MatchState() = default;
@@ -105,7 +106,7 @@ Regex::MatchState& Regex::MatchState::operator=(const MatchState&) {
 Regex::MatchState& Regex::MatchState::operator=(MatchState&&) noexcept = default;
 Regex::MatchState::~MatchState() = default;
 
-Regex::MatchState::Resources& Regex::MatchState::resources(const Compiled& compiled) {
+Regex::MatchState::Resources& Regex::MatchState::resources() {
   if (resources_) return *resources_;
   auto made = std::make_unique<Resources>();
   // Only the whole match's offsets are read, so one pair suffices whatever
@@ -115,13 +116,7 @@ Regex::MatchState::Resources& Regex::MatchState::resources(const Compiled& compi
   pcre2_set_match_limit(made->context.get(), kMatchLimit);
   pcre2_set_depth_limit(made->context.get(), kDepthLimit);
   pcre2_set_heap_limit(made->context.get(), kHeapLimitKibibytes);
-  if (compiled.jit_compiled) {
-    made->jit_stack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
-    pcre2_jit_stack_assign(made->context.get(), nullptr, made->jit_stack.get());
-  }
-  if (!made->match_data || !made->context || (compiled.jit_compiled && !made->jit_stack)) {
-    throw std::bad_alloc();
-  }
+  if (!made->match_data || !made->context) throw std::bad_alloc();
   resources_ = std::move(made);
   return *resources_;
 }
@@ -162,22 +157,28 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
 
 std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans) const {
   const Compiled& compiled = *compiled_;
-  MatchState::Resources& resources = match_state_.resources(compiled);
+  MatchState::Resources& resources = match_state_.resources();
   pcre2_match_data* match_data = resources.match_data.get();
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   const std::size_t length = text.size();
 
   // One attempt from start. The JIT's fast path skips the checks that
-  // pcre2_match repeats on every call; if its stack runs out, the
-  // interpreter, which keeps its frames on the heap, tries again.
+  // pcre2_match repeats on every call.
   const auto match_from = [&](std::size_t start, std::uint32_t options) {
-    if (compiled.jit_compiled) {
-      const int rc = pcre2_jit_match(compiled.code.get(), subject, length, start, options, match_data,
-                                     resources.context.get());
-      if (rc != PCRE2_ERROR_JIT_STACKLIMIT) return rc;
+    if (!compiled.jit_compiled) {
+      return pcre2_match(compiled.code.get(), subject, length, start, options, match_data,
+                         resources.context.get());
     }
-    return pcre2_match(compiled.code.get(), subject, length, start, options | PCRE2_NO_JIT, match_data,
-                       resources.context.get());
+    const auto jit_match = [&] {
+      return pcre2_jit_match(compiled.code.get(), subject, length, start, options, match_data,
+                             resources.context.get());
+    };
+    const int rc = jit_match();
+    if (rc != PCRE2_ERROR_JIT_STACKLIMIT || resources.large_jit_stack) return rc;
+    resources.large_jit_stack.reset(pcre2_jit_stack_create(kLargeJitStackStart, kLargeJitStackMax, nullptr));
+    if (!resources.large_jit_stack) return rc;
+    pcre2_jit_stack_assign(resources.context.get(), nullptr, resources.large_jit_stack.get());
+    return jit_match();
   };
 
   CodePointCounter code_points(text);

@@ -59,7 +59,7 @@ class Regex {
     MatchState& operator=(const MatchState&);
     MatchState& operator=(MatchState&&) noexcept;
     ~MatchState();
-    Resources& resources(const Compiled& compiled);
+    Resources& resources();
 
    private:
     std::unique_ptr<Resources> resources_;

@@ -159,6 +159,15 @@ std::string class_items(const RangeList& ranges) {
   return items;
 }
 
+// opening + items + "]"; spelled out because GCC 12 warns falsely on
+// const char* + std::string temporaries.
+std::string bracketed(std::string_view opening, std::string_view items) {
+  std::string text(opening);
+  text += items;
+  text += ']';
+  return text;
+}
+
 constexpr std::string_view kPropertyWordItems = "\\p{L}\\p{N}_";
 constexpr std::string_view kNeverMatches = "(?!)";
 
@@ -647,8 +656,8 @@ class Translator {
     RangeList ranges;
     for (const CodePointRange& range : contents.ranges) append_without_surrogates(ranges, range);
     const std::string items = class_items(ranges) + contents.builtin_items;
-    const std::string word = "[" + std::string(kPropertyWordItems) + "]";
-    const std::string non_word = "[^" + std::string(kPropertyWordItems) + "]";
+    const std::string word = bracketed("[", kPropertyWordItems);
+    const std::string non_word = bracketed("[^", kPropertyWordItems);
     if (contents.has_non_word) {
       // PCRE2 classes cannot hold the complement of a union, so
       // [x\W] becomes [x]|[^w] and [^x\W] becomes (?![x])[w].
@@ -663,7 +672,9 @@ class Translator {
       // Only surrogates, which no text contains.
       out_ += negated ? std::string("(?s:.)") : std::string(kNeverMatches);
     } else {
-      out_ += (negated ? "[^" : "[") + items + "]";
+      out_ += negated ? "[^" : "[";
+      out_ += items;
+      out_ += ']';
     }
   }
 

@@ -163,5 +163,98 @@ TEST(RegexShorthandSets, WordBoundariesFollowTheWordSetOverEveryCodePoint) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Failure descriptions: what is wrong and where, in code points.
+
+struct InvalidCase {
+  const char* expression;
+  const char* description;
+};
+
+const InvalidCase kInvalidCases[] = {
+    {"ab|*", "nothing to repeat at position 3"},
+    {"é€*+?", "multiple repeat at position 4"},  // positions count code points, not bytes
+    {"\\p{L}", "bad escape \\p at position 0"},
+    {"ab\\", "bad escape (end of pattern) at position 2"},
+    {"x(?<=a|bc)", "look-behind requires fixed-width pattern at position 1"},
+    {"(?<=a+)b", "look-behind requires fixed-width pattern at position 0"},
+    {"a(?i)", "global flags not at the start of the expression at position 1"},
+    {"(?iz)a", "unknown flag at position 3"},
+    {"[z-a]", "bad character range z-a at position 1"},
+    {"[\\w-z]", "bad character range \\w-z at position 1"},
+    {"x[ab", "unterminated character set at position 1"},
+    {"a(b", "missing ), unterminated subpattern at position 1"},
+    {"a)b", "unbalanced parenthesis at position 1"},
+    {"(a)\\2", "invalid group reference 2 at position 3"},
+    {"(a\\1)", "cannot refer to an open group at position 2"},
+    {"(?P<n>a)(?P=m)", "unknown group name 'm' at position 8"},
+    {"(?P<n>a)(?P<n>b)", "redefinition of group name 'n' at position 8"},
+    {"(?<n>a)", "unknown extension ?<n (named groups are written (?P<name>...)) at position 0"},
+    {"\\N{NO SUCH NAME}", "undefined character name 'NO SUCH NAME' at position 0"},
+    {"\\x4g", "incomplete escape \\x4 at position 0"},
+    {"\\U00110000", "bad escape \\U00110000 at position 0"},
+    {"a{3,2}", "min repeat greater than max repeat at position 1"},
+    {"a{70000}", "repetition count above 65535 at position 1"},
+};
+
+TEST(RegexFailures, DescribeTheProblemAndItsPosition) {
+  for (const InvalidCase& c : kInvalidCases) {
+    const Result<Regex> regex = Regex::compile(c.expression, false);
+    if (regex) {
+      ADD_FAILURE() << c.expression << " compiled";
+      continue;
+    }
+    EXPECT_EQ(regex.failure(), c.description) << c.expression;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The match loop under load.
+
+std::string repeated_line(std::string_view line, std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += line;
+  return text;
+}
+
+TEST(RegexMatchLimits, ExponentialBacktrackingIsAFailureNotAHang) {
+  // Each word can be split between the two repetitions in many ways, and the
+  // final "!" makes every split fail.
+  const std::string text = repeated_line("the quick brown fox ", 200) + "!";
+  Result<Regex> regex = Regex::compile("(\\w+\\s?)+$", false);
+  ASSERT_TRUE(regex);
+  SpanList spans;
+  const std::optional<Failure> failure = regex.value().find_all(text, spans);
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->description.find("backtracks too much"), std::string::npos) << failure->description;
+}
+
+TEST(RegexMatchLimits, GroupRepeatedOverMegabytesStillMatches) {
+  // About 32 bytes of JIT stack per repetition: far beyond the default stack.
+  const std::string text = repeated_line("ab cd\n", 3'000'000);
+  const std::uint32_t length = static_cast<std::uint32_t>(text.size());
+  EXPECT_EQ(spans_of("(?:.|\\n)*", text), (SpanList{{0, length}, {length, length}}));
+}
+
+// ---------------------------------------------------------------------------
+// Match state is kept between calls and never shared between copies.
+
+TEST(RegexMatchState, ReusedAcrossCallsAndIndependentInCopies) {
+  Result<Regex> compiled = Regex::compile("(\\w)(\\w)*", false);
+  ASSERT_TRUE(compiled);
+  const Regex& regex = compiled.value();
+  SpanList first;
+  ASSERT_FALSE(regex.find_all("ab cd", first));
+  EXPECT_EQ(first, (SpanList{{0, 2}, {3, 5}}));
+  SpanList second = {{9, 9}};  // find_all appends
+  ASSERT_FALSE(regex.find_all("é x", second));
+  EXPECT_EQ(second, (SpanList{{9, 9}, {0, 1}, {2, 3}}));
+
+  const Regex copy = regex;
+  SpanList from_copy;
+  ASSERT_FALSE(copy.find_all("xyz", from_copy));
+  EXPECT_EQ(from_copy, (SpanList{{0, 3}}));
+}
+
 }  // namespace
 }  // namespace quorvel
