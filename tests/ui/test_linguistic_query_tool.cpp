@@ -355,12 +355,27 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.cell(1, 1), QString("0"));
   }
 
-  void failed_search_shows_its_error_and_keeps_the_table() {
+  void failed_search_shows_its_error_and_keeps_the_table_until_a_refill_data() {
+    QTest::addColumn<int>("missing");          // which of three files cannot be read
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<QStringList>("refilled");  // headings after the next refill
+    QTest::addColumn<int>("refilled_rows");
+    QTest::newRow("second file missing") << 1 << 33 << QStringList({"PATTERN", "first.txt"}) << 3;
+    // Nothing finished: the refill drops the rows and keeps the old columns.
+    QTest::newRow("first file missing") << 0 << 0 << QStringList({"PATTERN", "a.txt", "b.txt"}) << 0;
+  }
+  void failed_search_shows_its_error_and_keeps_the_table_until_a_refill() {
+    QFETCH(int, missing);
+    QFETCH(int, progress);
+    QFETCH(QStringList, refilled);
+    QFETCH(int, refilled_rows);
     Window w;
     searched_window(w);
     const QString before = w.cell(0, 1);
-    w.load_corpus({write_file(dir_, "first.txt", "not"), dir_.filePath("missing.txt"),
-                   write_file(dir_, "third.txt", "not")});
+    QStringList corpus = {write_file(dir_, "first.txt", "not"), write_file(dir_, "second.txt", "not"),
+                          write_file(dir_, "third.txt", "not")};
+    corpus[missing] = dir_.filePath("missing.txt");
+    w.load_corpus(corpus);
     w.dialogs.messages.clear();
 
     QVERIFY(w.search_and_wait());
@@ -368,9 +383,13 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.dialogs.messages[0].kind, UserMessage::Kind::error);
     QCOMPARE(w.dialogs.messages[0].title, std::string("Search Error"));
     QVERIFY(!w.dialogs.messages[0].text.empty());
-    QCOMPARE(w.tool.progress->value(), 33);
+    QCOMPARE(w.tool.progress->value(), progress);
     QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
     QCOMPARE(w.cell(0, 1), before);
+
+    w.choose_display("Counts");
+    QCOMPARE(w.headings(w.table()), refilled);
+    QCOMPARE(w.table()->rowCount(), refilled_rows);
   }
 
   void a_new_search_wholly_replaces_a_running_one() {
@@ -457,7 +476,9 @@ class LinguisticQueryToolTest : public QObject {
 
     w.tool.notebook->setCurrentWidget(w.tool.stats_frame);
     w.tool.tree->setFocus();
-    w.tool.tree->setCurrentIndex(w.table()->index(1, 2));  // Q in b.txt
+    w.tool.tree->setCurrentIndex(w.table()->index(1, 1));
+    QTest::keyClick(w.tool.tree, Qt::Key_Right);  // the keyboard walks cells, not rows
+    QCOMPARE(w.tool.tree->currentIndex(), w.table()->index(1, 2));  // Q in b.txt
     QTest::keyClick(w.tool.tree, Qt::Key_Return);
     QVERIFY(!w.statistics_in_front());
     QCOMPARE(w.concordance()->rowCount(), 1);
