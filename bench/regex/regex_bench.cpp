@@ -1,0 +1,124 @@
+// Throughput of Regex::find_all on a few MB of real English text.
+//
+// The text comes from the file named by QUORVEL_BENCH_CORPUS; without it,
+// the licence and copyright texts every Debian system carries are
+// concatenated and repeated to about 4 MB.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/regex_engine.h"
+#include "core/text.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::size_t kFallbackCorpusBytes = 4 * 1024 * 1024;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::filesystem::path> system_english_texts() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> paths;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/usr/share/common-licenses", error)) {
+    if (entry.is_regular_file()) paths.push_back(entry.path());
+  }
+  for (const auto& entry : fs::directory_iterator("/usr/share/doc", error)) {
+    const fs::path copyright = entry.path() / "copyright";
+    if (fs::is_regular_file(copyright, error)) paths.push_back(copyright);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// Keeps only valid UTF-8, as the corpus decoder would, so that the engine
+// may skip its own check.
+std::string valid_utf8(std::string bytes) {
+  std::string kept;
+  while (const std::optional<std::size_t> bad = find_invalid_utf8(bytes)) {
+    kept.append(bytes, 0, *bad);
+    bytes.erase(0, *bad + 1);
+  }
+  return kept + bytes;
+}
+
+std::string load_corpus() {
+  if (const char* path = std::getenv("QUORVEL_BENCH_CORPUS"); path && *path) {
+    return valid_utf8(read_file(path));
+  }
+  std::string corpus;
+  const std::vector<std::filesystem::path> paths = system_english_texts();
+  if (paths.empty()) return {};
+  while (corpus.size() < kFallbackCorpusBytes) {
+    for (const auto& path : paths) {
+      corpus += valid_utf8(read_file(path));
+      if (corpus.size() >= kFallbackCorpusBytes) return corpus;
+    }
+  }
+  return corpus;
+}
+
+const std::string& corpus() {
+  static const std::string text = load_corpus();
+  return text;
+}
+
+void run_expression(benchmark::State& state, const char* expression, bool case_sensitive,
+                    WordClassForm word_form) {
+  const std::string& text = corpus();
+  if (text.empty()) {
+    state.SkipWithError("no corpus text");
+    return;
+  }
+  Result<Regex> regex = Regex::compile(expression, case_sensitive, word_form);
+  if (!regex) {
+    state.SkipWithError(regex.failure().c_str());
+    return;
+  }
+  SpanList spans;
+  for (auto _ : state) {
+    spans.clear();
+    if (regex.value().find_all(text, spans)) state.SkipWithError("match failure");
+    benchmark::DoNotOptimize(spans.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["matches"] = static_cast<double>(spans.size());
+}
+
+const WordClassForm kLinkedForm = word_class_form_for_linked_pcre2();
+
+void BM_Literal(benchmark::State& state) { run_expression(state, "software", false, kLinkedForm); }
+void BM_WordAlternation(benchmark::State& state) {
+  run_expression(state, "copyright|license|warranty|software|permission", false, kLinkedForm);
+}
+void BM_IngWords(benchmark::State& state) { run_expression(state, "\\b\\w+ing\\b", false, kLinkedForm); }
+// The explicit property form that PCRE2 10.43 and later need: measured here so
+// that the cost of \w and \b as lookarounds is known on any version.
+void BM_IngWordsPropertyForm(benchmark::State& state) {
+  run_expression(state, "\\b\\w+ing\\b", false, WordClassForm::unicode_properties);
+}
+void BM_EmptyAtEveryPosition(benchmark::State& state) { run_expression(state, "x*", false, kLinkedForm); }
+
+BENCHMARK(BM_Literal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordAlternation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IngWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IngWordsPropertyForm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyAtEveryPosition)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorvel
+
+BENCHMARK_MAIN();
