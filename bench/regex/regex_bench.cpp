@@ -90,12 +90,15 @@ void run_expression(benchmark::State& state, const char* expression, bool case_s
   }
   SpanList spans;
   for (auto _ : state) {
-    spans.clear();
+    // A fresh list each time, as the search makes one per label and file:
+    // growing it is part of the cost of an expression with many matches.
+    spans = SpanList();
     if (regex.value().find_all(text, spans)) state.SkipWithError("match failure");
     benchmark::DoNotOptimize(spans.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["matches"] = static_cast<double>(spans.size());
+  state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
 const WordClassForm kLinkedForm = word_class_form_for_linked_pcre2();
