@@ -281,7 +281,7 @@ class Translator {
     return width;
   }
 
-  // flags_may_follow: this is the expression's first alternative at top
+  // first_top_level_branch: this is the expression's first alternative at top
   // level, the only place where (?i) and its kin may stand.
   Width parse_sequence(bool first_top_level_branch) {
     Width before_last;
