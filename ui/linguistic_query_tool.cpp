@@ -127,6 +127,11 @@ LinguisticQueryTool::LinguisticQueryTool(QMainWindow& root_window, UserDialogs& 
 LinguisticQueryTool::~LinguisticQueryTool() {
   // A running worker may still post; from now on its notices go nowhere.
   poster_->detach();
+  // A save in progress is the user's work: let it reach the disk whole
+  // before the window goes, rather than leave a truncated file behind.
+  for (std::thread& save : saves_) {
+    if (save.joinable()) save.join();
+  }
 }
 
 bool LinguisticQueryTool::search_running() const { return search_->running(); }
@@ -387,10 +392,10 @@ void LinguisticQueryTool::save_in_background(std::function<UserMessage()> write)
     show_message(message);
   };
   try {
-    std::thread([write, finish, poster = poster_] {
+    saves_.emplace_back([write, finish, poster = poster_] {
       UserMessage message = write();
       poster->post([finish, message] { finish(message); });
-    }).detach();
+    });
   } catch (const std::system_error&) {
     finish(write());  // no thread to be had: write here rather than not at all
   }

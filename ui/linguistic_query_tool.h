@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <QObject>
 #include <QPoint>
@@ -91,6 +93,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
   int saves_running_ = 0;
+  std::vector<std::thread> saves_;  // joined on destruction
 };
 
 }  // namespace quorvel
