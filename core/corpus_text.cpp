@@ -132,20 +132,35 @@ char32_t windows_1252_character(unsigned char byte) {
   return kWindows1252High[byte - 0x80];
 }
 
+// Length of the run at the start of bytes that Windows-1252 and UTF-8 share
+// and that needs no line-end translation: ASCII other than CR.
+std::size_t plain_ascii_run(std::string_view bytes) {
+  std::size_t length = 0;
+  while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) < 0x80 && bytes[length] != '\r') {
+    ++length;
+  }
+  return length;
+}
+
 // Windows-1252 text grows when it becomes UTF-8, so it gets a new buffer; the
 // raw bytes are released as soon as it is built.
 std::string decode_windows_1252(std::string bytes) {
+  const std::string_view input = bytes;
   std::string utf8;
-  utf8.reserve(bytes.size() + bytes.size() / 8);
+  utf8.reserve(input.size() + input.size() / 8);
   bool after_cr = false;
-  for (const char raw : bytes) {
-    const auto byte = static_cast<unsigned char>(raw);
-    const char32_t character = windows_1252_character(byte);
-    if (character == 0 && byte != 0) continue;  // no character: dropped
-    if (character == U'\n' && after_cr) {
+  std::size_t pos = 0;
+  while (pos < input.size()) {
+    if (const std::size_t run = plain_ascii_run(input.substr(pos)); run > 0) {
+      const std::size_t skipped_lf = after_cr && input[pos] == '\n' ? 1 : 0;
+      utf8.append(input.substr(pos + skipped_lf, run - skipped_lf));
       after_cr = false;
+      pos += run;
       continue;
     }
+    const auto byte = static_cast<unsigned char>(input[pos++]);
+    const char32_t character = windows_1252_character(byte);
+    if (character == 0) continue;  // no character: dropped (NUL is in the ASCII run)
     after_cr = character == U'\r';
     append_utf8(utf8, after_cr ? U'\n' : character);
   }
