@@ -144,6 +144,9 @@ FileOutcome search_file(const std::string& file_name, const std::string& path,
                        failure->description};
       }
     }
+    // Growth leaves up to half the capacity unused. Only touched pages cost
+    // memory, so the peak while growing or shrinking stays near 16 bytes per
+    // span; afterwards the list holds 8.
     spans.shrink_to_fit();
     result->spans.assign(*label.label, std::make_shared<const SpanList>(std::move(spans)));
   }

@@ -9,6 +9,11 @@
 // earlier worker stop and drops its late notices, so two searches never
 // write the outputs at once.
 //
+// Closing the window while a worker runs is safe because the worker shares
+// ownership of everything it touches (its request copy, its sink, the poster,
+// its stop flag) and reaches the controller only through a token that the
+// controller's destructor clears, on the GUI thread that runs the notices.
+//
 // The core knows no event loop: the window adapts NoticePoster to Qt's, the
 // probe to a queue of its own.
 #pragma once
