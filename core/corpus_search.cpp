@@ -1,9 +1,5 @@
 #include "core/corpus_search.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <limits>
 #include <new>
@@ -12,6 +8,7 @@
 
 #include "core/corpus_text.h"
 #include "core/failure.h"
+#include "core/file_io.h"
 #include "core/regex_engine.h"
 
 namespace quorvel {
@@ -27,55 +24,6 @@ SearchRequest make_search_request(const AnalysisState& state, std::string encodi
 }
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Reading a file
-
-// Closes the descriptor on every path out of read_whole_file.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-Failure system_failure(int error_number, const std::string& path) {
-  return Failure{std::system_category().message(error_number) + ": " + path};
-}
-
-Result<std::string> read_whole_file(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return system_failure(errno, path);
-
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return system_failure(errno, path);
-  if (S_ISDIR(info.st_mode)) return system_failure(EISDIR, path);
-
-  // The size is a hint only: special files report 0, and a file may grow
-  // while we read it.
-  std::string bytes;
-  std::size_t filled = 0;
-  bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-  while (true) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return system_failure(errno, path);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
-  return bytes;
-}
 
 // ---------------------------------------------------------------------------
 // The worker

@@ -13,36 +13,6 @@ constexpr std::size_t kCheckpointStride = 128;
 
 bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Length of the valid UTF-8 sequence starting at bytes[pos], or 0 when the
-// byte at pos starts no valid sequence (overlong, surrogate, above U+10FFFF,
-// truncated, stray continuation byte).
-std::size_t valid_sequence_length(const unsigned char* bytes, std::size_t size, std::size_t pos) {
-  const unsigned char lead = bytes[pos];
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  unsigned char min_second = 0x80;
-  unsigned char max_second = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) min_second = 0xA0;  // overlong
-    if (lead == 0xED) max_second = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) min_second = 0x90;  // overlong
-    if (lead == 0xF4) max_second = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (size - pos < length) return 0;
-  if (bytes[pos + 1] < min_second || bytes[pos + 1] > max_second) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!is_continuation_byte(bytes[pos + i])) return 0;
-  }
-  return length;
-}
-
 // True when none of the 8 bytes at p is above 0x7F or a CR: such a block
 // needs neither UTF-8 validation nor line-end translation.
 bool is_plain_ascii_block(const unsigned char* p) {
@@ -107,7 +77,7 @@ void decode_utf8_in_place(std::string& buffer) {
       ++pos;
       continue;
     }
-    const std::size_t length = valid_sequence_length(bytes, size, pos);
+    const std::size_t length = valid_utf8_sequence_length(buffer, pos);
     if (length == 0) {
       ++pos;  // dropped
       continue;

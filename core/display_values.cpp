@@ -15,32 +15,31 @@ double words_of(const AnalysisState& state, const std::string& file_name) {
   return it == state.word_counts.end() ? 1.0 : static_cast<double>(it->second);
 }
 
-DisplayData counts(const AnalysisState& state) {
-  DisplayData data;
-  data.reserve(state.results.size());
-  for (const auto& [file_name, file_counts] : state.results) {
-    OrderedMap<std::string, DisplayValue> values;
-    values.reserve(file_counts.size());
-    for (const auto& [label, count] : file_counts) values.assign(label, DisplayValue::whole(count));
-    data.assign(file_name, std::move(values));
-  }
-  return data;
-}
-
-DisplayData ratios(const AnalysisState& state) {
+// Display data with one value per file and label of results, in their order.
+// value_of(words, label, count) gives the value.
+template <typename ValueOf>
+DisplayData map_counts(const AnalysisState& state, ValueOf value_of) {
   DisplayData data;
   data.reserve(state.results.size());
   for (const auto& [file_name, file_counts] : state.results) {
     const double words = words_of(state, file_name);
     OrderedMap<std::string, DisplayValue> values;
     values.reserve(file_counts.size());
-    for (const auto& [label, count] : file_counts) {
-      values.assign(label, words > 0 ? DisplayValue::fraction(round_decimal(static_cast<double>(count) / words * 1000, 3))
-                                     : DisplayValue::whole(0));
-    }
+    for (const auto& [label, count] : file_counts) values.assign(label, value_of(words, label, count));
     data.assign(file_name, std::move(values));
   }
   return data;
+}
+
+DisplayData counts(const AnalysisState& state) {
+  return map_counts(state, [](double, const std::string&, std::uint64_t count) { return DisplayValue::whole(count); });
+}
+
+DisplayData ratios(const AnalysisState& state) {
+  return map_counts(state, [](double words, const std::string&, std::uint64_t count) {
+    if (words <= 0) return DisplayValue::whole(0);
+    return DisplayValue::fraction(round_decimal(static_cast<double>(count) / words * 1000, 3));
+  });
 }
 
 // df of every label of the current pattern set: the files whose count is > 0.
@@ -61,25 +60,13 @@ OrderedMap<std::string, std::uint64_t> document_frequencies(const AnalysisState&
 DisplayData tf_idf(const AnalysisState& state) {
   const auto df = document_frequencies(state);
   const double file_total = static_cast<double>(state.results.size());
-  DisplayData data;
-  data.reserve(state.results.size());
-  for (const auto& [file_name, file_counts] : state.results) {
-    const double words = words_of(state, file_name);
-    OrderedMap<std::string, DisplayValue> values;
-    values.reserve(file_counts.size());
-    for (const auto& [label, count] : file_counts) {
-      const std::uint64_t* label_df = df.find(label);
-      if (words > 0 && label_df != nullptr && *label_df > 0) {
-        const double tf = static_cast<double>(count) / words;
-        const double idf = std::log(file_total / static_cast<double>(*label_df));
-        values.assign(label, DisplayValue::fraction(round_decimal(tf * idf, 4)));
-      } else {
-        values.assign(label, DisplayValue::whole(0));
-      }
-    }
-    data.assign(file_name, std::move(values));
-  }
-  return data;
+  return map_counts(state, [&](double words, const std::string& label, std::uint64_t count) {
+    const std::uint64_t* label_df = df.find(label);
+    if (words <= 0 || label_df == nullptr || *label_df == 0) return DisplayValue::whole(0);
+    const double tf = static_cast<double>(count) / words;
+    const double idf = std::log(file_total / static_cast<double>(*label_df));
+    return DisplayValue::fraction(round_decimal(tf * idf, 4));
+  });
 }
 
 }  // namespace

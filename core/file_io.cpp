@@ -41,19 +41,24 @@ Result<std::string> read_whole_file(const std::string& path) {
   // is a file that cannot be opened as far as the user is concerned.
   if (S_ISDIR(info.st_mode)) return system_failure(EISDIR, path);
 
-  std::string content;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[1 << 16];
+  // The size is a hint only: special files report 0, and a file may grow
+  // while it is read. Reading straight into the string avoids a second copy
+  // of a corpus file that may be hundreds of megabytes.
+  std::string bytes;
+  std::size_t filled = 0;
+  bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
   for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       return system_failure(errno, path);
     }
-    content.append(buffer, static_cast<std::size_t>(got));
+    filled += static_cast<std::size_t>(got);
   }
-  return content;
+  bytes.resize(filled);
+  return bytes;
 }
 
 }  // namespace quorvel

@@ -13,10 +13,7 @@ bool is_whitespace(char32_t c) {
   }
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at bytes[pos], or 0 if it is invalid.
-std::size_t valid_sequence_length(std::string_view bytes, std::size_t pos) {
+std::size_t valid_utf8_sequence_length(std::string_view bytes, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char lead = byte(pos);
   if (lead < 0x80) return 1;
@@ -43,8 +40,6 @@ std::size_t valid_sequence_length(std::string_view bytes, std::size_t pos) {
   return length;
 }
 
-}  // namespace
-
 std::optional<std::size_t> find_invalid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
@@ -52,7 +47,7 @@ std::optional<std::size_t> find_invalid_utf8(std::string_view bytes) {
       ++pos;
       continue;
     }
-    const std::size_t length = valid_sequence_length(bytes, pos);
+    const std::size_t length = valid_utf8_sequence_length(bytes, pos);
     if (length == 0) return pos;
     pos += length;
   }

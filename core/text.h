@@ -17,6 +17,11 @@ bool is_whitespace(char32_t code_point);
 // text without leading and trailing whitespace. text must be valid UTF-8.
 std::string_view trim_whitespace(std::string_view text);
 
+// Length of the valid UTF-8 sequence that starts at bytes[pos], or 0 when
+// the byte there starts none (a stray continuation byte, an overlong form, a
+// surrogate, a value above U+10FFFF, a sequence cut short).
+std::size_t valid_utf8_sequence_length(std::string_view bytes, std::size_t pos);
+
 // Byte offset of the first byte that does not start a valid UTF-8 sequence
 // (overlongs, surrogates and values above U+10FFFF are invalid), or nullopt.
 std::optional<std::size_t> find_invalid_utf8(std::string_view bytes);
