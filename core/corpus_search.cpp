@@ -87,7 +87,8 @@ FileOutcome search_file(const std::string& file_name, const std::string& path,
                                "': " + expression.regex.failure());
         continue;
       }
-      if (auto failure = expression.regex.value().find_all(text->utf8(), spans)) {
+      const auto stop_requested = [&sink] { return sink.stop_requested(); };
+      if (auto failure = expression.regex.value().find_all(text->utf8(), spans, stop_requested)) {
         return Failure{"Pattern '" + *expression.source + "' failed on file " + file_name + ": " +
                        failure->description};
       }
@@ -98,6 +99,8 @@ FileOutcome search_file(const std::string& file_name, const std::string& path,
     spans.shrink_to_fit();
     result->spans.assign(*label.label, std::make_shared<const SpanList>(std::move(spans)));
   }
+  // The last expression may have been cut short by a stop.
+  if (sink.stop_requested()) return Stopped{};
   return std::shared_ptr<const FileSearchResult>(std::move(result));
 }
 

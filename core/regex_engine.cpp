@@ -155,7 +155,8 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   return Regex(std::move(compiled));
 }
 
-std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans) const {
+std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans,
+                                       const std::function<bool()>& should_stop) const {
   const Compiled& compiled = *compiled_;
   MatchState::Resources& resources = match_state_.resources();
   pcre2_match_data* match_data = resources.match_data.get();
@@ -185,6 +186,7 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans) c
   std::size_t start = 0;
   std::uint32_t options = PCRE2_NO_UTF_CHECK;
   while (start <= length) {
+    if (should_stop && should_stop()) break;
     const int rc = match_from(start, options);
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) return Failure{describe_match_error(rc, code_points.at(start))};

@@ -7,6 +7,7 @@
 // in code points.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +45,13 @@ class Regex {
   // object must not run find_all on two threads at once. Copies share the
   // compiled pattern (immutable) but not that state, so each thread can
   // work on its own copy.
-  std::optional<Failure> find_all(std::string_view text, SpanList& spans) const;
+  //
+  // should_stop, when given, is asked before every match attempt: a slow
+  // expression over a big file then ends as soon as its results are no
+  // longer wanted (a new search started). It returns early without failure,
+  // and the spans found so far are incomplete.
+  std::optional<Failure> find_all(std::string_view text, SpanList& spans,
+                                  const std::function<bool()>& should_stop = {}) const;
 
  private:
   struct Compiled;

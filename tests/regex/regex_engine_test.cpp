@@ -256,5 +256,16 @@ TEST(RegexMatchState, ReusedAcrossCallsAndIndependentInCopies) {
   EXPECT_EQ(from_copy, (SpanList{{0, 3}}));
 }
 
+// A slow expression must not keep a replaced search busy: the stop request
+// is heard between match attempts.
+TEST(RegexStop, EndsTheLoopBetweenAttempts) {
+  Result<Regex> compiled = Regex::compile("a", true);
+  ASSERT_TRUE(compiled);
+  int attempts = 0;
+  SpanList spans;
+  ASSERT_FALSE(compiled.value().find_all("aaaaaaaaaa", spans, [&attempts] { return ++attempts > 3; }));
+  EXPECT_EQ(spans, (SpanList{{0, 1}, {1, 2}, {2, 3}}));
+}
+
 }  // namespace
 }  // namespace quorvel
