@@ -1,6 +1,7 @@
 #include "core/corpus_search.h"
 
 #include <cerrno>
+#include <ctime>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -54,6 +55,39 @@ std::vector<CompiledLabel> compile_pattern_set(const SearchRequest& request) {
   return labels;
 }
 
+// How long one expression may take over one file. PCRE2's limits bound each
+// match attempt, not the sum of them, so an expression that is slow at every
+// position ((?:\w+\s)+\d, say) would otherwise run for hours. Real
+// expressions run at tens of megabytes per second or more; one that falls
+// below a megabyte per second, after a grace period, is treated as runaway.
+class MatchBudget {
+ public:
+  explicit MatchBudget(std::size_t text_bytes)
+      : allowed_seconds_(10 + static_cast<long long>(text_bytes >> 20)), deadline_(now() + allowed_seconds_ * kNanosecondsPerSecond) {}
+
+  // Asked before every match call, which an expression that matches
+  // everywhere makes millions of times: the coarse clock costs a few
+  // nanoseconds, and its few milliseconds of resolution are plenty here.
+  bool exhausted() {
+    exhausted_ = exhausted_ || now() > deadline_;
+    return exhausted_;
+  }
+  bool was_exhausted() const { return exhausted_; }
+  long long allowed_seconds() const { return allowed_seconds_; }
+
+ private:
+  static constexpr long long kNanosecondsPerSecond = 1'000'000'000;
+  static long long now() {
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+    return time.tv_sec * kNanosecondsPerSecond + time.tv_nsec;
+  }
+
+  long long allowed_seconds_;
+  long long deadline_;
+  bool exhausted_ = false;
+};
+
 struct Stopped {};
 using FileOutcome = std::variant<std::shared_ptr<const FileSearchResult>, Failure, Stopped>;
 
@@ -87,8 +121,15 @@ FileOutcome search_file(const std::string& file_name, const std::string& path,
                                "': " + expression.regex.failure());
         continue;
       }
-      const auto stop_requested = [&sink] { return sink.stop_requested(); };
-      if (auto failure = expression.regex.value().find_all(text->utf8(), spans, stop_requested)) {
+      MatchBudget budget(text->utf8().size());
+      const auto should_stop = [&] { return sink.stop_requested() || budget.exhausted(); };
+      std::optional<Failure> failure = expression.regex.value().find_all(text->utf8(), spans, should_stop);
+      if (!failure && budget.was_exhausted()) {
+        failure = Failure{"matching gave up after " + std::to_string(budget.allowed_seconds()) +
+                          " seconds; the expression is too slow for this text (nested or "
+                          "overlapping repetitions are the usual cause)"};
+      }
+      if (failure) {
         return Failure{"Pattern '" + *expression.source + "' failed on file " + file_name + ": " +
                        failure->description};
       }

@@ -1,5 +1,7 @@
 #include "core/regex_engine.h"
 
+#include <algorithm>
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -85,6 +87,9 @@ std::string describe_match_error(int error_code, std::uint32_t code_point_offset
 
 }  // namespace
 
+// Bytes of the text in which one call may start a match (see find_all).
+constexpr std::size_t kStartWindow = 4096;
+
 struct Regex::Compiled {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
   bool jit_compiled = false;
@@ -139,7 +144,7 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   const TranslatedPattern& pattern = translated.value();
   pcre2_code* code = pcre2_compile(
       reinterpret_cast<PCRE2_SPTR>(pattern.pcre2_pattern.data()), pattern.pcre2_pattern.size(),
-      PCRE2_UTF | PCRE2_UCP | PCRE2_NO_UTF_CHECK | pattern.pcre2_options, &error_code, &error_offset,
+      PCRE2_UTF | PCRE2_UCP | PCRE2_NO_UTF_CHECK | PCRE2_USE_OFFSET_LIMIT | pattern.pcre2_options, &error_code, &error_offset,
       context.get());
   if (code == nullptr) {
     // The translator has checked the syntax, so what is left are PCRE2's own
@@ -187,8 +192,21 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans,
   std::uint32_t options = PCRE2_NO_UTF_CHECK;
   while (start <= length) {
     if (should_stop && should_stop()) break;
+    // A call may only start a match within a window of the text, so that
+    // should_stop is heard regularly even while PCRE2 scans a long stretch
+    // in which nothing matches.
+    const std::size_t window_end = std::min(length, start + kStartWindow);
+    pcre2_set_offset_limit(resources.context.get(), window_end);
     const int rc = match_from(start, options);
-    if (rc == PCRE2_ERROR_NOMATCH) break;
+    if (rc == PCRE2_ERROR_NOMATCH) {
+      if (window_end == length) break;
+      // No match starts anywhere up to window_end: go on after it, at the
+      // next character.
+      start = window_end + 1;
+      while (start < length && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+      options = PCRE2_NO_UTF_CHECK;
+      continue;
+    }
     if (rc < 0) return Failure{describe_match_error(rc, code_points.at(start))};
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data);
     const std::uint32_t match_start = code_points.at(ovector[0]);

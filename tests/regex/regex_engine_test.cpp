@@ -256,6 +256,23 @@ TEST(RegexMatchState, ReusedAcrossCallsAndIndependentInCopies) {
   EXPECT_EQ(from_copy, (SpanList{{0, 3}}));
 }
 
+// Long texts are searched a few kilobytes of start positions at a time; the
+// seams between those stretches must not show in the spans.
+TEST(RegexLongTexts, SpansAreTheSameAcrossSearchStretches) {
+  std::string accents;  // two bytes per character
+  for (int i = 0; i < 5000; ++i) accents += "\u00e9";
+  const std::string text = accents + "x" + accents + "x";
+
+  EXPECT_EQ(spans_of("x", text), (SpanList{{5000, 5001}, {10001, 10002}}));
+  EXPECT_EQ(spans_of("(?<=\u00e9)x", text), (SpanList{{5000, 5001}, {10001, 10002}}));
+  EXPECT_EQ(spans_of("\u00e9+", text), (SpanList{{0, 5000}, {5001, 10001}}));
+  const SpanList empties = spans_of("y*", accents);
+  ASSERT_EQ(empties.size(), 5001u);
+  for (std::uint32_t i = 0; i < empties.size(); ++i) ASSERT_EQ(empties[i], (MatchSpan{i, i}));
+  const SpanList lazy = spans_of("x*?", text);
+  EXPECT_EQ(lazy.size(), 10005u);  // an empty match at each of the 10,003 positions, and each x
+}
+
 // A slow expression must not keep a replaced search busy: the stop request
 // is heard between match attempts.
 TEST(RegexStop, EndsTheLoopBetweenAttempts) {

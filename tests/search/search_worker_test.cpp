@@ -153,6 +153,22 @@ TEST(SearchWorker, CatastrophicBacktrackingFailsNamingExpressionAndFile) {
   EXPECT_NE(summary[1].find("slow.txt"), std::string::npos) << summary[1];
 }
 
+// Every attempt stays under the engine's backtracking limit, but the whole
+// text would take minutes: the search still ends with a failure.
+TEST(SearchWorker, ExpressionSlowEverywhereFailsNamingExpressionAndFile) {
+  TempDir dir;
+  std::string words;
+  for (int i = 0; i < 70000; ++i) words += "ab ";
+  const std::string path = dir.write("words.txt", words);
+  RecordingSink sink;
+  _perform_search_and_index(request_for({{"SLOW", {"(?:\\w+\\s)+\\d"}}}, {{"words.txt", path}}), sink);
+  const std::vector<std::string> summary = sink.summary();
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_NE(summary[1].find("(?:\\w+\\s)+\\d"), std::string::npos) << summary[1];
+  EXPECT_NE(summary[1].find("words.txt"), std::string::npos) << summary[1];
+  EXPECT_NE(summary[1].find("too slow"), std::string::npos) << summary[1];
+}
+
 TEST(SearchWorker, EmptyFileHasOneEmptyMatchAndNoWords) {
   TempDir dir;
   const std::string path = dir.write("empty.txt", "");
