@@ -2,60 +2,14 @@
 // notices, and surviving its own destruction while a worker runs.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-
 #include "core/corpus_search.h"
+#include "core/task_queue.h"
 #include "tests/foundation/temp_dir.h"
 
 namespace quorvel {
 namespace {
 
 using testing::TempDir;
-
-// Stands in for the event loop: workers queue tasks, the test thread runs
-// them when it chooses.
-class QueuePoster : public NoticePoster {
- public:
-  void post(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-    changed_.notify_all();
-  }
-
-  void wait_for_queued(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return tasks_.size() >= count; });
-  }
-
-  // Runs queued tasks (waiting for more) until done() holds.
-  template <typename Done>
-  void run_until(Done done) {
-    while (!done()) {
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !tasks_.empty(); });
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task();
-    }
-  }
-
-  void run_queued() {
-    run_until([&] {
-      std::lock_guard lock(mutex_);
-      return tasks_.empty();
-    });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> tasks_;
-};
 
 struct RecordingObserver : SearchObserver {
   void on_progress(double value) override { progress.push_back(value); }
@@ -82,7 +36,7 @@ constexpr std::size_t kTasksOfOneFile = 4;
 
 TEST(SearchController, InstallsResultsOnTheCallingThread) {
   TempDir dir;
-  auto poster = std::make_shared<QueuePoster>();
+  auto poster = std::make_shared<TaskQueue>();
   std::vector<std::string> output;
   AnalysisState state;
   RecordingObserver observer;
@@ -107,7 +61,7 @@ TEST(SearchController, InstallsResultsOnTheCallingThread) {
 
 TEST(SearchController, ANewSearchReplacesTheOldOneWholly) {
   TempDir dir;
-  auto poster = std::make_shared<QueuePoster>();
+  auto poster = std::make_shared<TaskQueue>();
   AnalysisState state;
   RecordingObserver observer;
   SearchController controller(state, observer, poster);
@@ -125,7 +79,7 @@ TEST(SearchController, ANewSearchReplacesTheOldOneWholly) {
 
 TEST(SearchController, StartEmptiesTheOutputsAtOnce) {
   TempDir dir;
-  auto poster = std::make_shared<QueuePoster>();
+  auto poster = std::make_shared<TaskQueue>();
   AnalysisState state;
   RecordingObserver observer;
   SearchController controller(state, observer, poster);
@@ -142,7 +96,7 @@ TEST(SearchController, StartEmptiesTheOutputsAtOnce) {
 
 TEST(SearchController, NoticesAfterDestructionAreDropped) {
   TempDir dir;
-  auto poster = std::make_shared<QueuePoster>();
+  auto poster = std::make_shared<TaskQueue>();
   AnalysisState state;
   RecordingObserver observer;
   {

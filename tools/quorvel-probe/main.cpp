@@ -3,18 +3,16 @@
 // makes, with the dialogs' answers taken from the command line, and writes
 // what each step showed as one JSON document.
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "core/commands.h"
 #include "core/concordance.h"
 #include "core/corpus_search.h"
 #include "core/statistics_table.h"
+#include "core/task_queue.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "tools/quorvel-probe/probe_options.h"
@@ -24,33 +22,6 @@ namespace quorvel::probe {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// The probe's event loop: the worker posts tasks, the main thread runs them
-// in order, as the window's event loop does.
-class TaskQueue : public NoticePoster {
- public:
-  void post(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-    ready_.notify_one();
-  }
-
-  void run_next() {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [&] { return !tasks_.empty(); });
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> tasks_;
-};
 
 // Records every notice in the order it ran on the main thread.
 class NoticeRecorder : public SearchObserver {
@@ -101,7 +72,7 @@ void run_search(AnalysisState& state, const ProbeOptions& options, ProbeReport& 
   NoticeRecorder recorder(report.search_notices);
   SearchController controller(state, recorder, queue);
   controller.start(make_search_request(state, options.encoding, options.case_sensitive));
-  while (!recorder.finished()) queue->run_next();
+  queue->run_until([&] { return recorder.finished(); });
 }
 
 json table_of(const std::optional<StatisticsTable>& table, const std::string& mode) {
