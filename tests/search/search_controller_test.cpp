@@ -34,12 +34,18 @@ SearchRequest one_file_request(const std::string& name, const std::string& path,
 // 100, completion.
 constexpr std::size_t kTasksOfOneFile = 4;
 
-TEST(SearchController, InstallsResultsOnTheCallingThread) {
+// What the window holds: the state, the observer and the event loop (here a
+// queue the test runs when it chooses).
+class SearchControllerTest : public ::testing::Test {
+ protected:
   TempDir dir;
-  auto poster = std::make_shared<TaskQueue>();
-  std::vector<std::string> output;
+  std::shared_ptr<TaskQueue> poster = std::make_shared<TaskQueue>();
   AnalysisState state;
   RecordingObserver observer;
+};
+
+TEST_F(SearchControllerTest, InstallsResultsOnTheCallingThread) {
+  std::vector<std::string> output;
   SearchController controller(state, observer, poster,
                               std::make_shared<OutputLineWriter>([&](const std::string& line) { output.push_back(line); }));
 
@@ -59,11 +65,7 @@ TEST(SearchController, InstallsResultsOnTheCallingThread) {
   EXPECT_TRUE(output[0].starts_with("Regex error for pattern '(': "));
 }
 
-TEST(SearchController, ANewSearchReplacesTheOldOneWholly) {
-  TempDir dir;
-  auto poster = std::make_shared<TaskQueue>();
-  AnalysisState state;
-  RecordingObserver observer;
+TEST_F(SearchControllerTest, ANewSearchReplacesTheOldOneWholly) {
   SearchController controller(state, observer, poster);
 
   controller.start(one_file_request("old.txt", dir.write("old.txt", "x")));
@@ -77,11 +79,7 @@ TEST(SearchController, ANewSearchReplacesTheOldOneWholly) {
   EXPECT_FALSE(state.corpus_texts.contains("old.txt"));
 }
 
-TEST(SearchController, StartEmptiesTheOutputsAtOnce) {
-  TempDir dir;
-  auto poster = std::make_shared<TaskQueue>();
-  AnalysisState state;
-  RecordingObserver observer;
+TEST_F(SearchControllerTest, StartEmptiesTheOutputsAtOnce) {
   SearchController controller(state, observer, poster);
   controller.start(one_file_request("a.txt", dir.write("a.txt", "x")));
   poster->run_until([&] { return observer.finished(); });
@@ -94,11 +92,7 @@ TEST(SearchController, StartEmptiesTheOutputsAtOnce) {
   EXPECT_TRUE(state.results.empty());
 }
 
-TEST(SearchController, NoticesAfterDestructionAreDropped) {
-  TempDir dir;
-  auto poster = std::make_shared<TaskQueue>();
-  AnalysisState state;
-  RecordingObserver observer;
+TEST_F(SearchControllerTest, NoticesAfterDestructionAreDropped) {
   {
     SearchController controller(state, observer, poster);
     controller.start(one_file_request("a.txt", dir.write("a.txt", "x")));
