@@ -316,7 +316,7 @@ void LinguisticQueryTool::update_results_table() {
     stats_model_->remove_rows();
     return;
   }
-  if (!stats_model_->show_table(std::move(*table))) return;
+  stats_model_->show_table(std::move(*table));
   QHeaderView* header = tree->header();
   for (int column = 0; column < stats_model_->columnCount(); ++column) {
     header->resizeSection(column, column == 0 ? kPatternColumnWidth : kFileColumnWidth);

@@ -4,21 +4,10 @@
 
 namespace quorvel {
 
-bool StatisticsModel::show_table(StatisticsTable table) {
-  if (table.columns != table_.columns) {
-    beginResetModel();
-    table_ = std::move(table);
-    endResetModel();
-    return true;
-  }
-  // Same columns: swap the rows only, so the widths the user set survive a
-  // change of display mode.
-  remove_rows();
-  if (table.rows.empty()) return false;
-  beginInsertRows({}, 0, static_cast<int>(table.rows.size()) - 1);
-  table_.rows = std::move(table.rows);
-  endInsertRows();
-  return false;
+void StatisticsModel::show_table(StatisticsTable table) {
+  beginResetModel();
+  table_ = std::move(table);
+  endResetModel();
 }
 
 void StatisticsModel::remove_rows() {

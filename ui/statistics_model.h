@@ -15,9 +15,8 @@ class StatisticsModel final : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  // Replaces columns and rows. Returns true when the columns changed: views
-  // then forget their column widths, and the caller sets them again.
-  bool show_table(StatisticsTable table);
+  // Replaces columns and rows; views forget their column widths.
+  void show_table(StatisticsTable table);
 
   // Removes every row and keeps the columns and their headings.
   void remove_rows();

@@ -332,8 +332,10 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.table()->rowCount(), 0);
 
     searched_window(w);
+    w.tool.tree->header()->resizeSection(1, 300);  // a refill sets the widths again
     for (const char* mode : {"Ratio", "tf-idf", "Counts"}) {
       w.choose_display(mode);
+      QCOMPARE(w.tool.tree->header()->sectionSize(1), 120);
       QCOMPARE(w.tool.state().current_display_mode, std::string(mode));
       const DisplayData expected = calculate_display_values(w.tool.state());
       QCOMPARE(w.cell(0, 1), QString::fromStdString(expected.find("a.txt")->find("NEG")->text()));
