@@ -6,6 +6,7 @@
 // The concordance table and the concordance export walk the same lines.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,11 +20,18 @@ inline constexpr std::size_t kContextWidth = 100;  // code points each side
 inline constexpr std::string_view kConcordanceDataMissing =
     "Concordance data not found. Please try running the search again.";
 
+// The concordance's columns, in the order every view and export shows them.
+inline constexpr std::array<std::string_view, 4> kConcordanceHeadings{"FILE", "LEFT", "NODE", "RIGHT"};
+
 struct ConcordanceLine {
   std::string file;
   std::string left;
   std::string node;
   std::string right;
+
+  // The four texts in the order of kConcordanceHeadings.
+  std::array<std::string_view, 4> fields() const { return {file, left, node, right}; }
+
   bool operator==(const ConcordanceLine&) const = default;
 };
 

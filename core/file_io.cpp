@@ -25,11 +25,11 @@ class FileDescriptor {
   int fd_;
 };
 
+}  // namespace
+
 Failure system_failure(int error_number, const std::string& path) {
   return Failure{std::string(std::strerror(error_number)) + ": " + path};
 }
-
-}  // namespace
 
 Result<std::string> read_whole_file(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

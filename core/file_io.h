@@ -12,4 +12,8 @@ namespace quorvel {
 // is a failure too ("Is a directory: /x").
 Result<std::string> read_whole_file(const std::string& path);
 
+// The description of a failed file operation on path: the system's own words
+// for error_number, then the path ("Permission denied: /x/y.csv").
+Failure system_failure(int error_number, const std::string& path);
+
 }  // namespace quorvel

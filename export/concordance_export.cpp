@@ -1,7 +1,6 @@
 #include "export/concordance_export.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <exception>
 #include <string_view>
@@ -24,11 +23,8 @@ bool names_workbook(const std::string& path) {
 
 std::optional<Failure> write_concordance_text(const ConcordanceLines& lines, const std::string& path) {
   DelimitedTextFile file(path, '\t');
-  file.write_line(std::array<std::string_view, 4>{"FILE", "LEFT", "NODE", "RIGHT"});
-  for (std::size_t i = 0; i < lines.count; ++i) {
-    const ConcordanceLine line = lines.line(i);
-    file.write_line(std::array<std::string_view, 4>{line.file, line.left, line.node, line.right});
-  }
+  file.write_line(kConcordanceHeadings);
+  for (std::size_t i = 0; i < lines.count; ++i) file.write_line(lines.line(i).fields());
   return file.close();
 }
 

@@ -5,19 +5,14 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
+
+#include "core/file_io.h"
 
 namespace quorvel {
 
 namespace {
-
-constexpr std::array<std::string_view, 4> kHeadings{"FILE", "LEFT", "NODE", "RIGHT"};
-
-std::array<std::string_view, 4> fields_of(const ConcordanceLine& line) {
-  return {line.file, line.left, line.node, line.right};
-}
 
 // The first character of valid UTF-8 that the workbook's XML cannot carry:
 // the C0 controls other than tab, LF and CR, and the non-characters U+FFFE and
@@ -51,10 +46,10 @@ std::optional<Failure> refusal_of(const ConcordanceLines& lines) {
   }
   for (std::size_t i = 0; i < lines.count; ++i) {
     const ConcordanceLine line = lines.line(i);
-    const std::array<std::string_view, 4> fields = fields_of(line);
+    const std::array<std::string_view, 4> fields = line.fields();
     for (std::size_t column = 0; column < fields.size(); ++column) {
       if (std::optional<char32_t> character = forbidden_character(fields[column])) {
-        return Failure{"line " + std::to_string(i + 1) + " (" + std::string(kHeadings[column]) +
+        return Failure{"line " + std::to_string(i + 1) + " (" + std::string(kConcordanceHeadings[column]) +
                        ") holds the character " + code_point_name(*character) +
                        ", which a workbook cannot hold; save as tab-separated text instead"};
       }
@@ -135,7 +130,7 @@ bool comes_from_file_operation(lxw_error error) {
 // does for the text files; the library's words follow for the rest.
 Failure library_failure(lxw_error error, int system_error, const std::string& path) {
   if (system_error == 0 || !comes_from_file_operation(error)) return library_failure(error, path);
-  return Failure{std::string(std::strerror(system_error)) + ": " + path + " (" + library_description(error) + ")"};
+  return Failure{system_failure(system_error, path).description + " (" + library_description(error) + ")"};
 }
 
 lxw_format* heading_format(lxw_workbook* workbook) {
@@ -192,9 +187,9 @@ std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines,
   lxw_format* heading = heading_format(workbook.get());
   if (!heading) return library_failure(LXW_ERROR_MEMORY_MALLOC_FAILED, path);
 
-  if (auto failure = write_row(sheet, 0, kHeadings, heading, path)) return failure;
+  if (auto failure = write_row(sheet, 0, kConcordanceHeadings, heading, path)) return failure;
   for (std::size_t i = 0; i < lines.count; ++i) {
-    if (auto failure = write_row(sheet, i + 1, fields_of(lines.line(i)), nullptr, path)) return failure;
+    if (auto failure = write_row(sheet, i + 1, lines.line(i).fields(), nullptr, path)) return failure;
   }
   return close_workbook(std::move(workbook), path);
 }

@@ -1,8 +1,9 @@
 #include "export/delimited_text.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
+
+#include "core/file_io.h"
 
 namespace quorvel {
 
@@ -28,10 +29,6 @@ void append_field(std::string& out, std::string_view field, char separator) {
     out += c;
   }
   out += '"';
-}
-
-Failure file_failure(int error_number, const std::string& path) {
-  return Failure{std::string(std::strerror(error_number)) + ": " + path};
 }
 
 DelimitedTextFile::DelimitedTextFile(std::string path, char separator)
@@ -66,7 +63,7 @@ std::optional<Failure> DelimitedTextFile::close() {
 
 void DelimitedTextFile::fail_with_errno(int error_number) {
   // A short write without errno still lost data; EIO is the honest stand-in.
-  if (!failure_) failure_ = file_failure(error_number != 0 ? error_number : EIO, path_);
+  if (!failure_) failure_ = system_failure(error_number != 0 ? error_number : EIO, path_);
 }
 
 }  // namespace quorvel

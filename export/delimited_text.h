@@ -74,8 +74,4 @@ class DelimitedTextFile {
   std::optional<Failure> failure_;
 };
 
-// The description of a failed file operation on path: the system's own words
-// for error_number, then the path ("Permission denied: /x/y.csv").
-Failure file_failure(int error_number, const std::string& path);
-
 }  // namespace quorvel

@@ -8,19 +8,8 @@ namespace quorvel {
 
 namespace {
 
-const char* const kHeadings[ConcordanceModel::column_count] = {"FILE", "LEFT", "NODE", "RIGHT"};
-
-const std::string& field(const ConcordanceLine& line, int column) {
-  switch (column) {
-    case ConcordanceModel::file_column:
-      return line.file;
-    case ConcordanceModel::left_column:
-      return line.left;
-    case ConcordanceModel::node_column:
-      return line.node;
-    default:
-      return line.right;
-  }
+QString to_qstring(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 QFont node_font() {
@@ -68,7 +57,7 @@ QVariant ConcordanceModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return QString::fromStdString(field(line(index.row()), column));
+      return to_qstring(line(index.row()).fields()[static_cast<std::size_t>(column)]);
     case Qt::TextAlignmentRole:
       // Right-aligned left contexts end where every match begins.
       return QVariant::fromValue(Qt::AlignVCenter |
@@ -87,7 +76,7 @@ QVariant ConcordanceModel::data(const QModelIndex& index, int role) const {
 QVariant ConcordanceModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   if (section < 0 || section >= column_count) return {};
-  return QString::fromLatin1(kHeadings[section]);
+  return to_qstring(kConcordanceHeadings[static_cast<std::size_t>(section)]);
 }
 
 void ElideLeftDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
