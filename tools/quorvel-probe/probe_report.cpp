@@ -88,8 +88,7 @@ void write_concordance(std::ostream& out, const ConcordanceOutcome& outcome) {
   out << "\"lines\":[";
   for (std::size_t i = 0; i < outcome.cell.size(); ++i) {
     if (i != 0) out << ',';
-    const ConcordanceLine line = outcome.cell.line(i);
-    write_json(out, json::array({line.file, line.left, line.node, line.right}));
+    write_json(out, json(outcome.cell.line(i).fields()));
   }
   out << "]}";
 }
