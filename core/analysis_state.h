@@ -42,6 +42,7 @@ struct FileSearchResult {
   std::string file_name;
   std::shared_ptr<const CorpusText> text;
   std::uint64_t words = 0;
+  std::uint64_t dropped_bytes = 0;  // undecodable bytes the decoder left out
   OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans
 };
 
@@ -56,6 +57,8 @@ struct AnalysisState {
       match_positions;
   SearchResults results;
   std::unordered_map<std::string, std::uint64_t> word_counts;
+  // Undecodable bytes dropped per file name; only files that dropped any.
+  std::unordered_map<std::string, std::uint64_t> dropped_bytes;
 
   std::string current_display_mode = "Counts";
 

@@ -100,7 +100,8 @@ FileOutcome search_file(const std::string& file_name, const std::string& path,
   Result<std::string> bytes = read_whole_file(path);
   if (!bytes) return Failure{bytes.failure()};
 
-  auto text = std::make_shared<const CorpusText>(decode_corpus_bytes(std::move(bytes.value()), encoding));
+  DecodedCorpus decoded = decode_corpus_bytes(std::move(bytes.value()), encoding);
+  auto text = std::make_shared<const CorpusText>(std::move(decoded.utf8));
   if (text->length() > kMaxTextLength) {
     return Failure{"File too long to search: " + path + " has more than " +
                    std::to_string(kMaxTextLength) + " characters"};
@@ -110,6 +111,7 @@ FileOutcome search_file(const std::string& file_name, const std::string& path,
   result->file_name = file_name;
   result->text = text;
   result->words = count_words(text->utf8());
+  result->dropped_bytes = decoded.dropped_bytes;
   result->spans.reserve(labels.size());
 
   for (const CompiledLabel& label : labels) {

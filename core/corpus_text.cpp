@@ -59,7 +59,8 @@ class LineEndWriter {
   bool after_cr_ = false;
 };
 
-void decode_utf8_in_place(std::string& buffer) {
+std::uint64_t decode_utf8_in_place(std::string& buffer) {
+  std::uint64_t dropped = 0;
   auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
   const std::size_t size = buffer.size();
   LineEndWriter writer(bytes);
@@ -79,13 +80,15 @@ void decode_utf8_in_place(std::string& buffer) {
     }
     const std::size_t length = valid_utf8_sequence_length(buffer, pos);
     if (length == 0) {
-      ++pos;  // dropped
+      ++pos;
+      ++dropped;
       continue;
     }
     writer.plain(bytes + pos, length);
     pos += length;
   }
   buffer.resize(writer.written());
+  return dropped;
 }
 
 // The Windows-1252 characters of 0x80..0x9F; 0 marks the five bytes that
@@ -114,9 +117,10 @@ std::size_t plain_ascii_run(std::string_view bytes) {
 
 // Windows-1252 text grows when it becomes UTF-8, so it gets a new buffer; the
 // raw bytes are released as soon as it is built.
-std::string decode_windows_1252(std::string bytes) {
+DecodedCorpus decode_windows_1252(std::string bytes) {
   const std::string_view input = bytes;
-  std::string utf8;
+  DecodedCorpus decoded;
+  std::string& utf8 = decoded.utf8;
   utf8.reserve(input.size() + input.size() / 8);
   bool after_cr = false;
   std::size_t pos = 0;
@@ -130,11 +134,14 @@ std::string decode_windows_1252(std::string bytes) {
     }
     const auto byte = static_cast<unsigned char>(input[pos++]);
     const char32_t character = windows_1252_character(byte);
-    if (character == 0) continue;  // no character: dropped (NUL is in the ASCII run)
+    if (character == 0) {  // no character (NUL is in the ASCII run)
+      ++decoded.dropped_bytes;
+      continue;
+    }
     after_cr = character == U'\r';
     append_utf8(utf8, after_cr ? U'\n' : character);
   }
-  return utf8;
+  return decoded;
 }
 
 // Whitespace among the ASCII characters, by byte.
@@ -151,10 +158,10 @@ CorpusEncoding encoding_from_choice(std::string_view choice) {
   return choice == "UTF-8" ? CorpusEncoding::utf8 : CorpusEncoding::windows_1252;
 }
 
-std::string decode_corpus_bytes(std::string bytes, CorpusEncoding encoding) {
+DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding) {
   if (encoding == CorpusEncoding::windows_1252) return decode_windows_1252(std::move(bytes));
-  decode_utf8_in_place(bytes);
-  return bytes;
+  const std::uint64_t dropped = decode_utf8_in_place(bytes);
+  return {std::move(bytes), dropped};
 }
 
 std::uint64_t count_words(std::string_view utf8) {

@@ -23,8 +23,14 @@ CorpusEncoding encoding_from_choice(std::string_view choice);
 // Decodes raw file bytes into valid UTF-8 with LF line ends. UTF-8 drops
 // every byte that is not part of a valid sequence and keeps a leading
 // byte-order mark as U+FEFF; Windows-1252 drops 0x81 0x8D 0x8F 0x90 0x9D.
-// Then CR LF and lone CR become LF. Never fails.
-std::string decode_corpus_bytes(std::string bytes, CorpusEncoding encoding);
+// Then CR LF and lone CR become LF. Never fails, but says how many bytes it
+// dropped: a file read in the wrong encoding loses most of its accented
+// words this way, and the user has to be told.
+struct DecodedCorpus {
+  std::string utf8;
+  std::uint64_t dropped_bytes = 0;
+};
+DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding);
 
 // Number of maximal runs of non-whitespace characters (the program's
 // whitespace set). utf8 must be valid.

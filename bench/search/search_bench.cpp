@@ -43,27 +43,27 @@ void set_throughput(benchmark::State& state, std::size_t bytes) {
 
 void BM_DecodeUtf8(benchmark::State& state) {
   const std::string& bytes = corpus_bytes();
-  for (auto _ : state) benchmark::DoNotOptimize(decode_corpus_bytes(bytes, CorpusEncoding::utf8));
+  for (auto _ : state) benchmark::DoNotOptimize(decode_corpus_bytes(bytes, CorpusEncoding::utf8).utf8);
   set_throughput(state, bytes.size());
 }
 BENCHMARK(BM_DecodeUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeWindows1252(benchmark::State& state) {
   const std::string& bytes = corpus_bytes();
-  for (auto _ : state) benchmark::DoNotOptimize(decode_corpus_bytes(bytes, CorpusEncoding::windows_1252));
+  for (auto _ : state) benchmark::DoNotOptimize(decode_corpus_bytes(bytes, CorpusEncoding::windows_1252).utf8);
   set_throughput(state, bytes.size());
 }
 BENCHMARK(BM_DecodeWindows1252)->Unit(benchmark::kMillisecond);
 
 void BM_CountWords(benchmark::State& state) {
-  const std::string text = decode_corpus_bytes(corpus_bytes(), CorpusEncoding::utf8);
+  const std::string text = decode_corpus_bytes(corpus_bytes(), CorpusEncoding::utf8).utf8;
   for (auto _ : state) benchmark::DoNotOptimize(count_words(text));
   set_throughput(state, text.size());
 }
 BENCHMARK(BM_CountWords)->Unit(benchmark::kMillisecond);
 
 void BM_BuildCodePointIndex(benchmark::State& state) {
-  const std::string text = decode_corpus_bytes(corpus_bytes(), CorpusEncoding::utf8);
+  const std::string text = decode_corpus_bytes(corpus_bytes(), CorpusEncoding::utf8).utf8;
   for (auto _ : state) benchmark::DoNotOptimize(CorpusText(text));
   set_throughput(state, text.size());
 }
@@ -71,7 +71,7 @@ BENCHMARK(BM_BuildCodePointIndex)->Unit(benchmark::kMillisecond);
 
 // 100,000 lines spread over the whole text, as a common word's cell has.
 void BM_ConcordanceLines(benchmark::State& state) {
-  auto text = std::make_shared<const CorpusText>(decode_corpus_bytes(corpus_bytes(), CorpusEncoding::utf8));
+  auto text = std::make_shared<const CorpusText>(decode_corpus_bytes(corpus_bytes(), CorpusEncoding::utf8).utf8);
   auto spans = std::make_shared<SpanList>();
   constexpr std::size_t kLines = 100'000;
   const std::size_t step = std::max<std::size_t>(1, text->length() / kLines);

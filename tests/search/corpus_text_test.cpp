@@ -23,7 +23,7 @@ class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, DecodesAsExpected) {
   const DecodeCase& c = GetParam();
-  EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding), c.expected);
+  EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding).utf8, c.expected);
 }
 
 constexpr auto kUtf8 = CorpusEncoding::utf8;
@@ -72,6 +72,28 @@ TEST(EncodingChoice, OnlyUtf8SelectsUtf8) {
   EXPECT_EQ(encoding_from_choice("utf-8"), CorpusEncoding::windows_1252);
 }
 
+// The count of dropped bytes is what tells a user that a file was read in
+// the wrong encoding, so every dropping path must add to it.
+TEST(DecodeDroppedBytes, CountsEveryByteLeftOut) {
+  struct Case {
+    std::string bytes;
+    CorpusEncoding encoding;
+    std::uint64_t dropped;
+  };
+  const Case cases[] = {
+      {"plain ascii\r\n", kUtf8, 0},
+      {"\xEF\xBB\xBF" "bom kept", kUtf8, 0},
+      {"Gr\xFC\xDF" "e", kUtf8, 2},                // Windows-1252 umlaut and sharp s read as UTF-8
+      {"\xE2\x82", kUtf8, 2},                   // truncated sequence at the end
+      {"a\xC3\xA9" "b\xFF", kUtf8, 1},            // one valid two-byte character, one stray byte
+      {"\x80\x81\x8D\x8F\x90\x9D\x9E", kAnsi, 5},  // the five bytes with no character
+      {"Gr\xFC\xDF" "e", kAnsi, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding).dropped_bytes, c.dropped) << c.bytes;
+  }
+}
+
 TEST(DecodeUtf8, OutputIsAlwaysValid) {
   // Every two-byte combination, with a valid tail, must decode to valid UTF-8.
   std::string bytes;
@@ -82,7 +104,7 @@ TEST(DecodeUtf8, OutputIsAlwaysValid) {
       bytes += "\x80\xBFx";
     }
   }
-  const std::string decoded = decode_corpus_bytes(bytes, kUtf8);
+  const std::string decoded = decode_corpus_bytes(bytes, kUtf8).utf8;
   EXPECT_FALSE(find_invalid_utf8(decoded).has_value());
   EXPECT_EQ(decoded.find('\r'), std::string::npos);
 }
