@@ -1,0 +1,282 @@
+// quorvel-batch end to end, as a process: exit statuses and usage, what it
+// says on standard error and output, and tables and concordances compared
+// with what the probe (the window's road) saves for the same inputs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/batch/batch_test_support.h"
+#include "tests/foundation/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+using testing::file_content;
+using testing::TempDir;
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::string shell_quoted(const std::string& arg) {
+  std::string quoted = "'";
+  quoted += replace_all(arg, "'", "'\\''");
+  quoted += "'";
+  return quoted;
+}
+
+struct ProcessRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs program in dir with args; "{dir}" in an argument stands for dir.
+ProcessRun run(const TempDir& dir, const char* program, const std::vector<std::string>& args) {
+  const std::string root = dir.path().string();
+  std::string command = "cd ";
+  command += shell_quoted(root);
+  command += " && ";
+  command += shell_quoted(program);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += shell_quoted(replace_all(arg, "{dir}", root));
+  }
+  command += " >";
+  command += shell_quoted(root + "/.stdout");
+  command += " 2>";
+  command += shell_quoted(root + "/.stderr");
+  command += " </dev/null";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_content(root + "/.stdout"),
+          file_content(root + "/.stderr")};
+}
+
+ProcessRun batch(const TempDir& dir, const std::vector<std::string>& args) {
+  return run(dir, QUORVEL_BATCH_PATH, args);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Three files: prose, CR LF line ends, and an empty one; a label with an
+// invalid expression and one that matches nowhere.
+class BatchCli : public ::testing::Test {
+ protected:
+  BatchCli() {
+    dir_.write("patterns.txt", "NEG== \\bnot\\b; n't\nQ== \\?\nBAD== (\nNONE== zzz\n");
+    dir_.write("a.txt", "I do not know. Do you?\nNo, I don't.\n");
+    dir_.write("b.txt", "Is it? Is it not?\r\nIt is.");
+    dir_.write("c.txt", "");
+  }
+
+  std::vector<std::string> with_corpus(std::vector<std::string> args) const {
+    args.insert(args.end(), {"a.txt", "b.txt", "c.txt"});
+    return args;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(BatchCli, UsageErrorsExitTwoWithTheUsageAndAnExample) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, "option --patterns is required"},
+      {"no output", {"--patterns", "patterns.txt", "a.txt"}, "option --out is required"},
+      {"no corpus", {"--patterns", "patterns.txt", "--out", "t.csv"}, "no corpus files given"},
+      {"empty file list", {"--patterns", "patterns.txt", "--out", "t.csv", "--files-from", "c.txt"}, "no corpus files given"},
+      {"unknown option", {"--patterns", "patterns.txt", "--out", "t.csv", "--fast", "a.txt"}, "unknown option --fast"},
+      {"unknown mode", {"--patterns", "patterns.txt", "--out", "t.csv", "--mode", "percent", "a.txt"}, "unknown mode 'percent'"},
+      {"unknown encoding", {"--patterns", "patterns.txt", "--out", "t.csv", "--encoding", "latin1", "a.txt"}, "unknown encoding"},
+      {"value missing", {"--patterns", "patterns.txt", "a.txt", "--out"}, "option --out needs a value"},
+      {"shard beyond count", {"--patterns", "patterns.txt", "--shard", "5/4", "--out", "p.json", "a.txt"}, "--shard wants I/N"},
+      {"mode with shard", {"--patterns", "patterns.txt", "--shard", "0/2", "--mode", "ratio", "--out", "p.json", "a.txt"}, "--shard saves counts only: give --mode and --transpose to merge"},
+      {"concordance without output", {"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NEG", "a.txt"}, "--concordance and --concordance-out go together"},
+      {"concordance of no label", {"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NOPE", "--concordance-out", "c.txt", "a.txt"}, "--concordance: the pattern file has no label NOPE"},
+      {"merge without parts", {"merge", "--out", "t.csv"}, "merge needs the partial results"},
+      {"merge without output", {"merge", "p.json"}, "option --out is required"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessRun result = batch(dir_, c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("quorvel-batch: " + c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Examples:\n  quorvel-batch --patterns"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t.csv"));
+  }
+}
+
+TEST_F(BatchCli, HelpGoesToStandardOutputAndSucceeds) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"merge", "-h"}}) {
+    const ProcessRun result = batch(dir_, args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("usage: quorvel-batch"), std::string::npos);
+    EXPECT_NE(result.out.find("Examples:"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(BatchCli, FailuresExitOneNamingTheFileAndTheReason) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"pattern file missing", {"--patterns", "gone.txt", "--out", "t.csv", "a.txt"},
+       "Failed to load pattern file: No such file or directory: gone.txt"},
+      {"pattern file without labels", {"--patterns", "a.txt", "--out", "t.csv", "a.txt"}, "a.txt holds no pattern"},
+      {"corpus file missing", {"--patterns", "patterns.txt", "--out", "t.csv", "a.txt", "gone.txt", "b.txt"},
+       "search failed: No such file or directory: gone.txt"},
+      {"corpus file a directory", {"--patterns", "patterns.txt", "--out", "t.csv", "a.txt", "{dir}"},
+       "search failed: Is a directory: {dir}"},
+      {"file list missing", {"--patterns", "patterns.txt", "--out", "t.csv", "--files-from", "gone.list"},
+       "cannot read the file list: No such file or directory: gone.list"},
+      {"table not writable", {"--patterns", "patterns.txt", "--out", "no/such/dir/t.csv", "a.txt"},
+       "Failed to save results: "},
+      {"concordance not writable",
+       {"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NEG", "--concordance-out", "no/dir/c.txt", "a.txt"},
+       "Failed to save concordance: "},
+      {"part not writable", {"--patterns", "patterns.txt", "--shard", "0/1", "--out", "no/dir/p.json", "a.txt"},
+       "Failed to save the partial result: "},
+      {"part missing", {"merge", "gone.json", "--out", "t.csv"}, "No such file or directory: gone.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessRun result = batch(dir_, c.args);
+    EXPECT_EQ(result.status, 1);
+    const std::string message = replace_all(c.message, "{dir}", dir_.path().string());
+    EXPECT_NE(result.err.find("quorvel-batch: " + message), std::string::npos) << result.err;
+    std::filesystem::remove(dir_.path() / "t.csv");
+  }
+  // A failed search saves nothing, as the window refreshes nothing.
+  EXPECT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--out", "t.csv", "a.txt", "gone.txt"}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t.csv"));
+}
+
+TEST_F(BatchCli, SavesTheWindowsTable) {
+  // Worked by hand: a.txt has 9 words, b.txt 7, c.txt none; the column of
+  // c.txt keeps its whole zeros.
+  const ProcessRun result = batch(dir_, with_corpus({"--patterns", "patterns.txt", "--mode", "ratio", "--out", "t.csv"}));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(file_content((dir_.path() / "t.csv").string()),
+            "\xEF\xBB\xBF"
+            "PATTERN,a.txt,b.txt,c.txt\n"
+            "NEG,222.222,142.857,0\n"
+            "Q,111.111,285.714,0\n"
+            "BAD,0.0,0.0,0\n"
+            "NONE,0.0,0.0,0\n");
+}
+
+TEST_F(BatchCli, TablesMatchTheProbesSaveInEveryModeAndForm) {
+  struct Case {
+    const char* batch_mode;
+    const char* window_mode;
+    bool transpose;
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {"counts", "Counts", false, "t.csv"}, {"ratio", "Ratio", true, "t.csv"},
+      {"tf-idf", "tf-idf", false, "t.txt"}, {"tf-idf", "tf-idf", true, "t.csv"},
+      {"Ratio", "Ratio", false, "t.CSV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.batch_mode) + (c.transpose ? " transposed " : " ") + c.out);
+    std::vector<std::string> batch_args = {"--patterns", "patterns.txt", "--encoding", "ANSI", "--case", "--mode",
+                                           c.batch_mode, "--out", c.out};
+    std::vector<std::string> probe_args = {"--patterns", "patterns.txt", "--encoding", "ANSI", "--case",
+                                           "--corpus", "a.txt", "--corpus", "b.txt", "--corpus", "c.txt",
+                                           "--mode", c.window_mode, "--save-results", std::string("probe-") + c.out,
+                                           "--no-spans", "--json", "probe.json"};
+    if (c.transpose) {
+      batch_args.push_back("--transpose");
+      probe_args.push_back("--transpose");
+    }
+    ASSERT_EQ(batch(dir_, with_corpus(batch_args)).status, 0);
+    ASSERT_EQ(run(dir_, QUORVEL_PROBE_PATH, probe_args).status, 0);
+    const std::string table = file_content((dir_.path() / c.out).string());
+    EXPECT_FALSE(table.empty());
+    EXPECT_EQ(table, file_content((dir_.path() / (std::string("probe-") + c.out)).string()));
+  }
+}
+
+TEST_F(BatchCli, ConcordanceListsEveryFilesLinesAsTheTabWould) {
+  const ProcessRun result = batch(dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv", "--concordance",
+                                                     "NEG", "--concordance-out", "lines.txt"}));
+  ASSERT_EQ(result.status, 0) << result.err;
+  // The probe saves one cell at a time: a.txt's lines, then b.txt's (c.txt
+  // has none), each file with the heading line the batch writes once.
+  std::string expected;
+  for (const std::string file : {"a.txt", "b.txt"}) {
+    ASSERT_EQ(run(dir_, QUORVEL_PROBE_PATH,
+                  {"--patterns", "patterns.txt", "--corpus", "a.txt", "--corpus", "b.txt", "--corpus", "c.txt",
+                   "--concordance", file, "NEG", "--save-concordance", "cell.txt", "--json", "probe.json"})
+                  .status,
+              0);
+    const std::string cell = file_content((dir_.path() / "cell.txt").string());
+    expected += expected.empty() ? cell : cell.substr(cell.find('\n') + 1);
+  }
+  EXPECT_EQ(file_content((dir_.path() / "lines.txt").string()), expected);
+  EXPECT_EQ(occurrences(expected, "\n"), 4u);  // heading, two lines of a.txt, one of b.txt
+  EXPECT_NE(result.err.find("3 concordance lines of NEG"), std::string::npos) << result.err;
+
+  // A workbook when the name says so.
+  ASSERT_EQ(batch(dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NEG",
+                                     "--concordance-out", "lines.xlsx"}))
+                .status,
+            0);
+  EXPECT_EQ(file_content((dir_.path() / "lines.xlsx").string()).substr(0, 2), "PK");
+}
+
+TEST_F(BatchCli, InvalidExpressionsOnceOnStandardErrorAndPerFileOnStandardOutput) {
+  const ProcessRun result = batch(dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv"}));
+  ASSERT_EQ(result.status, 0) << result.err;
+  // The core's own line, once per file searched, as the window writes it.
+  EXPECT_EQ(occurrences(result.out, "Regex error for pattern '('"), 3u) << result.out;
+  EXPECT_EQ(occurrences(result.err, "Regex error for pattern '(' of label BAD: "), 1u) << result.err;
+  // Not a terminal: plain lines, never a bar redrawn in place.
+  EXPECT_EQ(result.err.find('\r'), std::string::npos);
+  EXPECT_NE(result.err.find("quorvel-batch: 3/3 files"), std::string::npos) << result.err;
+  // The summary comes last, on one line.
+  const std::string last = result.err.substr(result.err.rfind('\n', result.err.size() - 2) + 1);
+  EXPECT_NE(last.find("3 files ("), std::string::npos) << last;
+  EXPECT_NE(last.find("1 invalid expression; Results saved to t.csv\n"), std::string::npos) << last;
+}
+
+TEST_F(BatchCli, FileListsAndShardsGiveTheTableOfTheSameFilesOnTheCommandLine) {
+  ASSERT_EQ(batch(dir_, with_corpus({"--patterns", "patterns.txt", "--mode", "tf-idf", "--out", "direct.csv"})).status, 0);
+  // Blank lines and CR LF line ends are a list's own business.
+  dir_.write("list.txt", "a.txt\r\n\r\nb.txt\nc.txt");
+  ASSERT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--mode", "tf-idf", "--out", "listed.csv", "--files-from",
+                         "list.txt"})
+                .status,
+            0);
+  EXPECT_EQ(file_content((dir_.path() / "listed.csv").string()), file_content((dir_.path() / "direct.csv").string()));
+
+  // Task ids 1..2, as `--array=1-2` numbers them.
+  for (const std::string id : {"1", "2"}) {
+    const ProcessRun shard = batch(dir_, {"--patterns", "patterns.txt", "--shard", id + "/2", "--out",
+                                          "part-" + id + ".json", "--files-from", "list.txt"});
+    ASSERT_EQ(shard.status, 0) << shard.err;
+    EXPECT_NE(shard.err.find("partial result saved to part-" + id + ".json"), std::string::npos) << shard.err;
+  }
+  const ProcessRun merged = batch(dir_, {"merge", "part-2.json", "part-1.json", "--mode", "tf-idf", "--out", "merged.csv"});
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(file_content((dir_.path() / "merged.csv").string()), file_content((dir_.path() / "direct.csv").string()));
+}
+
+}  // namespace
+}  // namespace quorvel

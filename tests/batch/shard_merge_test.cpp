@@ -1,0 +1,284 @@
+// Shards and merge: the plan covers every file once and stays balanced, and
+// for random small corpora the merge of n shards writes byte for byte the
+// table of one run over all files, in every mode and orientation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/batch/batch_test_support.h"
+#include "tests/foundation/temp_dir.h"
+#include "tools/quorvel-batch/batch_options.h"
+#include "tools/quorvel-batch/shard_plan.h"
+
+namespace quorvel {
+namespace {
+
+using batch::files_of_shard;
+using testing::file_content;
+using testing::run_batch_in_process;
+using testing::TempDir;
+
+// ---------------------------------------------------------------------------
+// Shard plan
+
+struct PlanCase {
+  const char* name;
+  std::vector<std::uint64_t> sizes;
+  std::size_t shards;
+  std::vector<std::vector<std::size_t>> expected;  // files of each shard
+};
+
+TEST(ShardPlan, SplitsLargestFirstOverTheLightestShard) {
+  const std::vector<PlanCase> cases = {
+      {"one shard takes all, in order", {5, 9, 1}, 1, {{0, 1, 2}}},
+      // 100 and 98 first; the small ones fill the lighter shard, and a tie
+      // in bytes goes to the shard with fewer files.
+      {"big files apart", {100, 1, 1, 1, 1, 98}, 2, {{0, 3}, {1, 2, 4, 5}}},
+      {"empty files spread by count", {0, 0, 0, 0, 0}, 2, {{0, 2, 4}, {1, 3}}},
+      {"more shards than files", {7, 3}, 4, {{0}, {1}, {}, {}}},
+      {"equal sizes keep corpus order", {4, 4, 4, 4}, 2, {{0, 2}, {1, 3}}},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t shard = 0; shard < c.shards; ++shard) {
+      EXPECT_EQ(files_of_shard(c.sizes, shard, c.shards), c.expected[shard]) << "shard " << shard;
+    }
+  }
+}
+
+TEST(ShardPlan, RandomSizesCoverEveryFileOnceWithinOneFileOfBalance) {
+  std::mt19937_64 random(20261215);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::uint64_t> sizes(random() % 40 + 1);
+    for (auto& size : sizes) size = random() % 1000;
+    const std::size_t shards = random() % 7 + 1;
+    std::vector<int> seen(sizes.size(), 0);
+    std::vector<std::uint64_t> load(shards, 0);
+    for (std::size_t shard = 0; shard < shards; ++shard) {
+      const auto files = files_of_shard(sizes, shard, shards);
+      EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
+      for (const std::size_t file : files) {
+        ++seen[file];
+        load[shard] += sizes[file];
+      }
+    }
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; })) << "round " << round;
+    // Greedy over sizes in falling order leaves no shard more than the
+    // largest file above the lightest.
+    const auto [lightest, heaviest] = std::minmax_element(load.begin(), load.end());
+    EXPECT_LE(*heaviest - *lightest, *std::max_element(sizes.begin(), sizes.end())) << "round " << round;
+  }
+}
+
+TEST(ShardOption, CountsFromZeroOrOneModuloTheShardCount) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<std::size_t, std::size_t>> expected;  // index, count
+  };
+  const std::vector<Case> cases = {
+      {"0/4", {{0, 4}}}, {"3/4", {{3, 4}}}, {"4/4", {{0, 4}}}, {"1/1", {{0, 1}}},
+      {"5/4", std::nullopt}, {"1/0", std::nullopt}, {"-1/4", std::nullopt}, {"1/", std::nullopt},
+      {"2", std::nullopt}, {"a/4", std::nullopt}, {"1/4x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<batch::ShardChoice> shard = batch::parse_shard(c.text);
+    ASSERT_EQ(shard.ok(), c.expected.has_value());
+    if (shard) {
+      EXPECT_EQ(std::make_pair(shard.value().index, shard.value().count), *c.expected);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// merge(shards) == one run
+
+// Words chosen so that every label has files with and without matches, some
+// files have no words at all, and line ends and non-ASCII text occur.
+const std::vector<std::string> kVocabulary = {
+    "not", "Not", "don't", "no", "why?", "the", "cat", "caf\xC3\xA9", "na\xC3\xAFve", "x", "?", "\r\n", "\n", " ",
+};
+
+const std::vector<std::string> kPatternFiles = {
+    "NEG== \\bnot\\b; n't\nQ== \\?\nNONE== zzz\n",
+    "CAT== cat\nWORD== \\w+\nBAD== (\nNO== \\bno\\b\n",
+    "X== x*\nCAFE== caf\xC3\xA9; na\xC3\xAFve\n",
+};
+
+struct RandomCorpus {
+  std::string patterns;
+  std::vector<std::string> paths;
+  std::string encoding;
+  bool case_sensitive;
+};
+
+RandomCorpus make_corpus(const TempDir& dir, std::mt19937& random) {
+  RandomCorpus corpus;
+  corpus.patterns = dir.write("patterns.txt", kPatternFiles[random() % kPatternFiles.size()]);
+  corpus.encoding = random() % 4 == 0 ? "ANSI" : "UTF-8";
+  corpus.case_sensitive = random() % 2 == 0;
+  const std::size_t files = random() % 7 + 1;
+  std::filesystem::create_directories(dir.path() / "other");
+  for (std::size_t i = 0; i < files; ++i) {
+    std::string text;
+    const std::size_t words = random() % 5 == 0 ? 0 : random() % 300;
+    for (std::size_t w = 0; w < words; ++w) {
+      text += kVocabulary[random() % kVocabulary.size()];
+      text += ' ';
+    }
+    // Now and then a path whose file name an earlier path has: one run and
+    // the shards must agree on which of them counts.
+    const bool shadow = i > 0 && random() % 6 == 0;
+    const std::string name = "file" + std::to_string(shadow ? random() % i : i) + ".txt";
+    corpus.paths.push_back(dir.write((shadow ? "other/" : "") + name, text));
+  }
+  return corpus;
+}
+
+std::vector<std::string> search_args(const RandomCorpus& corpus) {
+  std::vector<std::string> args = {"--patterns", corpus.patterns, "--encoding", corpus.encoding};
+  if (corpus.case_sensitive) args.push_back("--case");
+  return args;
+}
+
+TEST(ShardMerge, MergedShardsWriteTheTableOfOneRunForRandomCorpora) {
+  const std::vector<std::string> modes = {"counts", "ratio", "tf-idf"};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    TempDir dir;
+    const RandomCorpus corpus = make_corpus(dir, random);
+    const std::string out = (dir.path() / "out").string();
+
+    std::vector<std::string> single_tables;
+    for (const std::string& mode : modes) {
+      for (const bool transpose : {false, true}) {
+        std::vector<std::string> args = search_args(corpus);
+        args.insert(args.end(), {"--mode", mode, "--out", out + ".csv"});
+        if (transpose) args.push_back("--transpose");
+        args.insert(args.end(), corpus.paths.begin(), corpus.paths.end());
+        const auto run = run_batch_in_process(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        single_tables.push_back(file_content(out + ".csv"));
+      }
+    }
+
+    for (std::size_t shards = 1; shards <= 5; ++shards) {
+      SCOPED_TRACE(std::to_string(shards) + " shards");
+      // Task ids from 0 or from 1, as the two array forms give them.
+      const std::size_t first_id = random() % 2;
+      std::vector<std::string> parts;
+      for (std::size_t id = first_id; id < first_id + shards; ++id) {
+        parts.push_back(out + "-part-" + std::to_string(id) + ".json");
+        std::vector<std::string> args = search_args(corpus);
+        args.insert(args.end(), {"--shard", std::to_string(id) + "/" + std::to_string(shards), "--out", parts.back()});
+        args.insert(args.end(), corpus.paths.begin(), corpus.paths.end());
+        const auto run = run_batch_in_process(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+      }
+      // The shell hands parts over in name order, not shard order.
+      std::shuffle(parts.begin(), parts.end(), random);
+      std::size_t table = 0;
+      for (const std::string& mode : modes) {
+        for (const bool transpose : {false, true}) {
+          std::vector<std::string> args = {"merge"};
+          args.insert(args.end(), parts.begin(), parts.end());
+          args.insert(args.end(), {"--mode", mode, "--out", out + "-merged.csv"});
+          if (transpose) args.push_back("--transpose");
+          const auto run = run_batch_in_process(args);
+          ASSERT_EQ(run.status, 0) << run.err;
+          EXPECT_EQ(file_content(out + "-merged.csv"), single_tables[table++]) << mode << (transpose ? " transposed" : "");
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Parts that do not belong together
+
+class MergeChecks : public ::testing::Test {
+ protected:
+  // Saves shard `id` of `shards` of a.txt, b.txt, c.txt searched with
+  // patterns; returns the part's path.
+  std::string part(const std::string& name, std::size_t id, std::size_t shards,
+                   const std::string& patterns = "NEG== not\n", std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--patterns", dir_.write(name + "-patterns.txt", patterns), "--shard",
+                                      std::to_string(id) + "/" + std::to_string(shards), "--out",
+                                      (dir_.path() / (name + ".json")).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), files_.begin(), files_.end());
+    const auto run = run_batch_in_process(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return args[5];
+  }
+
+  testing::BatchRun merge(std::vector<std::string> parts) {
+    parts.insert(parts.begin(), "merge");
+    parts.insert(parts.end(), {"--out", (dir_.path() / "table.csv").string()});
+    return run_batch_in_process(parts);
+  }
+
+  TempDir dir_;
+  std::vector<std::string> files_ = {dir_.write("a.txt", "not this"), dir_.write("b.txt", "nor that one"),
+                                     dir_.write("c.txt", "not not")};
+};
+
+TEST_F(MergeChecks, RefusesPartsThatDoNotMakeOneRun) {
+  const std::string p0 = part("p0", 0, 2);
+  const std::string p1 = part("p1", 1, 2);
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a shard missing", {p0}, "the partial result of shard 1 of 2 is missing"},
+      {"a shard twice", {p0, p1, part("again", 2, 2)}, "are both shard 0 of 2"},
+      {"another pattern set", {p0, part("other", 1, 2, "NEG== not\nQ== \\?\n")}, "the pattern set differs"},
+      {"another encoding", {p0, part("ansi", 1, 2, "NEG== not\n", {"--encoding", "ANSI"})}, "the encoding differs"},
+      {"another case choice", {p0, part("case", 1, 2, "NEG== not\n", {"--case"})}, "the case choice differs"},
+      {"another shard count", {p0, p1, part("three", 2, 3)}, "the number of shards differs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = merge(c.parts);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "table.csv"));
+  }
+  EXPECT_EQ(merge({p1, p0}).status, 0);
+}
+
+TEST_F(MergeChecks, NamesAPartThatIsNoPartialResult) {
+  const std::string p0 = part("p0", 0, 2);
+  for (const std::string& content : {std::string("{\"format\": \"something else\"}"), std::string("not json"),
+                                     file_content(p0).substr(0, 40)}) {
+    const std::string broken = dir_.write("broken.json", content);
+    const auto run = merge({p0, broken});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(broken + ": not a partial result of quorvel-batch"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(MergeChecks, KeepsFileNamesThatAreNotUtf8) {
+  // A Latin-1 name ("caf\xE9.txt") must come out of the merge as the very
+  // bytes one run writes.
+  files_.push_back(dir_.write("caf\xE9.txt", "not"));
+  std::vector<std::string> single = {"--patterns", dir_.write("patterns.txt", "NEG== not\n"), "--out",
+                                     (dir_.path() / "single.csv").string()};
+  single.insert(single.end(), files_.begin(), files_.end());
+  ASSERT_EQ(run_batch_in_process(single).status, 0);
+  ASSERT_EQ(merge({part("p0", 0, 2), part("p1", 1, 2)}).status, 0);
+  const std::string table = file_content((dir_.path() / "table.csv").string());
+  EXPECT_NE(table.find("caf\xE9.txt"), std::string::npos);
+  EXPECT_EQ(table, file_content((dir_.path() / "single.csv").string()));
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,206 @@
+#include "tools/quorvel-batch/batch_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace quorvel::batch {
+
+namespace {
+
+std::string lowercase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+// The window's spellings ("Counts", "tf-idf") and lowercase ones both work.
+Result<DisplayMode> parse_mode(std::string_view text) {
+  const std::string lower = lowercase(text);
+  if (lower == "counts") return DisplayMode::counts;
+  if (lower == "ratio") return DisplayMode::ratio;
+  if (lower == "tf-idf") return DisplayMode::tf_idf;
+  return Failure{"unknown mode '" + std::string(text) + "' (counts, ratio or tf-idf)"};
+}
+
+Result<Encoding> parse_encoding(std::string_view text) {
+  const std::string lower = lowercase(text);
+  if (lower == "utf-8") return Encoding::utf8;
+  if (lower == "ansi") return Encoding::ansi;
+  return Failure{"unknown encoding '" + std::string(text) + "' (UTF-8 or ANSI)"};
+}
+
+std::optional<std::size_t> parse_count(std::string_view text) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// Walks the arguments, handing out option values.
+class Arguments {
+ public:
+  explicit Arguments(const std::vector<std::string>& args, std::size_t first = 0) : args_(args), next_(first) {}
+
+  bool done() const { return next_ >= args_.size(); }
+  const std::string& take() { return args_[next_++]; }
+
+  Result<std::string> value_of(std::string_view option) {
+    if (done()) return Failure{"option " + std::string(option) + " needs a value"};
+    return take();
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  std::size_t next_;
+};
+
+bool is_help(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// The options of the table, which both commands take; taken is false when
+// option is none of them.
+template <typename Options>
+std::optional<Failure> take_table_option(const std::string& option, Arguments& args, Options& options,
+                                         bool& taken) {
+  taken = true;
+  if (option == "--mode") {
+    Result<std::string> value = args.value_of(option);
+    if (!value) return Failure{value.failure()};
+    Result<DisplayMode> mode = parse_mode(value.value());
+    if (!mode) return Failure{mode.failure()};
+    options.mode = mode.value();
+  } else if (option == "--transpose") {
+    options.transpose = true;
+  } else if (option == "--out") {
+    Result<std::string> value = args.value_of(option);
+    if (!value) return Failure{value.failure()};
+    options.out = value.value();
+  } else {
+    taken = false;
+  }
+  return std::nullopt;
+}
+
+Result<BatchCommand> parse_merge(const std::vector<std::string>& all_args) {
+  MergeOptions options;
+  Arguments args(all_args, 1);
+  while (!args.done()) {
+    const std::string& arg = args.take();
+    if (is_help(arg)) return BatchCommand{HelpRequest{}};
+    bool taken = false;
+    if (auto failure = take_table_option(arg, args, options, taken)) return *failure;
+    if (taken) continue;
+    if (arg.starts_with("-")) return Failure{"unknown merge option " + arg};
+    options.parts.push_back(arg);
+  }
+  if (options.parts.empty()) return Failure{"merge needs the partial results (PART.json...)"};
+  if (options.out.empty()) return Failure{"option --out is required"};
+  return BatchCommand{std::move(options)};
+}
+
+Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
+  SearchOptions options;
+  bool table_choice = false;  // --mode or --transpose given
+  bool options_ended = false;
+  Arguments args(all_args);
+  while (!args.done()) {
+    const std::string& arg = args.take();
+    if (options_ended || !arg.starts_with("-") || arg == "-") {
+      options.files.push_back(arg);
+      continue;
+    }
+    if (is_help(arg)) return BatchCommand{HelpRequest{}};
+    // Each option with a value stores it through this.
+    const auto store = [&](auto& field) -> std::optional<Failure> {
+      Result<std::string> value = args.value_of(arg);
+      if (!value) return Failure{value.failure()};
+      field = value.value();
+      return std::nullopt;
+    };
+    std::optional<Failure> failure;
+    bool taken = false;
+    failure = take_table_option(arg, args, options, taken);
+    if (taken) {
+      table_choice = table_choice || arg != "--out";
+    } else if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--patterns") {
+      failure = store(options.patterns);
+    } else if (arg == "--files-from") {
+      std::string list;
+      failure = store(list);
+      options.file_lists.push_back(list);
+    } else if (arg == "--encoding") {
+      std::string text;
+      failure = store(text);
+      if (!failure) {
+        Result<Encoding> encoding = parse_encoding(text);
+        if (!encoding) return Failure{encoding.failure()};
+        options.encoding = encoding.value();
+      }
+    } else if (arg == "--case") {
+      options.case_sensitive = true;
+    } else if (arg == "--shard") {
+      std::string text;
+      failure = store(text);
+      if (!failure) {
+        Result<ShardChoice> shard = parse_shard(text);
+        if (!shard) return Failure{shard.failure()};
+        options.shard = shard.value();
+      }
+    } else if (arg == "--concordance") {
+      failure = store(options.concordance_label);
+    } else if (arg == "--concordance-out") {
+      failure = store(options.concordance_out);
+    } else {
+      return Failure{"unknown option " + arg};
+    }
+    if (failure) return *failure;
+  }
+  if (options.patterns.empty()) return Failure{"option --patterns is required"};
+  if (options.out.empty()) return Failure{"option --out is required"};
+  if (options.files.empty() && options.file_lists.empty()) return Failure{"no corpus files given"};
+  if (options.concordance_label.has_value() != options.concordance_out.has_value()) {
+    return Failure{"--concordance and --concordance-out go together"};
+  }
+  if (options.shard && (table_choice || options.concordance_label)) {
+    return Failure{"--shard saves counts only: give --mode and --transpose to merge, and run "
+                   "--concordance without --shard"};
+  }
+  return BatchCommand{std::move(options)};
+}
+
+}  // namespace
+
+std::string display_mode_text(DisplayMode mode) {
+  switch (mode) {
+    case DisplayMode::counts:
+      return "Counts";
+    case DisplayMode::ratio:
+      return "Ratio";
+    case DisplayMode::tf_idf:
+      return "tf-idf";
+  }
+  return "Counts";
+}
+
+std::string encoding_text(Encoding encoding) { return encoding == Encoding::ansi ? "ANSI" : "UTF-8"; }
+
+Result<ShardChoice> parse_shard(std::string_view text) {
+  const Failure wrong{"--shard wants I/N with 0 <= I <= N and N >= 1, not '" + std::string(text) + "'"};
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return wrong;
+  const std::optional<std::size_t> index = parse_count(text.substr(0, slash));
+  const std::optional<std::size_t> count = parse_count(text.substr(slash + 1));
+  if (!index || !count || *count == 0 || *index > *count) return wrong;
+  return ShardChoice{*index % *count, *count};
+}
+
+Result<BatchCommand> parse_batch_command(const std::vector<std::string>& args) {
+  if (!args.empty() && args.front() == "merge") return parse_merge(args);
+  if (args.size() == 1 && is_help(args.front())) return BatchCommand{HelpRequest{}};
+  return parse_search(args);
+}
+
+}  // namespace quorvel::batch

@@ -1,0 +1,317 @@
+#include "tools/quorvel-batch/batch_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "core/commands.h"
+#include "core/concordance.h"
+#include "core/corpus_search.h"
+#include "core/file_io.h"
+#include "core/pattern_file.h"
+#include "core/regex_engine.h"
+#include "core/task_queue.h"
+#include "export/concordance_export.h"
+#include "export/results_export.h"
+#include "tools/quorvel-batch/batch_options.h"
+#include "tools/quorvel-batch/partial_result.h"
+#include "tools/quorvel-batch/progress_report.h"
+#include "tools/quorvel-batch/shard_plan.h"
+
+namespace quorvel::batch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kProgram = "quorvel-batch: ";
+
+// A failure on its own line, named after the program.
+int fail(const Console& console, const std::string& text) {
+  console.err << kProgram << text << '\n' << std::flush;
+  return kFailure;
+}
+
+int usage_error(const Console& console, const std::string& text) {
+  console.err << kProgram << text << "\n\n" << kBatchUsage << std::flush;
+  return kUsageError;
+}
+
+// ---------------------------------------------------------------------------
+// Corpus
+
+// Paths of a --files-from list: one a line, blank lines skipped, a CR before
+// the LF dropped (lists written on Windows).
+Result<std::vector<std::string>> read_file_list(const std::string& list) {
+  std::string content;
+  if (list == "-") {
+    content.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    Result<std::string> read = read_whole_file(list);
+    if (!read) return Failure{"cannot read the file list: " + read.failure()};
+    content = std::move(read.value());
+  }
+  std::vector<std::string> paths;
+  std::size_t begin = 0;
+  while (begin < content.size()) {
+    std::size_t end = content.find('\n', begin);
+    if (end == std::string::npos) end = content.size();
+    std::string path = content.substr(begin, end - begin);
+    if (!path.empty() && path.back() == '\r') path.pop_back();
+    if (!path.empty()) paths.push_back(std::move(path));
+    begin = end + 1;
+  }
+  return paths;
+}
+
+Result<std::vector<std::string>> corpus_paths(const SearchOptions& options) {
+  std::vector<std::string> paths = options.files;
+  for (const std::string& list : options.file_lists) {
+    Result<std::vector<std::string>> listed = read_file_list(list);
+    if (!listed) return Failure{listed.failure()};
+    paths.insert(paths.end(), listed.value().begin(), listed.value().end());
+  }
+  return paths;
+}
+
+// Sizes decide the shards and feed the progress figures. A file that cannot
+// be measured counts as empty here; its search says what is wrong with it.
+std::uint64_t size_of(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+class CompletionWatch : public SearchObserver {
+ public:
+  void on_progress(double) override {}
+  void on_complete() override { finished_ = true; }
+  void on_failure(const std::string& description) override {
+    failure_ = description;
+    finished_ = true;
+  }
+  bool finished() const { return finished_; }
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  bool finished_ = false;
+  std::optional<std::string> failure_;
+};
+
+// Runs the Search command's worker over state's selection, with its notices
+// run here as the window's event loop runs them. Without keep_texts, each
+// file's text and spans are let go as soon as the file is installed: the
+// table needs only the counts, and a shard may be hundreds of gigabytes.
+std::optional<std::string> run_search(AnalysisState& state, Encoding encoding, bool case_sensitive,
+                                      bool keep_texts, const std::unordered_map<std::string, std::uint64_t>& sizes,
+                                      ProgressReport& progress) {
+  auto queue = std::make_shared<TaskQueue>();
+  CompletionWatch watch;
+  SearchController controller(state, watch, queue);
+  controller.start(make_search_request(state, encoding_text(encoding), case_sensitive));
+  std::size_t installed = 0;
+  while (!watch.finished()) {
+    queue->run_next();
+    for (; installed < state.results.size(); ++installed) {
+      const std::string& name = state.results.at_position(installed).first;
+      const auto size = sizes.find(name);
+      progress.file_done(size == sizes.end() ? 0 : size->second);
+      if (!keep_texts) {
+        state.corpus_texts.erase(name);
+        state.match_positions.erase(name);
+      }
+    }
+  }
+  progress.finish();
+  return watch.failure();
+}
+
+// The core writes one standard-output line per invalid expression and file;
+// the person running the batch is told once, with the label.
+std::size_t report_invalid_expressions(const AnalysisState& state, bool case_sensitive, const Console& console) {
+  std::size_t invalid = 0;
+  for (const auto& [label, expressions] : state.patterns) {
+    for (const std::string& expression : expressions) {
+      Result<Regex> compiled = Regex::compile(expression, case_sensitive);
+      if (compiled) continue;
+      ++invalid;
+      console.err << kProgram << "Regex error for pattern '" << expression << "' of label " << label << ": "
+                  << compiled.failure() << " (skipped in every file)\n";
+    }
+  }
+  return invalid;
+}
+
+std::uint64_t words_of(const AnalysisState& state) {
+  std::uint64_t words = 0;
+  for (const auto& [name, count] : state.word_counts) words += count;
+  return words;
+}
+
+std::string summary_of_search(const ProgressFigures& figures, std::uint64_t words, double seconds,
+                              std::size_t invalid) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%llu files (%.1f MB, %llu words) searched in %.2f s (%.1f MB/s)",
+                static_cast<unsigned long long>(figures.files_done), static_cast<double>(figures.bytes_done) / 1e6,
+                static_cast<unsigned long long>(words), seconds,
+                seconds > 0 ? static_cast<double>(figures.bytes_done) / 1e6 / seconds : 0.0);
+  std::string summary = text;
+  if (invalid > 0) summary += "; " + std::to_string(invalid) + " invalid expression" + (invalid == 1 ? "" : "s");
+  return summary;
+}
+
+// ---------------------------------------------------------------------------
+// Concordance
+
+// Every line of label over all files, file by file, each file's lines as
+// the Concordance tab lists them after a double-click on its cell.
+class AllFilesConcordance {
+ public:
+  AllFilesConcordance(const AnalysisState& state, const std::string& label) {
+    for (std::size_t column = 1; column <= state.results.size(); ++column) {
+      ConcordanceOutcome outcome = open_concordance(state, column, label);
+      if (outcome.kind != ConcordanceOutcome::Kind::lines) continue;
+      total_ += outcome.cell.size();
+      cells_.push_back(std::move(outcome.cell));
+      ends_.push_back(total_);
+    }
+  }
+
+  ConcordanceLines lines() const {
+    return {total_, [this](std::size_t i) {
+              const std::size_t cell = static_cast<std::size_t>(
+                  std::upper_bound(ends_.begin(), ends_.end(), i) - ends_.begin());
+              return cells_[cell].line(i - (cell == 0 ? 0 : ends_[cell - 1]));
+            }};
+  }
+
+ private:
+  std::vector<ConcordanceCell> cells_;
+  std::vector<std::size_t> ends_;  // lines up to and including each cell
+  std::size_t total_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Commands
+
+int run_search_command(const SearchOptions& options, const Console& console) {
+  const Clock::time_point started = Clock::now();
+  Result<std::vector<std::string>> paths = corpus_paths(options);
+  if (!paths) return fail(console, paths.failure());
+  if (paths.value().empty()) return usage_error(console, "no corpus files given (the file lists are empty)");
+
+  AnalysisState state;
+  const PatternLoadOutcome patterns = load_pattern_file_at(state, options.patterns);
+  if (!patterns.loaded) return fail(console, patterns.message.text);
+  if (state.patterns.empty()) {
+    return fail(console, options.patterns + " holds no pattern (lines of the form LABEL== expression; ...)");
+  }
+  if (options.concordance_label && !state.patterns.contains(*options.concordance_label)) {
+    return usage_error(console, "--concordance: the pattern file has no label " + *options.concordance_label);
+  }
+
+  set_corpus_files(state, paths.value());
+  if (const std::size_t shadowed = paths.value().size() - state.corpus_file_paths.size(); shadowed > 0) {
+    console.err << kProgram << shadowed << " path" << (shadowed == 1 ? "" : "s")
+                << " share a file name with a later path; as in the window, the later one is searched\n";
+  }
+  const std::vector<std::string> corpus = state.corpus_file_paths.keys();
+  std::vector<std::uint64_t> sizes;
+  std::unordered_map<std::string, std::uint64_t> size_by_name;
+  for (const auto& [name, path] : state.corpus_file_paths) {
+    sizes.push_back(size_of(path));
+    size_by_name.emplace(name, sizes.back());
+  }
+  if (options.shard) {
+    std::vector<std::string> share;
+    for (const std::size_t file : files_of_shard(sizes, options.shard->index, options.shard->count)) {
+      share.push_back(state.corpus_file_paths.at_position(file).second);
+    }
+    set_corpus_files(state, share);
+  }
+  std::uint64_t bytes_total = 0;
+  for (const auto& [name, path] : state.corpus_file_paths) bytes_total += size_by_name[name];
+
+  const std::size_t invalid = report_invalid_expressions(state, options.case_sensitive, console);
+  ProgressReport progress(console.err, console.err_is_terminal, state.corpus_file_paths.size(), bytes_total);
+  // A shard may get no file at all (more shards than files); the Search
+  // command would refuse, but the part still has to say so.
+  if (!state.corpus_file_paths.empty()) {
+    if (auto failure = run_search(state, options.encoding, options.case_sensitive,
+                                  options.concordance_label.has_value(), size_by_name, progress)) {
+      return fail(console, "search failed: " + *failure);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::string summary = summary_of_search(progress.figures(), words_of(state), seconds, invalid);
+
+  if (options.shard) {
+    const PartialResult part =
+        partial_result_of(state, options.encoding, options.case_sensitive, *options.shard, corpus);
+    if (auto failure = write_partial_result(part, options.out)) {
+      return fail(console, "Failed to save the partial result: " + failure->description);
+    }
+    console.err << kProgram << "shard " << options.shard->index << " of " << options.shard->count << ": "
+                << summary << " of " << corpus.size() << "; partial result saved to " << options.out << '\n';
+    return kSuccess;
+  }
+
+  state.current_display_mode = display_mode_text(options.mode);
+  const UserMessage saved = save_results_to(state, options.out, options.transpose);
+  if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
+  summary += "; " + saved.text;
+
+  if (options.concordance_label) {
+    const AllFilesConcordance concordance(state, *options.concordance_label);
+    const ConcordanceLines lines = concordance.lines();
+    const UserMessage saved_lines = save_concordance_lines_to(lines, *options.concordance_out);
+    if (saved_lines.kind == UserMessage::Kind::error) return fail(console, saved_lines.text);
+    summary += "; " + std::to_string(lines.count) + " concordance lines of " + *options.concordance_label +
+               "; " + saved_lines.text;
+  }
+  console.err << kProgram << summary << '\n' << std::flush;
+  return kSuccess;
+}
+
+int run_merge_command(const MergeOptions& options, const Console& console) {
+  std::vector<NamedPart> parts;
+  for (const std::string& path : options.parts) {
+    Result<PartialResult> part = read_partial_result(path);
+    if (!part) return fail(console, part.failure());
+    parts.push_back({path, std::move(part.value())});
+  }
+  Result<AnalysisState> merged = merge_partial_results(parts);
+  if (!merged) return fail(console, "cannot merge: " + merged.failure());
+  AnalysisState& state = merged.value();
+  state.current_display_mode = display_mode_text(options.mode);
+  const UserMessage saved = save_results_to(state, options.out, options.transpose);
+  if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
+  console.err << kProgram << "merged " << parts.size() << " part" << (parts.size() == 1 ? "" : "s") << ", "
+              << state.results.size() << " files, " << words_of(state) << " words; " << saved.text << '\n'
+              << std::flush;
+  return kSuccess;
+}
+
+}  // namespace
+
+int run_batch(const std::vector<std::string>& args, const Console& console) {
+  Result<BatchCommand> command = parse_batch_command(args);
+  if (!command) return usage_error(console, command.failure());
+  if (std::holds_alternative<HelpRequest>(command.value())) {
+    console.out << kBatchUsage << std::flush;
+    return kSuccess;
+  }
+  if (const auto* merge = std::get_if<MergeOptions>(&command.value())) return run_merge_command(*merge, console);
+  return run_search_command(std::get<SearchOptions>(command.value()), console);
+}
+
+}  // namespace quorvel::batch

@@ -1,0 +1,55 @@
+// A shard's partial result: what one share of the files contributes to the
+// table (each file's word count and per-label counts), with what the merge
+// needs to check that the parts belong together: the pattern set, the
+// choices and the whole run's file list. Saved as JSON. Pure functions apart
+// from the file reads and writes; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/analysis_state.h"
+#include "core/failure.h"
+#include "tools/quorvel-batch/batch_options.h"
+
+namespace quorvel::batch {
+
+struct FileCounts {
+  std::string name;
+  std::uint64_t words = 0;
+  std::vector<std::pair<std::string, std::uint64_t>> counts;  // label, count, in the search's order
+};
+
+struct PartialResult {
+  PatternSet patterns;
+  Encoding encoding = Encoding::utf8;
+  bool case_sensitive = false;
+  ShardChoice shard;
+  std::vector<std::string> corpus;  // every file name of the whole run, in corpus order
+  std::vector<FileCounts> files;    // this shard's files, in corpus order
+};
+
+// The outputs of state's last search as a part.
+PartialResult partial_result_of(const AnalysisState& state, Encoding encoding, bool case_sensitive,
+                                ShardChoice shard, std::vector<std::string> corpus);
+
+// Writes part to path whole or not at all (a temporary file beside it,
+// renamed into place), so that a merge never reads half a part.
+std::optional<Failure> write_partial_result(const PartialResult& part, const std::string& path);
+
+Result<PartialResult> read_partial_result(const std::string& path);
+
+struct NamedPart {
+  std::string path;  // names the part in failures
+  PartialResult part;
+};
+
+// The analysis state that one search over all files would have left, as far
+// as the table reads it (pattern set, results in corpus order, word counts),
+// once every part is checked: the same pattern set and choices, the same
+// file list and shard count, every shard once, every file in exactly one part.
+Result<AnalysisState> merge_partial_results(const std::vector<NamedPart>& parts);
+
+}  // namespace quorvel::batch
