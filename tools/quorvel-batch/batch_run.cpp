@@ -157,14 +157,17 @@ std::uint64_t words_of(const AnalysisState& state) {
   return words;
 }
 
-std::string summary_of_search(const ProgressFigures& figures, std::uint64_t words, double seconds,
-                              std::size_t invalid) {
+// "3 files (…)" or, for a shard, "3 of 10 files (…)".
+std::string summary_of_search(const ProgressFigures& figures, bool shard, std::size_t corpus_files,
+                              std::uint64_t words, double seconds, std::size_t invalid) {
+  std::string summary = std::to_string(figures.files_done);
+  if (shard) summary += " of " + std::to_string(corpus_files);
+  summary += (shard ? corpus_files : figures.files_done) == 1 ? " file" : " files";
   char text[160];
-  std::snprintf(text, sizeof text, "%llu files (%.1f MB, %llu words) searched in %.2f s (%.1f MB/s)",
-                static_cast<unsigned long long>(figures.files_done), static_cast<double>(figures.bytes_done) / 1e6,
-                static_cast<unsigned long long>(words), seconds,
+  std::snprintf(text, sizeof text, " (%.1f MB, %llu words) searched in %.2f s (%.1f MB/s)",
+                static_cast<double>(figures.bytes_done) / 1e6, static_cast<unsigned long long>(words), seconds,
                 seconds > 0 ? static_cast<double>(figures.bytes_done) / 1e6 / seconds : 0.0);
-  std::string summary = text;
+  summary += text;
   if (invalid > 0) summary += "; " + std::to_string(invalid) + " invalid expression" + (invalid == 1 ? "" : "s");
   return summary;
 }
@@ -252,7 +255,8 @@ int run_search_command(const SearchOptions& options, const Console& console) {
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  std::string summary = summary_of_search(progress.figures(), words_of(state), seconds, invalid);
+  std::string summary = summary_of_search(progress.figures(), options.shard.has_value(), corpus.size(),
+                                          words_of(state), seconds, invalid);
 
   if (options.shard) {
     const PartialResult part =
@@ -261,7 +265,7 @@ int run_search_command(const SearchOptions& options, const Console& console) {
       return fail(console, "Failed to save the partial result: " + failure->description);
     }
     console.err << kProgram << "shard " << options.shard->index << " of " << options.shard->count << ": "
-                << summary << " of " << corpus.size() << "; partial result saved to " << options.out << '\n';
+                << summary << "; partial result saved to " << options.out << '\n';
     return kSuccess;
   }
 
