@@ -116,7 +116,11 @@ std::optional<std::string> run_search(AnalysisState& state, Encoding encoding, b
                                       ProgressReport& progress) {
   auto queue = std::make_shared<TaskQueue>();
   CompletionWatch watch;
-  SearchController controller(state, watch, queue);
+  // On a terminal the core's standard-output lines go around the bar.
+  auto output = progress.terminal() ? std::make_shared<OutputLineWriter>(
+                                          [&progress](const std::string& line) { progress.write_output_line(line); })
+                                    : std::make_shared<OutputLineWriter>();
+  SearchController controller(state, watch, queue, output);
   controller.start(make_search_request(state, encoding_text(encoding), case_sensitive));
   std::size_t installed = 0;
   while (!watch.finished()) {

@@ -25,9 +25,12 @@ std::string duration(double seconds) {
 }
 
 std::string bar(const ProgressFigures& figures) {
-  const double done = figures.bytes_total > 0
-                          ? static_cast<double>(figures.bytes_done) / static_cast<double>(figures.bytes_total)
-                          : static_cast<double>(figures.files_done) / static_cast<double>(figures.files_total);
+  double done = 1.0;  // nothing to do is all done
+  if (figures.bytes_total > 0) {
+    done = static_cast<double>(figures.bytes_done) / static_cast<double>(figures.bytes_total);
+  } else if (figures.files_total > 0) {
+    done = static_cast<double>(figures.files_done) / static_cast<double>(figures.files_total);
+  }
   const auto filled = static_cast<std::size_t>(std::clamp(done, 0.0, 1.0) * kBarWidth);
   std::string text = "[";
   text.append(filled, '#');
@@ -57,10 +60,12 @@ ProgressReport::ProgressReport(std::ostream& out, bool terminal, std::uint64_t f
     : out_(out), terminal_(terminal) {
   figures_.files_total = files_total;
   figures_.bytes_total = bytes_total;
+  std::lock_guard lock(mutex_);
   if (terminal_) show();
 }
 
 void ProgressReport::file_done(std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
   ++figures_.files_done;
   figures_.bytes_done += bytes;
   const Clock::time_point now = Clock::now();
@@ -71,7 +76,22 @@ void ProgressReport::file_done(std::uint64_t bytes) {
   if (terminal_ || last || !shown_ || now - last_shown_ >= std::chrono::seconds(1)) show();
 }
 
+void ProgressReport::write_output_line(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  if (terminal_ && shown_) out_ << "\r\033[K" << std::flush;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  if (terminal_ && shown_) show();
+}
+
+ProgressFigures ProgressReport::figures() const {
+  std::lock_guard lock(mutex_);
+  return figures_;
+}
+
 void ProgressReport::finish() {
+  std::lock_guard lock(mutex_);
   if (terminal_ && shown_) out_ << '\n' << std::flush;
   shown_ = false;
 }

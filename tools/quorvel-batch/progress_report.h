@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -28,15 +29,21 @@ class ProgressReport {
   ProgressReport(std::ostream& out, bool terminal, std::uint64_t files_total, std::uint64_t bytes_total);
 
   void file_done(std::uint64_t bytes);
+  // Writes one line of the program's own to standard output. On a terminal
+  // the bar is cleared first and drawn again below the line, so that the two
+  // never share a line.
+  void write_output_line(const std::string& line);
   // Ends the bar's line, so that what follows starts on a line of its own.
   void finish();
 
-  const ProgressFigures& figures() const { return figures_; }
+  ProgressFigures figures() const;
+  bool terminal() const { return terminal_; }
 
  private:
   using Clock = std::chrono::steady_clock;
-  void show();
+  void show();  // with mutex_ held
 
+  mutable std::mutex mutex_;
   std::ostream& out_;
   bool terminal_;
   ProgressFigures figures_;
