@@ -113,13 +113,15 @@ class CompletionWatch : public SearchObserver {
 // table needs only the counts, and a shard may be hundreds of gigabytes.
 std::optional<std::string> run_search(AnalysisState& state, Encoding encoding, bool case_sensitive,
                                       bool keep_texts, const std::unordered_map<std::string, std::uint64_t>& sizes,
-                                      ProgressReport& progress) {
+                                      const std::shared_ptr<ProgressReport>& progress) {
   auto queue = std::make_shared<TaskQueue>();
   CompletionWatch watch;
-  // On a terminal the core's standard-output lines go around the bar.
-  auto output = progress.terminal() ? std::make_shared<OutputLineWriter>(
-                                          [&progress](const std::string& line) { progress.write_output_line(line); })
-                                    : std::make_shared<OutputLineWriter>();
+  // On a terminal the core's standard-output lines go around the bar. The
+  // writer shares the report: a worker that has not yet heard a failure's
+  // stop may still write a line after this function has returned.
+  auto output = progress->terminal() ? std::make_shared<OutputLineWriter>(
+                                           [progress](const std::string& line) { progress->write_output_line(line); })
+                                     : std::make_shared<OutputLineWriter>();
   SearchController controller(state, watch, queue, output);
   controller.start(make_search_request(state, encoding_text(encoding), case_sensitive));
   std::size_t installed = 0;
@@ -128,14 +130,14 @@ std::optional<std::string> run_search(AnalysisState& state, Encoding encoding, b
     for (; installed < state.results.size(); ++installed) {
       const std::string& name = state.results.at_position(installed).first;
       const auto size = sizes.find(name);
-      progress.file_done(size == sizes.end() ? 0 : size->second);
+      progress->file_done(size == sizes.end() ? 0 : size->second);
       if (!keep_texts) {
         state.corpus_texts.erase(name);
         state.match_positions.erase(name);
       }
     }
   }
-  progress.finish();
+  progress->finish();
   return watch.failure();
 }
 
@@ -249,7 +251,8 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   for (const auto& [name, path] : state.corpus_file_paths) bytes_total += size_by_name[name];
 
   const std::size_t invalid = report_invalid_expressions(state, options.case_sensitive, console);
-  ProgressReport progress(console.err, console.err_is_terminal, state.corpus_file_paths.size(), bytes_total);
+  auto progress = std::make_shared<ProgressReport>(console.err, console.err_is_terminal,
+                                                   state.corpus_file_paths.size(), bytes_total);
   // A shard may get no file at all (more shards than files); the Search
   // command would refuse, but the part still has to say so.
   if (!state.corpus_file_paths.empty()) {
@@ -259,7 +262,7 @@ int run_search_command(const SearchOptions& options, const Console& console) {
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  std::string summary = summary_of_search(progress.figures(), options.shard.has_value(), corpus.size(),
+  std::string summary = summary_of_search(progress->figures(), options.shard.has_value(), corpus.size(),
                                           words_of(state), seconds, invalid);
 
   if (options.shard) {
