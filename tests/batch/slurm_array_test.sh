@@ -43,6 +43,8 @@ stop_daemons() {
   rm -rf "$work"
 }
 trap stop_daemons EXIT
+# A signal (ctest's timeout, ^C) ends the script through the EXIT trap too.
+trap 'exit 1' HUP INT TERM
 
 show_logs() {
   local log
