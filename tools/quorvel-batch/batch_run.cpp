@@ -88,6 +88,26 @@ std::uint64_t size_of(const std::string& path) {
   return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// Measures every file of state's selection and, for a shard, narrows the
+// selection to the shard's share. Returns the sizes by file name.
+std::unordered_map<std::string, std::uint64_t> select_share(AnalysisState& state,
+                                                            const std::optional<ShardChoice>& shard) {
+  std::vector<std::uint64_t> sizes;
+  std::unordered_map<std::string, std::uint64_t> size_by_name;
+  for (const auto& [name, path] : state.corpus_file_paths) {
+    sizes.push_back(size_of(path));
+    size_by_name.emplace(name, sizes.back());
+  }
+  if (shard) {
+    std::vector<std::string> share;
+    for (const std::size_t file : files_of_shard(sizes, shard->index, shard->count)) {
+      share.push_back(state.corpus_file_paths.at_position(file).second);
+    }
+    set_corpus_files(state, share);
+  }
+  return size_by_name;
+}
+
 // ---------------------------------------------------------------------------
 // Search
 
@@ -234,21 +254,9 @@ int run_search_command(const SearchOptions& options, const Console& console) {
                 << " share a file name with a later path; as in the window, the later one is searched\n";
   }
   const std::vector<std::string> corpus = state.corpus_file_paths.keys();
-  std::vector<std::uint64_t> sizes;
-  std::unordered_map<std::string, std::uint64_t> size_by_name;
-  for (const auto& [name, path] : state.corpus_file_paths) {
-    sizes.push_back(size_of(path));
-    size_by_name.emplace(name, sizes.back());
-  }
-  if (options.shard) {
-    std::vector<std::string> share;
-    for (const std::size_t file : files_of_shard(sizes, options.shard->index, options.shard->count)) {
-      share.push_back(state.corpus_file_paths.at_position(file).second);
-    }
-    set_corpus_files(state, share);
-  }
+  const std::unordered_map<std::string, std::uint64_t> size_by_name = select_share(state, options.shard);
   std::uint64_t bytes_total = 0;
-  for (const auto& [name, path] : state.corpus_file_paths) bytes_total += size_by_name[name];
+  for (const auto& [name, path] : state.corpus_file_paths) bytes_total += size_by_name.at(name);
 
   const std::size_t invalid = report_invalid_expressions(state, options.case_sensitive, console);
   auto progress = std::make_shared<ProgressReport>(console.err, console.err_is_terminal,
