@@ -256,6 +256,18 @@ TEST_F(BatchCli, InvalidExpressionsOnceOnStandardErrorAndPerFileOnStandardOutput
   EXPECT_NE(last.find("1 invalid expression; Results saved to t.csv\n"), std::string::npos) << last;
 }
 
+TEST_F(BatchCli, OnATerminalTheBarIsRedrawnInPlaceAndTheSummaryGetsItsOwnLine) {
+  const std::string root = dir_.path().string() + "/";
+  const testing::BatchRun result = testing::run_batch_in_process(
+      {"--patterns", root + "patterns.txt", "--out", root + "t.csv", root + "a.txt", root + "b.txt"}, true);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("\r\033[K[........................] 0/2 files"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\r\033[K[########################] 2/2 files"), std::string::npos) << result.err;
+  // No plain progress lines, and the bar's line ends before the summary.
+  EXPECT_EQ(result.err.find("quorvel-batch: 2/2 files"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\nquorvel-batch: 2 files ("), std::string::npos) << result.err;
+}
+
 TEST_F(BatchCli, FileListsAndShardsGiveTheTableOfTheSameFilesOnTheCommandLine) {
   ASSERT_EQ(batch(dir_, with_corpus({"--patterns", "patterns.txt", "--mode", "tf-idf", "--out", "direct.csv"})).status, 0);
   // Blank lines and CR LF line ends are a list's own business.

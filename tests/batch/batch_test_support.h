@@ -17,10 +17,10 @@ struct BatchRun {
   std::string err;
 };
 
-inline BatchRun run_batch_in_process(const std::vector<std::string>& args) {
+inline BatchRun run_batch_in_process(const std::vector<std::string>& args, bool err_is_terminal = false) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = batch::run_batch(args, {out, err, false});
+  const int status = batch::run_batch(args, {out, err, err_is_terminal});
   return {status, out.str(), err.str()};
 }
 
