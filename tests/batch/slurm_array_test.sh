@@ -26,7 +26,7 @@ fail() {
 }
 
 [ "$(id -u)" -eq 0 ] || skip "the daemons need root; run as root to test the job array"
-for command in munged slurmctld slurmd sbatch scontrol sinfo; do
+for command in munged slurmctld slurmd sbatch scontrol sinfo squeue scancel; do
   command -v "$command" >/dev/null || skip "$command is missing (scripts/install-slurm installs slurm-wlm and munge)"
 done
 
@@ -35,6 +35,12 @@ chmod 700 "$work"
 started=()
 stop_daemons() {
   local pid
+  # Jobs still running (after a failure or a signal) would outlive slurmd in
+  # their slurmstepd: cancel them on this private cluster first.
+  if [ -n "${SLURM_CONF:-}" ] && squeue -h >/dev/null 2>&1; then
+    scancel --user="$(id -un)" 2>/dev/null
+    for _ in $(seq 50); do [ -z "$(squeue -h 2>/dev/null)" ] && break; sleep 0.2; done
+  fi
   for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${started[@]}"; do
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
