@@ -29,4 +29,17 @@ struct StatisticsTable {
 // keeps the columns it had.
 std::optional<StatisticsTable> build_statistics_table(const AnalysisState& state);
 
+// The rows in the order a click on a heading asks for: by label (column 0,
+// root collation ignoring case) or by a file's values (column >= 1, by
+// value, whole and fraction alike); ties keep the pattern set's order.
+enum class SortDirection { ascending, descending };
+std::vector<std::size_t> statistics_row_order(const StatisticsTable& table, std::size_t column,
+                                              SortDirection direction);
+
+// A rectangle of the table as tab-separated text for the clipboard: the
+// headings of columns, then for each of rows (indices into table.rows, in
+// the order given) its cells in those columns, in their text forms.
+std::string statistics_copy_text(const StatisticsTable& table, const std::vector<std::size_t>& rows,
+                                 const std::vector<std::size_t>& columns);
+
 }  // namespace quorvel
