@@ -23,9 +23,9 @@ class SilentDialogs final : public quorvel::UserDialogs {
  public:
   QString open_answer;
   QStringList open_many_answer;
-  QString getOpenFileName(const QString&, const QString&) override { return open_answer; }
-  QStringList getOpenFileNames(const QString&, const QString&) override { return open_many_answer; }
-  QString getSaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+  QString getOpenFileName(const QString&, const QString&, const QString&) override { return open_answer; }
+  QStringList getOpenFileNames(const QString&, const QString&, const QString&) override { return open_many_answer; }
+  QString getSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
   void showMessage(const quorvel::UserMessage&) override {}
 };
 
@@ -48,6 +48,7 @@ struct SearchedWindow {
     if (!QTest::qWaitForWindowExposed(&root)) std::abort();
     dialogs.open_answer = write_file(dir, "patterns.txt", patterns);
     tool.load_pattern_file();
+    if (!QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, 60000)) std::abort();
     for (const auto& [name, content] : files) dialogs.open_many_answer << write_file(dir, name, content);
     tool.load_corpus_files();
     tool.run_search();

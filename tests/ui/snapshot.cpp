@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
                                    "NEGATION== \\bnot\\b; n't\\b; \\bnever\\b\nQUESTION== \\?\n"
                                    "MODAL== \\b(can|could|would|should)\\b\nNOBODY== \\bnobody\\b\n");
   tool.load_pattern_file();
+  if (!QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, 30000)) qFatal("pattern file not read");
   QStringList corpus;
   for (int i = 1; i <= 6; ++i) {
     corpus << write_file(out, QString("corpus_%1.txt").arg(i), sample_text(200 * i));

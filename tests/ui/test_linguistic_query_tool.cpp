@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -50,9 +51,11 @@ struct Window {
     return result;
   }
 
+  // The file is read off the GUI thread; wait for its box.
   void load_patterns(const QString& path) {
     dialogs.open_answer = path;
     tool.load_pattern_file();
+    [[maybe_unused]] bool loaded = QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, kSearchTimeoutMs);
   }
   void load_corpus(const QStringList& paths) {
     dialogs.open_many_answer = paths;
@@ -111,7 +114,16 @@ class LinguisticQueryToolTest : public QObject {
   QTemporaryDir dir_;
 
  private slots:
-  void initTestCase() { QVERIFY(dir_.isValid()); }
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    // Remembered settings go to a folder of this run's own.
+    QCoreApplication::setOrganizationName(QStringLiteral("QuorvelTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("test_linguistic_query_tool"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
+  }
+  // Every test starts as a first run.
+  void init() { QSettings().clear(); }
 
   void window_starts_with_its_settings_and_empty_tables() {
     Window w;
@@ -145,9 +157,9 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(groups, QStringList({"Pattern Settings", "Corpus Settings", "Analysis", "Notes"}));
     QStringList buttons;
     for (QWidget* tab : {w.tool.stats_frame, w.tool.conc_frame}) {
-      for (auto* button : tab->findChildren<QPushButton*>()) buttons << button->text();
+      for (auto* button : tab->findChildren<QPushButton*>()) buttons << button->text().remove('&');
     }
-    QCOMPARE(buttons, QStringList({"Pattern File", "Corpus Files", "Search", "Save", "Save concordance"}));
+    QCOMPARE(buttons, QStringList({"Pattern File", "Corpus Files", "Search", "Stop", "Save", "Save concordance"}));
 
     auto* notes = w.tool.stats_frame->findChildren<QGroupBox*>().last()->findChild<QLabel*>();
     QCOMPARE(notes->text(),
@@ -253,7 +265,8 @@ class LinguisticQueryToolTest : public QObject {
     w.dialogs.save_answer = QString();
     w.tool.save_results();
     QVERIFY(w.dialogs.messages.empty());
-    QCOMPARE(w.dialogs.requests.back().filter, QString("CSV (UTF-8) (*.csv);;Text (Tab-separated) (*.txt)"));
+    QCOMPARE(w.dialogs.requests.back().filter,
+             QString("CSV (UTF-8) (*.csv);;Text (Tab-separated) (*.txt);;Excel workbook (*.xlsx)"));
     QCOMPARE(w.dialogs.requests.back().default_suffix, QString("csv"));
 
     w.choose_display("Ratio");
