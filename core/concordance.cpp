@@ -209,7 +209,7 @@ std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCel
       const std::vector<std::string_view> words = words_of(left ? line.left : line.right);
       if (words.size() >= nth) word = left ? words[words.size() - nth] : words[nth - 1];
     }
-    key_of_row[r] = keys.key(word);
+    if (!word.empty()) key_of_row[r] = keys.key(word);
   }
   std::vector<std::uint32_t> order(rows.size());
   for (std::size_t r = 0; r < order.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
