@@ -106,8 +106,8 @@ std::vector<std::string_view> words_of(std::string_view utf8) {
   return words;
 }
 
-// Root collation, case ignored: "apple" < "Äpfel" < "zebra", as a reader
-// of any Latin-script language expects, where byte order would put "Ä" last.
+// Root collation, case ignored: "Äpfel" sorts among the a's, as a reader of
+// any Latin-script language expects, where byte order would put it after z.
 class SortKeyMaker {
  public:
   SortKeyMaker() {

@@ -115,7 +115,7 @@ std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCel
 std::string concordance_copy_text(const ConcordanceCell& cell, const std::vector<std::uint32_t>& rows);
 
 // A key whose byte order is the root collation of text, case ignored
-// ("apple" < "Äpfel" < "zebra"). Builds a collator each call: for one-off
+// ("Äpfel" among the a's, not after z). Builds a collator each call: for one-off
 // keys; concordance_order keeps one for all its lines.
 std::string collation_key(std::string_view text);
 
