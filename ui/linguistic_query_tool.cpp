@@ -448,6 +448,7 @@ void LinguisticQueryTool::create_concordance_tab() {
   filter_delay_->setInterval(kFilterDelayMs);
   connect(filter_delay_, &QTimer::timeout, this, &LinguisticQueryTool::request_concordance_order);
   connect(conc_filter_var, &QLineEdit::textChanged, filter_delay_, qOverload<>(&QTimer::start));
+  connect(conc_filter_var, &QLineEdit::returnPressed, this, &LinguisticQueryTool::request_concordance_order);
 
   conc_tree = new ConcordanceView(conc_frame);
   configure_table_view(conc_tree);
@@ -740,7 +741,8 @@ void LinguisticQueryTool::save_results() {
 }
 
 void LinguisticQueryTool::save_concordance() {
-  if (auto refusal = concordance_save_refusal(conc_model_->cell())) {
+  // A filter that leaves no line leaves nothing to save, as an empty tab does.
+  if (auto refusal = concordance_save_refusal(conc_model_->rowCount() > 0 ? conc_model_->cell() : ConcordanceCell())) {
     show_message(*refusal);
     return;
   }

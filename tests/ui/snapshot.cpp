@@ -1,13 +1,18 @@
-// Not a test: renders the window after a real search into two PNGs (one per
-// tab), for looking at the layout by eye, e.g. under xvfb-run.
+// Not a test: renders the window after a real search into PNGs (both tabs,
+// a sorted and a filtered concordance, the window mid-search), for looking
+// at the layout by eye, e.g. under xvfb-run.
 //   ui_snapshot OUT_DIR
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QHeaderView>
 
 #include "fake_dialogs.h"
 #include "ui/linguistic_query_tool.h"
@@ -40,6 +45,11 @@ int main(int argc, char** argv) {
   if (argc != 2) qFatal("usage: ui_snapshot OUT_DIR");
   QDir out(QString::fromLocal8Bit(argv[1]));
   out.mkpath(".");
+  // Settings of this run only, so the pictures show a first start.
+  QCoreApplication::setOrganizationName("QuorvelSnapshot");
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, out.filePath("settings"));
+  QSettings().clear();
 
   QMainWindow root;
   quorvel::FakeDialogs dialogs;
@@ -49,13 +59,29 @@ int main(int argc, char** argv) {
 
   dialogs.open_answer = write_file(out, "patterns.txt",
                                    "NEGATION== \\bnot\\b; n't\\b; \\bnever\\b\nQUESTION== \\?\n"
-                                   "MODAL== \\b(can|could|would|should)\\b\nNOBODY== \\bnobody\\b\n");
+                                   "MODAL== \\b(can|could|would|should)\\b\nNOBODY== \\bnobody\\b; (unclosed\n"
+                                   "UMLAUT== [äöü]\n");
   tool.load_pattern_file();
   if (!QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, 30000)) qFatal("pattern file not read");
   QStringList corpus;
   for (int i = 1; i <= 6; ++i) {
     corpus << write_file(out, QString("corpus_%1.txt").arg(i), sample_text(200 * i));
   }
+  // A Windows-1252 file read as UTF-8: its umlauts are lost, and the window says so.
+  corpus << write_file(out, "german_ansi.txt", QByteArray("Der B\xE4" "r \xFC" "ber die Br\xFC" "cke, nicht? ") + sample_text(20));
+  dialogs.open_many_answer = corpus;
+  tool.load_corpus_files();
+
+  // Mid-search: a big file keeps the search running for a moment.
+  QByteArray big;
+  for (int i = 0; i < 40; ++i) big += sample_text(2000);
+  dialogs.open_many_answer = corpus;
+  dialogs.open_many_answer << write_file(out, "big.txt", big);
+  tool.load_corpus_files();
+  tool.run_search();
+  QTest::qWait(150);
+  root.grab().save(out.filePath("searching.png"));
+  if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 60000)) qFatal("search did not end");
   dialogs.open_many_answer = corpus;
   tool.load_corpus_files();
   tool.run_search();
@@ -64,9 +90,27 @@ int main(int argc, char** argv) {
   QTest::qWait(200);
   root.grab().save(out.filePath("statistics.png"));
 
+  // Sorted by the first file's counts, descending, by a click on its heading.
+  QHeaderView* header = tool.tree->header();
+  header->setSortIndicator(1, Qt::DescendingOrder);
+  QTest::qWait(100);
+  root.grab().save(out.filePath("statistics_sorted.png"));
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+
   const QModelIndex cell = tool.tree->model()->index(0, 2);
   QTest::mouseDClick(tool.tree->viewport(), Qt::LeftButton, {}, tool.tree->visualRect(cell).center());
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance.png"));
+
+  tool.conc_sort_var->setCurrentIndex(4);  // 1st word right
+  if (!QTest::qWaitFor([&] { return !tool.concordance_order_pending(); }, 30000)) qFatal("sort did not end");
+  QTest::qWait(200);
+  root.grab().save(out.filePath("concordance_sorted.png"));
+
+  tool.conc_filter_var->setText("know");
+  QTest::keyClick(tool.conc_filter_var, Qt::Key_Return);
+  if (!QTest::qWaitFor([&] { return !tool.concordance_order_pending(); }, 30000)) qFatal("filter did not end");
+  QTest::qWait(200);
+  root.grab().save(out.filePath("concordance_filtered.png"));
   return 0;
 }
