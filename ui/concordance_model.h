@@ -13,7 +13,7 @@
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
-#include <QTreeView>
+#include <QTableView>
 
 #include "core/concordance.h"
 #include "export/concordance_export.h"
@@ -62,11 +62,11 @@ class ConcordanceModel final : public QAbstractTableModel {
 
 // The concordance table. Qt's type-ahead search walks every row on the GUI
 // thread (seconds over a million lines); the filter box does that job here.
-class ConcordanceView final : public QTreeView {
+class ConcordanceView final : public QTableView {
   Q_OBJECT
 
  public:
-  using QTreeView::QTreeView;
+  using QTableView::QTableView;
   void keyboardSearch(const QString&) override {}
 };
 

@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -78,6 +79,7 @@ struct ColumnWidth {
 const ColumnWidth kConcordanceWidths[ConcordanceModel::column_count] = {
     {150, 100}, {400, 200}, {200, 100}, {400, 200}};
 constexpr int kNodeWidthLimit = 400;     // a long match must not push the right context out of sight
+constexpr int kNodeWidthFloor = 30;      // room for the heading "NODE"
 constexpr int kNodeWidthSampleRows = 200;  // enough to see the usual match lengths, cheap at any size
 
 // The concordance orders, as the sort drop-down offers them.
@@ -126,14 +128,36 @@ void configure_table_view(QTreeView* view) {
   view->header()->setSectionsMovable(false);
 }
 
-// QHeaderView has one minimum for all sections; this one holds per column.
-void keep_minimum_widths(QHeaderView* header, const ColumnWidth (&widths)[ConcordanceModel::column_count]) {
+// The concordance: the look of the statistics table, in a table view, whose
+// rows cost nothing to lay out where a tree view walks all of them.
+void configure_line_view(QTableView* view) {
+  view->setShowGrid(false);
+  view->setWordWrap(false);
+  view->setAlternatingRowColors(true);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view->setTabKeyNavigation(false);
+  QHeaderView* rows = view->verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setDefaultSectionSize(view->fontMetrics().height() + 4);
+  QHeaderView* columns = view->horizontalHeader();
+  columns->setStretchLastSection(false);
+  columns->setSectionsMovable(false);
+  columns->setHighlightSections(false);
+  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// QHeaderView has one minimum for all sections; this one holds per column,
+// as minimum_of(section) says at the time.
+void keep_minimum_widths(QHeaderView* header, std::function<int(int)> minimum_of) {
   QObject::connect(header, &QHeaderView::sectionResized, header,
-                   [header, &widths](int section, int, int new_size) {
+                   [header, minimum_of = std::move(minimum_of)](int section, int, int new_size) {
                      if (section < 0 || section >= ConcordanceModel::column_count) return;
-                     if (new_size < widths[section].minimum) {
-                       header->resizeSection(section, widths[section].minimum);
-                     }
+                     const int minimum = minimum_of(section);
+                     if (new_size < minimum) header->resizeSection(section, minimum);
                    });
 }
 
@@ -451,19 +475,23 @@ void LinguisticQueryTool::create_concordance_tab() {
   connect(conc_filter_var, &QLineEdit::returnPressed, this, &LinguisticQueryTool::request_concordance_order);
 
   conc_tree = new ConcordanceView(conc_frame);
-  configure_table_view(conc_tree);
+  configure_line_view(conc_tree);
   conc_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
   conc_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   conc_model_ = new ConcordanceModel(conc_tree);
   conc_tree->setModel(conc_model_);
   conc_tree->setItemDelegateForColumn(ConcordanceModel::left_column, new ElideLeftDelegate(conc_tree));
   conc_tree->installEventFilter(this);
-  QHeaderView* header = conc_tree->header();
-  header->setMinimumSectionSize(kConcordanceWidths[ConcordanceModel::file_column].minimum);
+  QHeaderView* header = conc_tree->horizontalHeader();
+  header->setMinimumSectionSize(kNodeWidthFloor);
   for (int column = 0; column < ConcordanceModel::column_count; ++column) {
     header->resizeSection(column, kConcordanceWidths[column].width);
   }
-  keep_minimum_widths(header, kConcordanceWidths);
+  keep_minimum_widths(header, [this](int section) {
+    // NODE may be narrower than its usual minimum once fitted to short matches.
+    const int minimum = kConcordanceWidths[section].minimum;
+    return section == ConcordanceModel::node_column ? std::min(minimum, node_fitted_width_) : minimum;
+  });
 
   layout->addWidget(controls);
   layout->addWidget(conc_tree, 1);
@@ -711,9 +739,10 @@ void LinguisticQueryTool::fit_node_column() {
     widest = std::max(widest, metrics.horizontalAdvance(node));
   }
   const int padding = 2 * conc_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, conc_tree) + 12;
-  const int minimum = kConcordanceWidths[ConcordanceModel::node_column].minimum;
-  conc_tree->header()->resizeSection(ConcordanceModel::node_column,
-                                     std::clamp(widest + padding, minimum, kNodeWidthLimit));
+  QHeaderView* header = conc_tree->horizontalHeader();
+  const int heading = header->fontMetrics().horizontalAdvance(QStringLiteral("NODE")) + padding;
+  node_fitted_width_ = std::clamp(std::max(widest + padding, heading), kNodeWidthFloor, kNodeWidthLimit);
+  header->resizeSection(ConcordanceModel::node_column, node_fitted_width_);
 }
 
 void LinguisticQueryTool::update_concordance_count() {
@@ -800,17 +829,18 @@ void LinguisticQueryTool::copy_concordance() {
   // Cutting a million lines takes a second: off this thread, then to the
   // clipboard here.
   ++copies_running_;
-  auto finish = [this](const std::string& text) {
+  auto finish = [this](const QString& text) {
     --copies_running_;
-    QApplication::clipboard()->setText(QString::fromStdString(text));
+    QApplication::clipboard()->setText(text);
   };
   try {
     concordance_jobs_->post([cell = conc_model_->cell(), lines = std::move(lines), poster = poster_, finish] {
-      std::string text = concordance_copy_text(cell, lines);
+      // Converted here too: 200 MB of text take a while to become UTF-16.
+      QString text = QString::fromStdString(concordance_copy_text(cell, lines));
       poster->post([finish, text = std::move(text)] { finish(text); });
     });
   } catch (const std::system_error&) {
-    finish(concordance_copy_text(conc_model_->cell(), lines));
+    finish(QString::fromStdString(concordance_copy_text(conc_model_->cell(), lines)));
   }
 }
 

@@ -34,6 +34,7 @@ class QModelIndex;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTimer;
 class QTreeView;
 class QWidget;
@@ -82,7 +83,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   QWidget* stats_frame = nullptr;
   QWidget* conc_frame = nullptr;
   QTreeView* tree = nullptr;
-  QTreeView* conc_tree = nullptr;
+  QTableView* conc_tree = nullptr;  // a table, not a tree: a million rows lay out at no cost
   QCheckBox* case_var = nullptr;
   QComboBox* encoding_var = nullptr;
   QComboBox* display_var = nullptr;
@@ -139,6 +140,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   StatisticsModel* stats_model_ = nullptr;
   ConcordanceModel* conc_model_ = nullptr;
   QTimer* filter_delay_ = nullptr;
+  int node_fitted_width_ = 100;  // NODE's width as last fitted to the matches shown
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
 

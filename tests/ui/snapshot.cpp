@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSettings>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTest>
+#include <QTableView>
 #include <QTreeView>
 #include <QHeaderView>
 
@@ -74,12 +76,15 @@ int main(int argc, char** argv) {
 
   // Mid-search: a big file keeps the search running for a moment.
   QByteArray big;
-  for (int i = 0; i < 40; ++i) big += sample_text(2000);
-  dialogs.open_many_answer = corpus;
-  dialogs.open_many_answer << write_file(out, "big.txt", big);
+  for (int i = 0; i < 150; ++i) big += sample_text(2000);
+  dialogs.open_many_answer = corpus.mid(0, 3);
+  dialogs.open_many_answer << write_file(out, "big.txt", big) << corpus.mid(3);
   tool.load_corpus_files();
   tool.run_search();
-  QTest::qWait(150);
+  // Caught while big.txt, the fourth of eight, is searched.
+  if (!QTest::qWaitFor([&] { return tool.progress->value() >= 37 || !tool.search_running(); }, 60000)) {
+    qFatal("search made no progress");
+  }
   root.grab().save(out.filePath("searching.png"));
   if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 60000)) qFatal("search did not end");
   dialogs.open_many_answer = corpus;
@@ -90,9 +95,9 @@ int main(int argc, char** argv) {
   QTest::qWait(200);
   root.grab().save(out.filePath("statistics.png"));
 
-  // Sorted by the first file's counts, descending, by a click on its heading.
+  // Sorted by the first file's counts, as a click on its heading does.
   QHeaderView* header = tool.tree->header();
-  header->setSortIndicator(1, Qt::DescendingOrder);
+  header->setSortIndicator(1, Qt::AscendingOrder);
   QTest::qWait(100);
   root.grab().save(out.filePath("statistics_sorted.png"));
   header->setSortIndicator(-1, Qt::AscendingOrder);
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance.png"));
 
-  tool.conc_sort_var->setCurrentIndex(4);  // 1st word right
+  tool.conc_sort_var->setCurrentIndex(2);  // 1st word left
   if (!QTest::qWaitFor([&] { return !tool.concordance_order_pending(); }, 30000)) qFatal("sort did not end");
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance_sorted.png"));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -159,7 +161,7 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.table()->columnCount(), 0);
     QCOMPARE(w.headings(w.concordance()), QStringList({"FILE", "LEFT", "NODE", "RIGHT"}));
     const QList<int> widths = {150, 400, 200, 400};
-    for (int c = 0; c < 4; ++c) QCOMPARE(w.tool.conc_tree->header()->sectionSize(c), widths[c]);
+    for (int c = 0; c < 4; ++c) QCOMPARE(w.tool.conc_tree->horizontalHeader()->sectionSize(c), widths[c]);
 
     QStringList groups;
     for (auto* group : w.tool.stats_frame->findChildren<QGroupBox*>()) groups << group->title();
@@ -518,12 +520,20 @@ class LinguisticQueryToolTest : public QObject {
     QVERIFY(left.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
     QVERIFY(left.siblingAtColumn(2).data(Qt::FontRole).value<QFont>().bold());
 
+    // NODE is fitted to the matches, so the right context follows them
+    // directly; it never cuts the widest one short.
+    QHeaderView* header = w.tool.conc_tree->horizontalHeader();
+    const int fitted = header->sectionSize(2);
+    QFont bold = w.tool.conc_tree->font();
+    bold.setBold(true);
+    QVERIFY(fitted < 100);
+    QVERIFY(fitted > QFontMetrics(bold).horizontalAdvance("not"));
+
     // Resizing below a column's own minimum is held back to it.
-    QHeaderView* header = w.tool.conc_tree->header();
     header->resizeSection(1, 50);
     QCOMPARE(header->sectionSize(1), 200);
-    header->resizeSection(2, 50);
-    QCOMPARE(header->sectionSize(2), 100);
+    header->resizeSection(2, 10);
+    QCOMPARE(header->sectionSize(2), fitted);
   }
 
   void stored_data_missing_selects_and_empties_the_concordance_with_a_warning() {
