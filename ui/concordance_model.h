@@ -40,6 +40,8 @@ class ConcordanceModel final : public QAbstractTableModel {
 
   // The cell on screen, whatever the order.
   const ConcordanceCell& cell() const { return cell_; }
+  // The order shown (nullptr: all lines, stored order).
+  const Order& order() const { return order_; }
   // The cell's index of the line shown at row.
   std::uint32_t line_index(int row) const;
   // The lines shown, in the order shown, for saving them.

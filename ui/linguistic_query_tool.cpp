@@ -186,11 +186,11 @@ std::shared_ptr<const AnalysisState> display_inputs_of(const AnalysisState& stat
   return copy;
 }
 
-// The rows a selection covers, in view order, each once.
-std::vector<int> selected_rows(const QItemSelection& selection) {
+// The rows that ranges (first, last) cover, in view order, each once.
+std::vector<int> selected_rows(const std::vector<std::pair<int, int>>& ranges) {
   std::vector<int> rows;
-  for (const QItemSelectionRange& range : selection) {
-    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+  for (const auto& [first, last] : ranges) {
+    for (int row = first; row <= last; ++row) rows.push_back(row);
   }
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -821,26 +821,34 @@ void LinguisticQueryTool::copy_statistics() {
 }
 
 void LinguisticQueryTool::copy_concordance() {
-  const std::vector<int> rows = selected_rows(conc_tree->selectionModel()->selection());
-  if (rows.empty()) return;
-  std::vector<std::uint32_t> lines;
-  lines.reserve(rows.size());
-  for (const int row : rows) lines.push_back(conc_model_->line_index(row));
-  // Cutting a million lines takes a second: off this thread, then to the
+  // Only the selection's ranges are taken here; a million selected rows are
+  // listed, mapped to lines and cut on another thread, then handed to the
   // clipboard here.
+  std::vector<std::pair<int, int>> ranges;
+  for (const QItemSelectionRange& range : conc_tree->selectionModel()->selection()) {
+    ranges.emplace_back(range.top(), range.bottom());
+  }
+  if (ranges.empty()) return;
   ++copies_running_;
   auto finish = [this](const QString& text) {
     --copies_running_;
     QApplication::clipboard()->setText(text);
   };
+  auto copy_text = [cell = conc_model_->cell(), order = conc_model_->order(), ranges = std::move(ranges)] {
+    std::vector<std::uint32_t> lines;
+    for (const int row : selected_rows(ranges)) {
+      lines.push_back(order ? (*order)[static_cast<std::size_t>(row)] : static_cast<std::uint32_t>(row));
+    }
+    // Converted here too: 200 MB of text take a while to become UTF-16.
+    return QString::fromStdString(concordance_copy_text(cell, lines));
+  };
   try {
-    concordance_jobs_->post([cell = conc_model_->cell(), lines = std::move(lines), poster = poster_, finish] {
-      // Converted here too: 200 MB of text take a while to become UTF-16.
-      QString text = QString::fromStdString(concordance_copy_text(cell, lines));
+    concordance_jobs_->post([copy_text, poster = poster_, finish] {
+      QString text = copy_text();
       poster->post([finish, text = std::move(text)] { finish(text); });
     });
   } catch (const std::system_error&) {
-    finish(QString::fromStdString(concordance_copy_text(conc_model_->cell(), lines)));
+    finish(copy_text());
   }
 }
 

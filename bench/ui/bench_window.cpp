@@ -203,7 +203,6 @@ void BM_GuiStall_CopyAMillionLines(benchmark::State& state) {
   measure_stalls(
       state,
       [&] {
-        QApplication::clipboard()->clear();
         m.window.tool.conc_tree->selectAll();
         QTest::keySequence(m.window.tool.conc_tree, QKeySequence::Copy);
       },
