@@ -39,7 +39,8 @@ std::string phase_text(const StatusFacts& facts) {
     case SearchPhase::none:
       return "No search yet";
     case SearchPhase::running:
-      return "Search running: " + std::to_string(static_cast<int>(std::floor(facts.progress))) + " %";
+      // Rounded as the progress bar rounds, so the two never disagree.
+      return "Search running: " + std::to_string(std::lround(facts.progress)) + " %";
     case SearchPhase::completed:
       return "Search of " + facts.started_at + kSeparator + plural(facts.searched_files, "file", "files") +
              kSeparator + seconds_text(facts.seconds);

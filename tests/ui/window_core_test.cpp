@@ -170,8 +170,10 @@ TEST(WindowTexts, StatusLine) {
   facts.labels = 1;
   facts.corpus_files = 20;
   facts.phase = SearchPhase::running;
-  facts.progress = 35.9;
+  facts.progress = 35.4;
   EXPECT_EQ(status_line(facts), "p.txt: 1 label \u00B7 20 corpus files \u00B7 Search running: 35 %");
+  facts.progress = 37.5;  // as the progress bar shows it
+  EXPECT_EQ(status_line(facts), "p.txt: 1 label \u00B7 20 corpus files \u00B7 Search running: 38 %");
 
   facts.phase = SearchPhase::completed;
   facts.words = 1234567;
