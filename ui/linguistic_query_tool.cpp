@@ -142,7 +142,7 @@ void configure_line_view(QTableView* view) {
   QHeaderView* rows = view->verticalHeader();
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);
-  rows->setDefaultSectionSize(view->fontMetrics().height() + 4);
+  rows->setDefaultSectionSize(view->fontMetrics().height() + 2);  // as dense as the statistics rows
   QHeaderView* columns = view->horizontalHeader();
   columns->setStretchLastSection(false);
   columns->setSectionsMovable(false);

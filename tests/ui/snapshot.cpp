@@ -34,9 +34,21 @@ QByteArray sample_text(int sentences) {
       "Why would anyone walk all that way in the rain?",
       "They don't know, and they can't know, what happened there.",
       "The committee had never once considered the alternative.",
-      "Is it not strange that nobody noticed?"};
+      "Is it not strange that nobody noticed?",
+      "We shouldn't wait for the others, should we?",
+      "Perhaps it was never meant to be read aloud.",
+      "She could not remember where the letters had gone.",
+      "Nobody would have guessed that the bridge was not safe.",
+      "You won't find a better view than this one, I promise.",
+      "Could it be that the answer was there all along?"};
+  constexpr int kPool = sizeof pool / sizeof pool[0];
   QByteArray text;
-  for (int i = 0; i < sentences; ++i) text += QByteArray(pool[(i * 7) % 5]) + (i % 6 == 5 ? "\n" : " ");
+  // A fixed pseudo-random walk through the pool, so that contexts vary.
+  unsigned state = 12345;
+  for (int i = 0; i < sentences; ++i) {
+    state = state * 1103515245u + 12345u;
+    text += QByteArray(pool[(state >> 16) % kPool]) + (i % 6 == 5 ? "\n" : " ");
+  }
   return text;
 }
 
@@ -112,7 +124,7 @@ int main(int argc, char** argv) {
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance_sorted.png"));
 
-  tool.conc_filter_var->setText("know");
+  tool.conc_filter_var->setText("would");
   QTest::keyClick(tool.conc_filter_var, Qt::Key_Return);
   if (!QTest::qWaitFor([&] { return !tool.concordance_order_pending(); }, 30000)) qFatal("filter did not end");
   QTest::qWait(200);
