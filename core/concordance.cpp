@@ -225,6 +225,14 @@ std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCel
   return sorted;
 }
 
+std::optional<UserMessage> copy_cut_short(std::size_t selected_lines) {
+  if (selected_lines <= kMaxCopiedLines) return std::nullopt;
+  return UserMessage{UserMessage::Kind::information, "Copy",
+                     "Copied the first " + group_thousands(kMaxCopiedLines) + " of the " +
+                         group_thousands(selected_lines) +
+                         " selected lines. Save the concordance to keep all of them."};
+}
+
 void append_clipboard_line(std::string& out, const std::vector<std::string_view>& fields) {
   bool first = true;
   for (const std::string_view field : fields) {

@@ -109,6 +109,13 @@ std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCel
                                                             std::string_view filter,
                                                             const std::function<bool()>& stop = {});
 
+// The clipboard takes at most this many lines: a million lines are 400 MB
+// of clipboard text, which no paste target wants and which stalls the
+// window while the clipboard takes and frees it. Saving has no such limit.
+inline constexpr std::size_t kMaxCopiedLines = 100000;
+// The box that says a copy was cut short, or nullopt when selected lines fit.
+std::optional<UserMessage> copy_cut_short(std::size_t selected_lines);
+
 // The lines at rows (indices into cell, in the order given) as tab-separated
 // text with a heading line, for the clipboard. A tab or line break inside a
 // text becomes a space: a paste target splits on every one of them.

@@ -829,14 +829,19 @@ void LinguisticQueryTool::copy_concordance() {
     ranges.emplace_back(range.top(), range.bottom());
   }
   if (ranges.empty()) return;
+  std::size_t selected = 0;
+  for (const auto& [first, last] : ranges) selected += static_cast<std::size_t>(last - first + 1);
+  const std::optional<UserMessage> cut_short = copy_cut_short(selected);
   ++copies_running_;
-  auto finish = [this](const QString& text) {
+  auto finish = [this, cut_short](const QString& text) {
     --copies_running_;
     QApplication::clipboard()->setText(text);
+    if (cut_short) show_message(*cut_short);
   };
   auto copy_text = [cell = conc_model_->cell(), order = conc_model_->order(), ranges = std::move(ranges)] {
     std::vector<std::uint32_t> lines;
     for (const int row : selected_rows(ranges)) {
+      if (lines.size() == kMaxCopiedLines) break;
       lines.push_back(order ? (*order)[static_cast<std::size_t>(row)] : static_cast<std::uint32_t>(row));
     }
     // Converted here too: 200 MB of text take a while to become UTF-16.

@@ -41,7 +41,8 @@ class SilentDialogs final : public quorvel::UserDialogs {
   QString getOpenFileName(const QString&, const QString&, const QString&) override { return open_answer; }
   QStringList getOpenFileNames(const QString&, const QString&, const QString&) override { return open_many_answer; }
   QString getSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-  void showMessage(const quorvel::UserMessage&) override {}
+  void showMessage(const quorvel::UserMessage&) override { ++messages_shown; }
+  int messages_shown = 0;
 };
 
 QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
@@ -208,6 +209,7 @@ void BM_GuiStall_CopyAMillionLines(benchmark::State& state) {
       },
       [&] { return !m.window.tool.copy_pending(); });
   state.counters["clipboard_mb"] = static_cast<double>(QApplication::clipboard()->text().size()) * 2 / 1e6;
+  state.counters["boxes"] = static_cast<double>(m.window.dialogs.messages_shown);
 }
 BENCHMARK(BM_GuiStall_CopyAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -118,6 +118,14 @@ TEST(ConcordanceLimit, RefusesMoreLinesThanATableCanCount) {
             "expression and search again.");
 }
 
+TEST(ConcordanceCopyText, ALargeCopyIsCutShortWithAWord) {
+  EXPECT_FALSE(copy_cut_short(100000));
+  const auto message = copy_cut_short(1000000);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text,
+            "Copied the first 100,000 of the 1,000,000 selected lines. Save the concordance to keep all of them.");
+}
+
 StatisticsTable small_table() {
   StatisticsTable table;
   table.columns = {"PATTERN", "a.txt", "b.txt"};
