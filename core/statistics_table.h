@@ -1,7 +1,8 @@
 // The statistics table's content: what update_results_table shows.
 //
 // Rows follow the pattern set loaded now; columns and values follow the last
-// search, so a label that search did not cover shows 0 everywhere.
+// search, so a label that search did not cover shows 0 everywhere. Plain
+// functions of plain data: safe on any thread.
 #pragma once
 
 #include <optional>
