@@ -604,8 +604,14 @@ class LinguisticQueryToolTest : public QObject {
     searched_window(w);
     w.load_corpus({write_file(dir_, "big5.txt", big_text()), write_file(dir_, "big6.txt", big_text()),
                    write_file(dir_, "big7.txt", big_text())});
+    // Nothing of the new search reaches the state before the event loop
+    // runs again, so what follows happens while it runs, on any machine.
     w.tool.run_search();
     QVERIFY(w.tool.search_running());
+    // A mode change shows the same search, not the new one's first files.
+    w.choose_display("Ratio");
+    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
+    w.choose_display("Counts");
     const QString path = dir_.filePath("during.csv");
     w.dialogs.save_answer = path;
     w.dialogs.messages.clear();
@@ -615,9 +621,6 @@ class LinguisticQueryToolTest : public QObject {
     const QList<QByteArray> lines = read_file(path).split('\n');
     QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBF" "PATTERN,a.txt,b.txt"));
     QCOMPARE(lines[1], QByteArray("NEG,3,0"));
-    // A mode change while the search runs shows the same search, not half the new one.
-    w.choose_display("Ratio");
-    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
     w.tool.stop_search();
   }
 
