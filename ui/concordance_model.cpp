@@ -23,6 +23,16 @@ QFont node_font() {
 void ConcordanceModel::show_cell(ConcordanceCell cell) { replace_rows(std::move(cell), nullptr); }
 
 void ConcordanceModel::show_order(Order order) {
+  const std::size_t rows = order ? order->size() : cell_.size();
+  if (rows == static_cast<std::size_t>(rowCount())) {
+    // The same lines in another order: one relayout rather than removing
+    // and inserting a million rows.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    order_ = std::move(order);
+    last_line_.reset();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return;
+  }
   ConcordanceCell cell = cell_;
   replace_rows(std::move(cell), std::move(order));
 }

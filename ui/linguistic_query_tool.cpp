@@ -720,6 +720,7 @@ void LinguisticQueryTool::request_concordance_order() {
 
 void LinguisticQueryTool::show_concordance_order(std::shared_ptr<const std::vector<std::uint32_t>> order) {
   conc_model_->show_order(std::move(order));
+  conc_tree->clearSelection();  // a selection of rows meant other lines before
   conc_tree->scrollToTop();
   fit_node_column();
   update_concordance_count();
