@@ -168,6 +168,14 @@ void _perform_search_and_index(const SearchRequest& request, SearchSink& sink) {
   const std::vector<CompiledLabel> labels = compile_pattern_set(request);
   const std::size_t total = request.corpus.size();
 
+  InvalidExpressionsNotice invalid;
+  for (const CompiledLabel& label : labels) {
+    for (const CompiledExpression& expression : label.expressions) {
+      if (!expression.regex) invalid.expressions.push_back({*label.label, *expression.source, expression.regex.failure()});
+    }
+  }
+  if (!invalid.expressions.empty()) sink.post(std::move(invalid));
+
   for (std::size_t i = 0; i < total; ++i) {
     if (sink.stop_requested()) return;
     sink.post(ProgressNotice{static_cast<double>(i) / static_cast<double>(total) * 100.0});
@@ -270,6 +278,13 @@ void SearchController::start(SearchRequest request) {
 
 bool SearchController::running() const { return running_; }
 
+void SearchController::stop() {
+  if (!running_) return;
+  stop_current_->store(true);
+  ++generation_;
+  running_ = false;
+}
+
 void SearchController::apply(std::uint64_t generation, const SearchNotice& notice) {
   if (generation != generation_) return;  // a replaced search's late notice
   if (const auto* progress = std::get_if<ProgressNotice>(&notice)) {
@@ -282,6 +297,8 @@ void SearchController::apply(std::uint64_t generation, const SearchNotice& notic
   } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
     running_ = false;
     observer_.on_failure(failure->description);
+  } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
+    observer_.on_invalid_expressions(invalid->expressions);
   }
 }
 

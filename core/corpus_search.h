@@ -52,10 +52,21 @@ struct FileFinishedNotice {  // one file's outputs, ready to install
   std::shared_ptr<const FileSearchResult> file;
 };
 struct CompletionNotice {};
+// The expressions that do not compile, posted once before the first file
+// when there are any: the standard-output lines reach no desktop user.
+struct InvalidExpression {
+  std::string label;
+  std::string expression;
+  std::string reason;
+};
+struct InvalidExpressionsNotice {
+  std::vector<InvalidExpression> expressions;
+};
 struct FailureNotice {
   std::string description;
 };
-using SearchNotice = std::variant<ProgressNotice, FileFinishedNotice, CompletionNotice, FailureNotice>;
+using SearchNotice = std::variant<ProgressNotice, FileFinishedNotice, CompletionNotice, FailureNotice,
+                                  InvalidExpressionsNotice>;
 
 // The worker's only way out. Called on the worker thread.
 class SearchSink {
@@ -91,6 +102,8 @@ class SearchObserver {
   virtual void on_progress(double value) = 0;
   virtual void on_complete() = 0;
   virtual void on_failure(const std::string& description) = 0;
+  // Optional: the window lists these; the probe keeps to its three notices.
+  virtual void on_invalid_expressions(const std::vector<InvalidExpression>& /*expressions*/) {}
 };
 
 // Where the workers' standard-output lines go (standard output unless a test
@@ -123,6 +136,11 @@ class SearchController {
   // that is still running is told to stop, and nothing it posts from now on
   // is applied.
   void start(SearchRequest request);
+
+  // Tells a running search to stop and drops its later notices; the files
+  // it finished stay installed, as after a failure. Does nothing when no
+  // search runs.
+  void stop();
 
   bool running() const;
 

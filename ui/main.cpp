@@ -10,6 +10,9 @@ namespace {
 
 int run_window(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Where QSettings keeps the folders, geometry and choices between runs.
+  QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
+  QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
   QMainWindow root;
   quorvel::QtUserDialogs dialogs(&root);
   quorvel::LinguisticQueryTool tool(root, dialogs);

@@ -7,6 +7,7 @@ namespace quorvel {
 void StatisticsModel::show_table(StatisticsTable table) {
   beginResetModel();
   table_ = std::move(table);
+  row_order_.clear();
   endResetModel();
 }
 
@@ -14,7 +15,28 @@ void StatisticsModel::remove_rows() {
   if (table_.rows.empty()) return;
   beginRemoveRows({}, 0, rowCount() - 1);
   table_.rows.clear();
+  row_order_.clear();
   endRemoveRows();
+}
+
+void StatisticsModel::sort(int column, Qt::SortOrder order) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  if (column < 0 || column >= columnCount()) {
+    row_order_.clear();
+  } else {
+    row_order_ = statistics_row_order(table_, static_cast<std::size_t>(column),
+                                      order == Qt::AscendingOrder ? SortDirection::ascending
+                                                                  : SortDirection::descending);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::string StatisticsModel::copy_text(int first_row, int last_row, int first_column, int last_column) const {
+  std::vector<std::size_t> rows;
+  for (int row = first_row; row <= last_row; ++row) rows.push_back(table_row(row));
+  std::vector<std::size_t> columns;
+  for (int column = first_column; column <= last_column; ++column) columns.push_back(static_cast<std::size_t>(column));
+  return statistics_copy_text(table_, rows, columns);
 }
 
 int StatisticsModel::rowCount(const QModelIndex& parent) const {
@@ -27,7 +49,7 @@ int StatisticsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant StatisticsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const StatisticsRow& row = table_.rows[static_cast<std::size_t>(index.row())];
+  const StatisticsRow& row = table_.rows[table_row(index.row())];
   const bool label_column = index.column() == 0;
   switch (role) {
     case Qt::DisplayRole:
@@ -43,8 +65,10 @@ QVariant StatisticsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant StatisticsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
   if (section < 0 || section >= columnCount()) return {};
+  // The tooltip gives a long file name in full where the 120-pixel heading
+  // cuts it short.
   return QString::fromStdString(table_.columns[static_cast<std::size_t>(section)]);
 }
 

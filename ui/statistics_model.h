@@ -1,6 +1,7 @@
 // The statistics table as a model over the core's StatisticsTable: cells are
 // turned into text only when a view asks for them, so a 1,000 x 500 table
-// refills at once.
+// refills at once. A click on a heading reorders the rows by the core's
+// statistics_row_order. GUI thread only.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -15,13 +16,22 @@ class StatisticsModel final : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  // Replaces columns and rows; views forget their column widths.
+  // Replaces columns and rows, in pattern order; views forget their column
+  // widths.
   void show_table(StatisticsTable table);
 
   // Removes every row and keeps the columns and their headings.
   void remove_rows();
 
-  const std::string& label(int row) const { return table_.rows[static_cast<std::size_t>(row)].label; }
+  // column < 0 restores the pattern set's order.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  const std::string& label(int row) const { return table_.rows[table_row(row)].label; }
+  // The file a column shows (column >= 1).
+  const std::string& file_name(int column) const { return table_.columns[static_cast<std::size_t>(column)]; }
+
+  // The rectangle of rows first..last and columns, as clipboard text.
+  std::string copy_text(int first_row, int last_row, int first_column, int last_column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,7 +39,12 @@ class StatisticsModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  std::size_t table_row(int row) const {
+    return row_order_.empty() ? static_cast<std::size_t>(row) : row_order_[static_cast<std::size_t>(row)];
+  }
+
   StatisticsTable table_;
+  std::vector<std::size_t> row_order_;  // empty: the pattern set's order
 };
 
 }  // namespace quorvel

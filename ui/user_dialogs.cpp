@@ -5,18 +5,19 @@
 
 namespace quorvel {
 
-QString QtUserDialogs::getOpenFileName(const QString& caption, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent_, caption, QString(), filter);
+QString QtUserDialogs::getOpenFileName(const QString& caption, const QString& filter, const QString& directory) {
+  return QFileDialog::getOpenFileName(parent_, caption, directory, filter);
 }
 
-QStringList QtUserDialogs::getOpenFileNames(const QString& caption, const QString& filter) {
-  return QFileDialog::getOpenFileNames(parent_, caption, QString(), filter);
+QStringList QtUserDialogs::getOpenFileNames(const QString& caption, const QString& filter,
+                                            const QString& directory) {
+  return QFileDialog::getOpenFileNames(parent_, caption, directory, filter);
 }
 
-QString QtUserDialogs::getSaveFileName(const QString& caption, const QString& filters,
-                                       const QString& default_suffix) {
+QString QtUserDialogs::getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
+                                       const QString& directory) {
   // The static helper has no default suffix, hence a dialog object.
-  QFileDialog dialog(parent_, caption, QString(), filters);
+  QFileDialog dialog(parent_, caption, directory, filters);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(default_suffix);

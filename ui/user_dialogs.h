@@ -16,13 +16,15 @@ class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
 
-  // Each returns an empty path (or list) when the user cancels.
-  virtual QString getOpenFileName(const QString& caption, const QString& filter) = 0;
-  virtual QStringList getOpenFileNames(const QString& caption, const QString& filter) = 0;
+  // Each returns an empty path (or list) when the user cancels; each opens
+  // in directory (the folder last used for its kind of file).
+  virtual QString getOpenFileName(const QString& caption, const QString& filter, const QString& directory) = 0;
+  virtual QStringList getOpenFileNames(const QString& caption, const QString& filter,
+                                       const QString& directory) = 0;
   // filters are ";;"-separated; the first one is selected. The dialog asks
   // before replacing an existing file.
-  virtual QString getSaveFileName(const QString& caption, const QString& filters,
-                                  const QString& default_suffix) = 0;
+  virtual QString getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
+                                  const QString& directory) = 0;
 
   virtual void showMessage(const UserMessage& message) = 0;
 };
@@ -32,10 +34,10 @@ class QtUserDialogs final : public UserDialogs {
  public:
   explicit QtUserDialogs(QWidget* parent) : parent_(parent) {}
 
-  QString getOpenFileName(const QString& caption, const QString& filter) override;
-  QStringList getOpenFileNames(const QString& caption, const QString& filter) override;
-  QString getSaveFileName(const QString& caption, const QString& filters,
-                          const QString& default_suffix) override;
+  QString getOpenFileName(const QString& caption, const QString& filter, const QString& directory) override;
+  QStringList getOpenFileNames(const QString& caption, const QString& filter, const QString& directory) override;
+  QString getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
+                          const QString& directory) override;
   void showMessage(const UserMessage& message) override;
 
  private:

@@ -2,15 +2,30 @@
 // lines, and a statistics table of 1,000 labels x 500 files. Each case runs
 // the window's own path (a double-click or a display refill) and then paints
 // the view, on data from a real search.
+//
+// The GuiStall cases hold the window to its rule that no action keeps the
+// GUI thread busy for more than 100 ms on a million-line cell: each runs one
+// action to its end (sorting, filtering, typing, copying) and reports as its
+// time the longest the event loop went without turning meanwhile, measured
+// by a 1 ms heartbeat timer; work done on other threads does not count.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTimer>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableView>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "core/statistics_table.h"
@@ -23,10 +38,11 @@ class SilentDialogs final : public quorvel::UserDialogs {
  public:
   QString open_answer;
   QStringList open_many_answer;
-  QString getOpenFileName(const QString&, const QString&) override { return open_answer; }
-  QStringList getOpenFileNames(const QString&, const QString&) override { return open_many_answer; }
-  QString getSaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-  void showMessage(const quorvel::UserMessage&) override {}
+  QString getOpenFileName(const QString&, const QString&, const QString&) override { return open_answer; }
+  QStringList getOpenFileNames(const QString&, const QString&, const QString&) override { return open_many_answer; }
+  QString getSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+  void showMessage(const quorvel::UserMessage&) override { ++messages_shown; }
+  int messages_shown = 0;
 };
 
 QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
@@ -48,6 +64,7 @@ struct SearchedWindow {
     if (!QTest::qWaitForWindowExposed(&root)) std::abort();
     dialogs.open_answer = write_file(dir, "patterns.txt", patterns);
     tool.load_pattern_file();
+    if (!QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, 60000)) std::abort();
     for (const auto& [name, content] : files) dialogs.open_many_answer << write_file(dir, name, content);
     tool.load_corpus_files();
     tool.run_search();
@@ -73,6 +90,144 @@ void BM_OpenConcordanceOfAMillionLines(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(window.tool.conc_tree->model()->rowCount());
 }
 BENCHMARK(BM_OpenConcordanceOfAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The longest gap between two turns of the event loop while it runs.
+class StallMeter {
+ public:
+  StallMeter() {
+    heartbeat_.setInterval(1);
+    QObject::connect(&heartbeat_, &QTimer::timeout, [this] { tick(); });
+  }
+  void start() {
+    worst_ = 0;
+    clock_.start();
+    last_ = 0;
+    heartbeat_.start();
+  }
+  // Stops and returns the worst gap in seconds, including the time since
+  // the last tick.
+  double stop() {
+    tick();
+    heartbeat_.stop();
+    return static_cast<double>(worst_) / 1e9;
+  }
+
+ private:
+  void tick() {
+    const qint64 now = clock_.nsecsElapsed();
+    worst_ = std::max(worst_, now - last_);
+    last_ = now;
+  }
+  QTimer heartbeat_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 worst_ = 0;
+};
+
+// A window showing the million lines of "a" in "a b a b ...".
+struct MillionLineWindow {
+  SearchedWindow window{"A== a\n", {{"million.txt", million_text()}}};
+
+  static QByteArray million_text() {
+    QByteArray text;
+    for (int i = 0; i < 1'000'000; ++i) text += (i % 3 == 0 ? "a bc " : "a b ");
+    return text;
+  }
+
+  MillionLineWindow() {
+    window.double_click(0, 1);
+    if (window.tool.conc_tree->model()->rowCount() != 1'000'000) std::abort();
+  }
+
+  void wait_for_order() {
+    if (!QTest::qWaitFor([&] { return !window.tool.concordance_order_pending(); }, 600000)) std::abort();
+  }
+};
+
+// Runs action, then lets the event loop run until done() holds; reports the
+// worst stall as the iteration's time.
+void measure_stalls(benchmark::State& state, const std::function<void()>& action,
+                    const std::function<bool()>& done) {
+  StallMeter meter;
+  double worst = 0;
+  for (auto _ : state) {
+    meter.start();
+    action();
+    if (!QTest::qWaitFor(done, 600000)) std::abort();
+    const double stall = meter.stop();
+    worst = std::max(worst, stall);
+    state.SetIterationTime(stall);
+  }
+  state.counters["worst_ms"] = worst * 1000;
+  state.counters["rule_ms"] = 100;
+}
+
+void BM_GuiStall_SortAMillionLines(benchmark::State& state) {
+  MillionLineWindow m;
+  int choice = 0;
+  measure_stalls(
+      state,
+      [&] {
+        choice = choice == 4 ? 3 : 4;  // 1st word right, then Node, and again
+        m.window.tool.conc_sort_var->setCurrentIndex(choice);
+      },
+      [&] { return !m.window.tool.concordance_order_pending(); });
+}
+BENCHMARK(BM_GuiStall_SortAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_GuiStall_FilterAMillionLines(benchmark::State& state) {
+  MillionLineWindow m;
+  const QString filters[] = {"bc a", "b a"};
+  int which = 0;
+  measure_stalls(
+      state,
+      [&] {
+        m.window.tool.conc_filter_var->setText(filters[which]);
+        QTest::keyClick(m.window.tool.conc_filter_var, Qt::Key_Return);  // at once, without the typing pause
+        which = 1 - which;
+      },
+      [&] { return !m.window.tool.concordance_order_pending(); });
+}
+BENCHMARK(BM_GuiStall_FilterAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_GuiStall_TypeTenLettersIntoAMillionLines(benchmark::State& state) {
+  MillionLineWindow m;
+  m.window.tool.conc_tree->setFocus();
+  measure_stalls(
+      state, [&] { QTest::keyClicks(m.window.tool.conc_tree, "bcbcbcbcbc"); }, [] { return true; });
+}
+BENCHMARK(BM_GuiStall_TypeTenLettersIntoAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_GuiStall_CopyAMillionLines(benchmark::State& state) {
+  MillionLineWindow m;
+  m.window.tool.conc_tree->setFocus();
+  measure_stalls(
+      state,
+      [&] {
+        m.window.tool.conc_tree->selectAll();
+        QTest::keySequence(m.window.tool.conc_tree, QKeySequence::Copy);
+      },
+      [&] { return !m.window.tool.copy_pending(); });
+  state.counters["clipboard_mb"] = static_cast<double>(QApplication::clipboard()->text().size()) * 2 / 1e6;
+  state.counters["boxes"] = static_cast<double>(m.window.dialogs.messages_shown);
+}
+BENCHMARK(BM_GuiStall_CopyAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_GuiStall_OpenAMillionLineCell(benchmark::State& state) {
+  SearchedWindow window("A== a\nB== b\n", {{"million.txt", MillionLineWindow::million_text()}});
+  int row = 0;
+  measure_stalls(
+      state,
+      [&] {
+        window.double_click(row, 1);  // alternate between two cells, so every open replaces
+        row = 1 - row;
+      },
+      [] {
+        QCoreApplication::processEvents();  // the paint it asked for
+        return true;
+      });
+}
+BENCHMARK(BM_GuiStall_OpenAMillionLineCell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_RefillStatistics1000LabelsBy500Files(benchmark::State& state) {
   QByteArray patterns;
@@ -108,6 +263,11 @@ BENCHMARK(BM_BuildStatisticsTable1000LabelsBy500Files)->Unit(benchmark::kMillise
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The windows' remembered settings stay in a folder of this run.
+  QTemporaryDir settings;
+  QCoreApplication::setOrganizationName(QStringLiteral("QuorvelBench"));
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -14,6 +14,7 @@ struct DialogRequest {
   QString kind;  // "open", "open many" or "save"
   QString filter;
   QString default_suffix;
+  QString directory;
 };
 
 class FakeDialogs final : public UserDialogs {
@@ -25,16 +26,17 @@ class FakeDialogs final : public UserDialogs {
   std::vector<DialogRequest> requests;
   std::vector<UserMessage> messages;
 
-  QString getOpenFileName(const QString&, const QString& filter) override {
-    requests.push_back({"open", filter, {}});
+  QString getOpenFileName(const QString&, const QString& filter, const QString& directory) override {
+    requests.push_back({"open", filter, {}, directory});
     return open_answer;
   }
-  QStringList getOpenFileNames(const QString&, const QString& filter) override {
-    requests.push_back({"open many", filter, {}});
+  QStringList getOpenFileNames(const QString&, const QString& filter, const QString& directory) override {
+    requests.push_back({"open many", filter, {}, directory});
     return open_many_answer;
   }
-  QString getSaveFileName(const QString&, const QString& filters, const QString& default_suffix) override {
-    requests.push_back({"save", filters, default_suffix});
+  QString getSaveFileName(const QString&, const QString& filters, const QString& default_suffix,
+                          const QString& directory) override {
+    requests.push_back({"save", filters, default_suffix, directory});
     return save_answer;
   }
   void showMessage(const UserMessage& message) override { messages.push_back(message); }

@@ -1,13 +1,20 @@
-// Not a test: renders the window after a real search into two PNGs (one per
-// tab), for looking at the layout by eye, e.g. under xvfb-run.
+// Not a test: renders the window after a real search into PNGs (both tabs,
+// a sorted and a filtered concordance, the window mid-search), for looking
+// at the layout by eye, e.g. under xvfb-run.
 //   ui_snapshot OUT_DIR
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSettings>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTest>
+#include <QTableView>
 #include <QTreeView>
+#include <QHeaderView>
 
 #include "fake_dialogs.h"
 #include "ui/linguistic_query_tool.h"
@@ -27,9 +34,21 @@ QByteArray sample_text(int sentences) {
       "Why would anyone walk all that way in the rain?",
       "They don't know, and they can't know, what happened there.",
       "The committee had never once considered the alternative.",
-      "Is it not strange that nobody noticed?"};
+      "Is it not strange that nobody noticed?",
+      "We shouldn't wait for the others, should we?",
+      "Perhaps it was never meant to be read aloud.",
+      "She could not remember where the letters had gone.",
+      "Nobody would have guessed that the bridge was not safe.",
+      "You won't find a better view than this one, I promise.",
+      "Could it be that the answer was there all along?"};
+  constexpr int kPool = sizeof pool / sizeof pool[0];
   QByteArray text;
-  for (int i = 0; i < sentences; ++i) text += QByteArray(pool[(i * 7) % 5]) + (i % 6 == 5 ? "\n" : " ");
+  // A fixed pseudo-random walk through the pool, so that contexts vary.
+  unsigned state = 12345;
+  for (int i = 0; i < sentences; ++i) {
+    state = state * 1103515245u + 12345u;
+    text += QByteArray(pool[(state >> 16) % kPool]) + (i % 6 == 5 ? "\n" : " ");
+  }
   return text;
 }
 
@@ -40,6 +59,11 @@ int main(int argc, char** argv) {
   if (argc != 2) qFatal("usage: ui_snapshot OUT_DIR");
   QDir out(QString::fromLocal8Bit(argv[1]));
   out.mkpath(".");
+  // Settings of this run only, so the pictures show a first start.
+  QCoreApplication::setOrganizationName("QuorvelSnapshot");
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, out.filePath("settings"));
+  QSettings().clear();
 
   QMainWindow root;
   quorvel::FakeDialogs dialogs;
@@ -49,12 +73,32 @@ int main(int argc, char** argv) {
 
   dialogs.open_answer = write_file(out, "patterns.txt",
                                    "NEGATION== \\bnot\\b; n't\\b; \\bnever\\b\nQUESTION== \\?\n"
-                                   "MODAL== \\b(can|could|would|should)\\b\nNOBODY== \\bnobody\\b\n");
+                                   "MODAL== \\b(can|could|would|should)\\b\nNOBODY== \\bnobody\\b; (unclosed\n"
+                                   "UMLAUT== [äöü]\n");
   tool.load_pattern_file();
+  if (!QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, 30000)) qFatal("pattern file not read");
   QStringList corpus;
   for (int i = 1; i <= 6; ++i) {
     corpus << write_file(out, QString("corpus_%1.txt").arg(i), sample_text(200 * i));
   }
+  // A Windows-1252 file read as UTF-8: its umlauts are lost, and the window says so.
+  corpus << write_file(out, "german_ansi.txt", QByteArray("Der B\xE4" "r \xFC" "ber die Br\xFC" "cke, nicht? ") + sample_text(20));
+  dialogs.open_many_answer = corpus;
+  tool.load_corpus_files();
+
+  // Mid-search: a big file keeps the search running for a moment.
+  QByteArray big;
+  for (int i = 0; i < 150; ++i) big += sample_text(2000);
+  dialogs.open_many_answer = corpus.mid(0, 3);
+  dialogs.open_many_answer << write_file(out, "big.txt", big) << corpus.mid(3);
+  tool.load_corpus_files();
+  tool.run_search();
+  // Caught while big.txt, the fourth of eight, is searched.
+  if (!QTest::qWaitFor([&] { return tool.progress->value() >= 37 || !tool.search_running(); }, 60000)) {
+    qFatal("search made no progress");
+  }
+  root.grab().save(out.filePath("searching.png"));
+  if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 60000)) qFatal("search did not end");
   dialogs.open_many_answer = corpus;
   tool.load_corpus_files();
   tool.run_search();
@@ -63,9 +107,27 @@ int main(int argc, char** argv) {
   QTest::qWait(200);
   root.grab().save(out.filePath("statistics.png"));
 
+  // Sorted by the first file's counts, as a click on its heading does.
+  QHeaderView* header = tool.tree->header();
+  header->setSortIndicator(1, Qt::AscendingOrder);
+  QTest::qWait(100);
+  root.grab().save(out.filePath("statistics_sorted.png"));
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+
   const QModelIndex cell = tool.tree->model()->index(0, 2);
   QTest::mouseDClick(tool.tree->viewport(), Qt::LeftButton, {}, tool.tree->visualRect(cell).center());
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance.png"));
+
+  tool.conc_sort_var->setCurrentIndex(2);  // 1st word left
+  if (!QTest::qWaitFor([&] { return !tool.concordance_order_pending(); }, 30000)) qFatal("sort did not end");
+  QTest::qWait(200);
+  root.grab().save(out.filePath("concordance_sorted.png"));
+
+  tool.conc_filter_var->setText("would");
+  QTest::keyClick(tool.conc_filter_var, Qt::Key_Return);
+  if (!QTest::qWaitFor([&] { return !tool.concordance_order_pending(); }, 30000)) qFatal("filter did not end");
+  QTest::qWait(200);
+  root.grab().save(out.filePath("concordance_filtered.png"));
   return 0;
 }

@@ -1,17 +1,29 @@
 // The window end to end: real files in a temporary folder, the real core and
 // search thread, and the dialogs answered through FakeDialogs.
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -50,9 +62,11 @@ struct Window {
     return result;
   }
 
+  // The file is read off the GUI thread; wait for its box.
   void load_patterns(const QString& path) {
     dialogs.open_answer = path;
     tool.load_pattern_file();
+    [[maybe_unused]] bool loaded = QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, kSearchTimeoutMs);
   }
   void load_corpus(const QStringList& paths) {
     dialogs.open_many_answer = paths;
@@ -111,7 +125,16 @@ class LinguisticQueryToolTest : public QObject {
   QTemporaryDir dir_;
 
  private slots:
-  void initTestCase() { QVERIFY(dir_.isValid()); }
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    // Remembered settings go to a folder of this run's own.
+    QCoreApplication::setOrganizationName(QStringLiteral("QuorvelTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("test_linguistic_query_tool"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
+  }
+  // Every test starts as a first run.
+  void init() { QSettings().clear(); }
 
   void window_starts_with_its_settings_and_empty_tables() {
     Window w;
@@ -138,16 +161,16 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.table()->columnCount(), 0);
     QCOMPARE(w.headings(w.concordance()), QStringList({"FILE", "LEFT", "NODE", "RIGHT"}));
     const QList<int> widths = {150, 400, 200, 400};
-    for (int c = 0; c < 4; ++c) QCOMPARE(w.tool.conc_tree->header()->sectionSize(c), widths[c]);
+    for (int c = 0; c < 4; ++c) QCOMPARE(w.tool.conc_tree->horizontalHeader()->sectionSize(c), widths[c]);
 
     QStringList groups;
     for (auto* group : w.tool.stats_frame->findChildren<QGroupBox*>()) groups << group->title();
     QCOMPARE(groups, QStringList({"Pattern Settings", "Corpus Settings", "Analysis", "Notes"}));
     QStringList buttons;
     for (QWidget* tab : {w.tool.stats_frame, w.tool.conc_frame}) {
-      for (auto* button : tab->findChildren<QPushButton*>()) buttons << button->text();
+      for (auto* button : tab->findChildren<QPushButton*>()) buttons << button->text().remove('&');
     }
-    QCOMPARE(buttons, QStringList({"Pattern File", "Corpus Files", "Search", "Save", "Save concordance"}));
+    QCOMPARE(buttons, QStringList({"Pattern File", "Corpus Files", "Search", "Stop", "Save", "Save concordance"}));
 
     auto* notes = w.tool.stats_frame->findChildren<QGroupBox*>().last()->findChild<QLabel*>();
     QCOMPARE(notes->text(),
@@ -253,7 +276,8 @@ class LinguisticQueryToolTest : public QObject {
     w.dialogs.save_answer = QString();
     w.tool.save_results();
     QVERIFY(w.dialogs.messages.empty());
-    QCOMPARE(w.dialogs.requests.back().filter, QString("CSV (UTF-8) (*.csv);;Text (Tab-separated) (*.txt)"));
+    QCOMPARE(w.dialogs.requests.back().filter,
+             QString("CSV (UTF-8) (*.csv);;Text (Tab-separated) (*.txt);;Excel workbook (*.xlsx)"));
     QCOMPARE(w.dialogs.requests.back().default_suffix, QString("csv"));
 
     w.choose_display("Ratio");
@@ -496,12 +520,20 @@ class LinguisticQueryToolTest : public QObject {
     QVERIFY(left.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
     QVERIFY(left.siblingAtColumn(2).data(Qt::FontRole).value<QFont>().bold());
 
+    // NODE is fitted to the matches, so the right context follows them
+    // directly; it never cuts the widest one short.
+    QHeaderView* header = w.tool.conc_tree->horizontalHeader();
+    const int fitted = header->sectionSize(2);
+    QFont bold = w.tool.conc_tree->font();
+    bold.setBold(true);
+    QVERIFY(fitted < 100);
+    QVERIFY(fitted > QFontMetrics(bold).horizontalAdvance("not"));
+
     // Resizing below a column's own minimum is held back to it.
-    QHeaderView* header = w.tool.conc_tree->header();
     header->resizeSection(1, 50);
     QCOMPARE(header->sectionSize(1), 200);
-    header->resizeSection(2, 50);
-    QCOMPARE(header->sectionSize(2), 100);
+    header->resizeSection(2, 10);
+    QCOMPARE(header->sectionSize(2), fitted);
   }
 
   void stored_data_missing_selects_and_empties_the_concordance_with_a_warning() {
@@ -523,6 +555,329 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.dialogs.messages[0].kind, UserMessage::Kind::warning);
     QCOMPARE(w.dialogs.messages[0].title, std::string("Concordance"));
     QCOMPARE(w.dialogs.messages[0].text, std::string(kConcordanceDataMissing));
+  }
+
+  // ---- What the window must not hide or mislead about -------------------
+
+  void invalid_expressions_are_listed_once_per_search_until_the_next() {
+    Window w;
+    w.load_patterns(write_file(dir_, "invalid.txt", "BAD== (unclosed; not\nGOOD== not\n"));
+    w.load_corpus({write_file(dir_, "a.txt", "not"), write_file(dir_, "b.txt", "not")});
+    QVERIFY(w.search_and_wait());
+    QVERIFY(w.tool.notices_var->isVisible());
+    const QStringList lines = w.tool.notices_var->text().split('\n');
+    QCOMPARE(lines.size(), 1);  // once, though both files were searched
+    QVERIFY2(lines[0].contains("BAD") && lines[0].contains("'(unclosed'"), qPrintable(lines[0]));
+    QCOMPARE(w.cell(0, 1), QString("1"));  // the label's other expression still counts
+
+    w.load_patterns(write_file(dir_, "valid.txt", "GOOD== not\n"));
+    QVERIFY(w.search_and_wait());
+    QVERIFY(!w.tool.notices_var->isVisible());
+  }
+
+  void undecodable_bytes_are_reported_with_the_other_encoding_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("suggested");
+    QTest::newRow("read as UTF-8") << "UTF-8" << "ANSI";
+    QTest::newRow("read as ANSI") << "ANSI" << "UTF-8";
+  }
+  void undecodable_bytes_are_reported_with_the_other_encoding() {
+    QFETCH(QString, encoding);
+    QFETCH(QString, suggested);
+    Window w;
+    w.load_patterns(write_file(dir_, "umlaut.txt", "U== \\w+\n"));
+    // Windows-1252 "Ärger über" has two bytes that are not UTF-8; as ANSI,
+    // 0x81 and 0x9D are the bytes it cannot decode.
+    const QByteArray content = encoding == "UTF-8" ? QByteArray("\xC4rger \xFC" "ber") : QByteArray("a\x81 b\x9D\x81");
+    w.load_corpus({write_file(dir_, "clean.txt", "plain words"), write_file(dir_, "german.txt", content)});
+    w.tool.encoding_var->setCurrentText(encoding);
+    QVERIFY(w.search_and_wait());
+    const QString notice = w.tool.notices_var->text();
+    QVERIFY2(notice.startsWith(encoding == "UTF-8" ? "german.txt: 2 bytes" : "german.txt: 3 bytes"),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(" " + suggested + ":"), qPrintable(notice));
+    QVERIFY(!notice.contains("clean.txt"));
+  }
+
+  void save_during_a_search_writes_the_table_on_screen() {
+    Window w;
+    searched_window(w);
+    w.load_corpus({write_file(dir_, "big5.txt", big_text()), write_file(dir_, "big6.txt", big_text()),
+                   write_file(dir_, "big7.txt", big_text())});
+    // Nothing of the new search reaches the state before the event loop
+    // runs again, so what follows happens while it runs, on any machine.
+    w.tool.run_search();
+    QVERIFY(w.tool.search_running());
+    // A mode change shows the same search, not the new one's first files.
+    w.choose_display("Ratio");
+    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
+    w.choose_display("Counts");
+    const QString path = dir_.filePath("during.csv");
+    w.dialogs.save_answer = path;
+    w.dialogs.messages.clear();
+    w.tool.save_results();
+    QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs.messages[0].text, "Results saved to " + path.toStdString());
+    const QList<QByteArray> lines = read_file(path).split('\n');
+    QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBF" "PATTERN,a.txt,b.txt"));
+    QCOMPARE(lines[1], QByteArray("NEG,3,0"));
+    w.tool.stop_search();
+  }
+
+  void a_stale_cell_is_resolved_by_its_file_name() {
+    Window w;
+    searched_window(w);  // a.txt, b.txt
+    w.load_corpus({write_file(dir_, "c.txt", "not not not not"), dir_.filePath("gone.txt")});
+    QVERIFY(w.search_and_wait());  // fails after c.txt; the table still shows a.txt and b.txt
+    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
+    w.dialogs.messages.clear();
+
+    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt, now c.txt's place
+    QCOMPARE(w.concordance()->rowCount(), 0);
+    QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs.messages[0].text, std::string(kConcordanceDataMissing));
+  }
+
+  void concordance_view_has_no_type_ahead() {
+    Window w;
+    searched_window(w);
+    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    w.tool.conc_tree->setFocus();
+    w.tool.conc_tree->setCurrentIndex(w.concordance()->index(0, 0));
+    QTest::keyClicks(w.tool.conc_tree, "a.txt");  // would walk the rows with type-ahead
+    QCOMPARE(w.tool.conc_tree->currentIndex().row(), 0);
+  }
+
+  // ---- Stop and the status line -------------------------------------------
+
+  void status_line_follows_the_search() {
+    Window w;
+    QVERIFY(w.tool.status_var->text().startsWith("No pattern file \u00B7 No corpus files"));
+    searched_window(w);
+    const QString done = w.tool.status_var->text();
+    QVERIFY2(done.startsWith("patterns.txt: 3 labels \u00B7 2 corpus files \u00B7 8 words \u00B7 Search of "),
+             qPrintable(done));
+    QVERIFY2(done.contains(" \u00B7 2 files \u00B7 "), qPrintable(done));
+
+    w.load_corpus({write_file(dir_, "c.txt", "x"), dir_.filePath("gone.txt")});
+    QVERIFY(w.search_and_wait());
+    QVERIFY2(w.tool.status_var->text().endsWith("Search failed: the table shows the previous search"),
+             qPrintable(w.tool.status_var->text()));
+  }
+
+  void stop_ends_the_search_and_keeps_the_finished_files() {
+    Window w;
+    w.load_patterns(write_file(dir_, "slow3.txt", "WORD== \\w+\n"));
+    w.load_corpus({write_file(dir_, "quick.txt", "a b c"), write_file(dir_, "big8.txt", big_text()),
+                   write_file(dir_, "big9.txt", big_text())});
+    w.tool.run_search();
+    QVERIFY(w.tool.stop_button->isEnabled());
+    QTRY_VERIFY(w.tool.state().results.size() >= 1);  // quick.txt is in
+    QTest::keyClick(&w.root, Qt::Key_Escape);
+    QVERIFY(!w.tool.search_running());
+    QVERIFY(!w.tool.stop_button->isEnabled());
+    const std::size_t kept = w.tool.state().results.size();
+    QVERIFY(kept < 3);
+    QVERIFY2(w.tool.status_var->text().contains("Search stopped after"), qPrintable(w.tool.status_var->text()));
+    QTest::qWait(300);  // late notices of the stopped worker change nothing
+    QCOMPARE(w.tool.state().results.size(), kept);
+    QVERIFY(w.tool.progress->value() < 100);
+    w.choose_display("Counts");  // as after a failure, a refill shows the files finished
+    QCOMPARE(w.headings(w.table()).at(1), QString("quick.txt"));
+  }
+
+  // ---- Concordance: count, sort, filter, copy ----------------------------
+
+  void concordance_sorts_filters_and_counts_data() {
+    QTest::addColumn<int>("sort");  // index in the sort drop-down
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("first_words_right");  // of each line, in the order shown
+    QTest::addColumn<QString>("count");
+    // The x before Banana is found by the first expression, so it comes
+    // first as found; the dashes keep each line's context to its own word.
+    QTest::newRow("as found") << 0 << "" << QStringList({"Banana", "cherry", "apple", ""}) << "4 lines";
+    QTest::newRow("1st word right") << 4 << "" << QStringList({"apple", "Banana", "cherry", ""}) << "4 lines";
+    QTest::newRow("position in file") << 6 << "" << QStringList({"cherry", "apple", "Banana", ""}) << "4 lines";
+    QTest::newRow("filter ignores case") << 0 << "BANANA" << QStringList({"Banana"}) << "1 of 4 lines";
+    QTest::newRow("filter, then position") << 6 << "e" << QStringList({"cherry", "apple"}) << "2 of 4 lines";
+  }
+  void concordance_sorts_filters_and_counts() {
+    QFETCH(int, sort);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, first_words_right);
+    QFETCH(QString, count);
+    Window w;
+    w.load_patterns(write_file(dir_, "x.txt", "X== \\bx(?= Banana); \\bx\\b(?! Banana)\n"));
+    const QByteArray dashes(120, '-');
+    w.load_corpus({write_file(dir_, "fruit.txt", "x cherry. " + dashes + " x apple pie " + dashes + " x Banana " + dashes + " x")});
+    QVERIFY(w.search_and_wait());
+    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    QCOMPARE(w.tool.conc_count_var->text(), QString("4 lines"));
+    w.tool.conc_sort_var->setCurrentIndex(sort);
+    w.tool.conc_filter_var->setText(filter);
+    QTRY_COMPARE(w.tool.conc_count_var->text(), count);
+    QStringList words;
+    for (int row = 0; row < w.concordance()->rowCount(); ++row) {
+      const QString right = w.concordance()->index(row, 3).data().toString();
+      words << right.split(QRegularExpression("[^\\w]+"), Qt::SkipEmptyParts).value(0);
+    }
+    QCOMPARE(words, first_words_right);
+  }
+
+  void copying_gives_tab_separated_text_with_headings() {
+    Window w;
+    searched_window(w);
+    QApplication::clipboard()->clear();
+    // Statistics: a rectangle, rows and columns as on screen.
+    w.tool.tree->setFocus();
+    w.tool.tree->selectionModel()->select(QItemSelection(w.table()->index(0, 0), w.table()->index(1, 1)),
+                                          QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(w.tool.tree, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QString("PATTERN\ta.txt\nNEG\t3\nQ\t2\n"));
+
+    // Concordance: the selected lines, in the order shown.
+    w.double_click(w.tool.tree->viewport(), w.cell_center(1, 1));  // Q in a.txt: two lines
+    w.tool.conc_tree->setFocus();
+    w.tool.conc_tree->selectAll();
+    QTest::keySequence(w.tool.conc_tree, QKeySequence::Copy);
+    QTRY_VERIFY(!w.tool.copy_pending());
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString("FILE\tLEFT\tNODE\tRIGHT\n"
+                     "a.txt\tI do not know. Don't\t?\t Not now?\n"
+                     "a.txt\tI do not know. Don't? Not now\t?\t\n"));
+  }
+
+  void statistics_headings_sort_and_name_their_files() {
+    Window w;
+    w.load_patterns(write_file(dir_, "sortable.txt", "b== x\nA== y\nc== z\n"));
+    const QString long_name = "a-rather-long-file-name-that-the-heading-cuts-short.txt";
+    w.load_corpus({write_file(dir_, long_name, "x x y z z z")});
+    QVERIFY(w.search_and_wait());
+    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), long_name);
+
+    const auto labels = [&] { return QStringList({w.cell(0, 0), w.cell(1, 0), w.cell(2, 0)}); };
+    QHeaderView* header = w.tool.tree->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
+    QCOMPARE(labels(), QStringList({"A", "b", "c"}));  // ignoring case
+    header->setSortIndicator(1, Qt::DescendingOrder);
+    QCOMPARE(labels(), QStringList({"c", "b", "A"}));  // 3, 2, 1
+    // A double-click opens the label shown in the row, wherever it stands now.
+    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    QCOMPARE(w.concordance()->rowCount(), 3);
+    QCOMPARE(w.concordance()->index(0, 2).data().toString(), QString("z"));
+    // A refill keeps the order chosen.
+    w.choose_display("Ratio");
+    QCOMPARE(labels(), QStringList({"c", "b", "A"}));
+  }
+
+  // ---- Habits ---------------------------------------------------------------
+
+  void shortcuts_run_the_commands() {
+    Window w;
+    w.dialogs.open_answer = write_file(dir_, "patterns.txt", kPatterns);
+    QTest::keyClick(&w.root, Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(!w.tool.pattern_load_running() && w.dialogs.messages.size() == 1);
+    w.dialogs.open_many_answer = {write_file(dir_, "a.txt", "not?")};
+    QTest::keyClick(&w.root, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.dialogs.requests.back().kind, QString("open many"));
+    QTest::keyClick(&w.root, Qt::Key_F5);
+    QTRY_VERIFY(!w.tool.search_running() && w.table()->rowCount() == 3);
+    w.dialogs.save_answer = QString();
+    QTest::keyClick(&w.root, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.dialogs.requests.back().default_suffix, QString("csv"));
+    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    QTest::keyClick(&w.root, Qt::Key_S, Qt::ControlModifier);  // the Concordance tab is in front
+    QCOMPARE(w.dialogs.requests.back().default_suffix, QString("xlsx"));
+  }
+
+  void settings_are_remembered_between_runs() {
+    const QString patterns = write_file(dir_, "remembered.txt", kPatterns);
+    {
+      Window first;
+      first.load_patterns(patterns);
+      first.load_corpus({write_file(dir_, "a.txt", "not")});
+      first.tool.encoding_var->setCurrentText("ANSI");
+      first.choose_display("tf-idf");
+      first.root.resize(900, 600);
+    }
+    Window second;
+    QCOMPARE(second.tool.encoding_var->currentText(), QString("ANSI"));
+    QCOMPARE(second.tool.display_var->currentText(), QString("tf-idf"));
+    QCOMPARE(second.tool.state().current_display_mode, std::string("tf-idf"));
+    QCOMPARE(second.root.size(), QSize(900, 600));
+    const QList<QAction*> recent = second.tool.recent_menu->actions();
+    QCOMPARE(recent.size(), 1);
+    QCOMPARE(recent[0]->text(), QFileInfo(patterns).absoluteFilePath());
+
+    second.tool.load_pattern_file();
+    second.tool.load_corpus_files();
+    QCOMPARE(second.dialogs.requests[0].directory, QFileInfo(patterns).absolutePath());
+    QCOMPARE(second.dialogs.requests[1].directory, dir_.path());
+
+    recent[0]->trigger();  // the recent file loads without a dialog
+    QTRY_VERIFY(!second.tool.pattern_load_running());
+    QCOMPARE(second.tool.state().patterns.size(), std::size_t{3});
+    QCOMPARE(second.dialogs.requests.size(), std::size_t{2});
+  }
+
+  void dropped_files_load_as_patterns_or_corpus_data() {
+    QTest::addColumn<bool>("on_pattern_settings");
+    QTest::newRow("on the pattern settings") << true;
+    QTest::newRow("on the table") << false;
+  }
+  void dropped_files_load_as_patterns_or_corpus() {
+    QFETCH(bool, on_pattern_settings);
+    Window w;
+    const QString file = write_file(dir_, "dropped.txt", kPatterns);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    QWidget* target = on_pattern_settings ? static_cast<QWidget*>(w.tool.pattern_group) : w.tool.tree;
+    const QPoint at = target->mapTo(&w.root, target->rect().center());
+    // Qt delivers a drop to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.root, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.root, &drop);
+    QTRY_VERIFY(!w.tool.pattern_load_running());
+    QCOMPARE(w.tool.state().patterns.size(), on_pattern_settings ? std::size_t{3} : std::size_t{0});
+    QCOMPARE(w.tool.state().corpus_file_paths.size(), on_pattern_settings ? std::size_t{0} : std::size_t{1});
+  }
+
+  // ---- Work off the GUI thread ----------------------------------------------
+
+  void the_pattern_file_is_read_off_the_gui_thread() {
+    Window w;
+    w.dialogs.open_answer = write_file(dir_, "patterns.txt", kPatterns);
+    w.tool.load_pattern_file();
+    // Nothing has changed until the reader's outcome reaches the event loop.
+    QVERIFY(w.tool.pattern_load_running());
+    QVERIFY(w.tool.state().patterns.empty());
+    QVERIFY(w.dialogs.messages.empty());
+    QTRY_VERIFY(!w.tool.pattern_load_running());
+    QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs.messages[0].title, std::string("Success"));
+    QCOMPARE(w.tool.state().patterns.size(), std::size_t{3});
+  }
+
+  void saves_to_one_path_run_one_after_the_other() {
+    Window w;
+    w.load_patterns(write_file(dir_, "many.txt", "W== \\w+\n"));
+    w.load_corpus({write_file(dir_, "many-words.txt", big_text())});
+    QVERIFY(w.search_and_wait());
+    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    const int lines = w.concordance()->rowCount();
+    const QString path = dir_.filePath("twice.txt");
+    w.dialogs.save_answer = path;
+    w.dialogs.messages.clear();
+    w.tool.save_concordance();
+    w.tool.save_concordance();
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs.messages.size() == 2; }, kSearchTimeoutMs));
+    for (const UserMessage& message : w.dialogs.messages) QCOMPARE(message.text, "Concordance saved to " + path.toStdString());
+    // Interleaved writers would leave a torn or doubled file.
+    const QByteArray content = read_file(path);
+    QCOMPARE(content.count('\n'), lines + 1);
+    QVERIFY(content.startsWith("\xEF\xBB\xBF" "FILE\tLEFT\tNODE\tRIGHT\n"));
   }
 
  private:

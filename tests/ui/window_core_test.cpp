@@ -1,0 +1,238 @@
+// The core's share of the window's features: concordance order, filter and
+// copy text, statistics order and copy text, the status line and notices,
+// and the serial runner that keeps saves apart. No Qt here.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/concordance.h"
+#include "core/serial_runner.h"
+#include "core/statistics_table.h"
+#include "core/window_texts.h"
+
+namespace quorvel {
+namespace {
+
+// A cell over text whose matches are the given spans, in that stored order.
+ConcordanceCell cell_of(const std::string& text, SpanList spans) {
+  return ConcordanceCell("f.txt", std::make_shared<const CorpusText>(text),
+                         std::make_shared<const SpanList>(std::move(spans)));
+}
+
+std::vector<std::string> nodes_in_order(const ConcordanceCell& cell, const std::vector<std::uint32_t>& order) {
+  std::vector<std::string> nodes;
+  for (const std::uint32_t i : order) nodes.push_back(cell.line(i).node);
+  return nodes;
+}
+
+TEST(ConcordanceOrder, SortsByTheChosenWord) {
+  // Nodes are the single letters; their neighbours decide the order.
+  // Offsets count code points: A 12, b 20, c 23, D 33.
+  const std::string text = "zebra Äpfel A apple b. c, Apple? D ant";
+  const ConcordanceCell cell = cell_of(text, {{12, 13}, {20, 21}, {23, 24}, {33, 34}});
+  struct Case {
+    ConcordanceSort sort;
+    std::vector<std::string> nodes;
+  };
+  const Case cases[] = {
+      {ConcordanceSort::stored, {"A", "b", "c", "D"}},
+      // 1st word left: Äpfel (A), apple (b), "b" (c), Apple (D). Ä sorts as an a
+      // (apf < app), and apple = Apple ignoring case, so their tie stays.
+      {ConcordanceSort::left1, {"A", "b", "D", "c"}},
+      // 2nd word left: zebra (A), A (b), apple (c), c (D): none for nothing, "A" < "apple" < "c" < "zebra".
+      {ConcordanceSort::left2, {"b", "c", "D", "A"}},
+      // 1st word right: apple (A), c (b), Apple (c), ant (D).
+      {ConcordanceSort::right1, {"D", "A", "c", "b"}},
+      {ConcordanceSort::node, {"A", "b", "c", "D"}},
+  };
+  for (const Case& c : cases) {
+    const auto order = concordance_order(cell, c.sort, "");
+    ASSERT_TRUE(order);
+    EXPECT_EQ(nodes_in_order(cell, *order), c.nodes) << static_cast<int>(c.sort);
+  }
+}
+
+TEST(ConcordanceOrder, LinesWithoutTheWordGoLastAndPositionOrdersByStart) {
+  const ConcordanceCell cell = cell_of("b a c", {{4, 5}, {0, 1}, {2, 3}});  // c b a, stored
+  const auto by_left = concordance_order(cell, ConcordanceSort::left1, "");
+  ASSERT_TRUE(by_left);
+  EXPECT_EQ(nodes_in_order(cell, *by_left), (std::vector<std::string>{"c", "a", "b"}));  // a < b; b has none
+  const auto by_position = concordance_order(cell, ConcordanceSort::position, "");
+  ASSERT_TRUE(by_position);
+  EXPECT_EQ(nodes_in_order(cell, *by_position), (std::vector<std::string>{"b", "a", "c"}));
+}
+
+TEST(ConcordanceOrder, FilterMatchesTheShownLineIgnoringCase) {
+  // Contexts are 100 code points, so the gap keeps the two lines apart.
+  const std::string gap(150, '.');
+  const std::string text = "Grüße aus\nBERLIN x" + gap + "x MÜNCHEN";
+  const std::size_t second = text.size() - std::string("x MÜNCHEN").size() - 2;  // two 2-byte letters before
+  const ConcordanceCell cell = cell_of(text, {{16, 17}, {static_cast<std::uint32_t>(second), static_cast<std::uint32_t>(second + 1)}});
+  struct Case {
+    const char* filter;
+    std::vector<std::uint32_t> lines;
+  };
+  const Case cases[] = {
+      {"", {0, 1}},
+      {"berlin", {0}},
+      {"aus berlin", {0}},  // the line break shows as a space
+      {"münchen", {1}},     // beyond ASCII too
+      {"GRÜSSE", {}},       // simple folding only: ß is not ss
+      {"x", {0, 1}},
+  };
+  for (const Case& c : cases) {
+    const auto order = concordance_order(cell, ConcordanceSort::stored, c.filter);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(*order, c.lines) << c.filter;
+  }
+}
+
+TEST(ConcordanceOrder, StopsWhenTheAnswerIsNoLongerWanted) {
+  SpanList spans(100000, MatchSpan{0, 1});
+  const ConcordanceCell cell = cell_of("a b", spans);
+  EXPECT_FALSE(concordance_order(cell, ConcordanceSort::right1, "", [] { return true; }));
+  EXPECT_FALSE(concordance_order(cell, ConcordanceSort::stored, "a", [] { return true; }));
+}
+
+TEST(ConcordanceCopyText, HeadingsThenLinesWithTabsAndBreaksAsSpaces) {
+  const ConcordanceCell cell = cell_of("one\ttwo\nthree", {{4, 7}, {0, 3}});
+  EXPECT_EQ(concordance_copy_text(cell, {1, 0}),
+            "FILE\tLEFT\tNODE\tRIGHT\n"
+            "f.txt\t\tone\t two three\n"
+            "f.txt\tone \ttwo\t three\n");
+}
+
+TEST(ConcordanceLimit, RefusesMoreLinesThanATableCanCount) {
+  EXPECT_FALSE(concordance_too_large(2147483647));
+  const auto refusal = concordance_too_large(2147483648ULL);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->kind, UserMessage::Kind::warning);
+  EXPECT_EQ(refusal->text,
+            "This cell has 2,147,483,648 lines, more than the 2,147,483,647 a concordance can show. Narrow the "
+            "expression and search again.");
+}
+
+TEST(ConcordanceCopyText, ALargeCopyIsCutShortWithAWord) {
+  EXPECT_FALSE(copy_cut_short(100000));
+  const auto message = copy_cut_short(1000000);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text,
+            "Copied the first 100,000 of the 1,000,000 selected lines. Save the concordance to keep all of them.");
+}
+
+StatisticsTable small_table() {
+  StatisticsTable table;
+  table.columns = {"PATTERN", "a.txt", "b.txt"};
+  table.rows = {{"beta", {DisplayValue::whole(2), DisplayValue::fraction(0.5)}},
+                {"Alpha", {DisplayValue::whole(10), DisplayValue::whole(0)}},
+                {"gamma", {DisplayValue::whole(2), DisplayValue::fraction(1.25)}},
+                {"Ärger", {DisplayValue::whole(0), DisplayValue::fraction(0.5)}}};
+  return table;
+}
+
+TEST(StatisticsRowOrder, ByLabelOrByAFilesValues) {
+  const StatisticsTable table = small_table();
+  struct Case {
+    std::size_t column;
+    SortDirection direction;
+    std::vector<std::size_t> rows;
+  };
+  const Case cases[] = {
+      {0, SortDirection::ascending, {1, 3, 0, 2}},   // Alpha Ärger beta gamma
+      {0, SortDirection::descending, {2, 0, 3, 1}},
+      {1, SortDirection::ascending, {3, 0, 2, 1}},   // 0 2 2 10, ties in pattern order
+      {1, SortDirection::descending, {1, 0, 2, 3}},
+      {2, SortDirection::ascending, {1, 0, 3, 2}},   // whole 0 < 0.5 = 0.5 < 1.25
+      {7, SortDirection::ascending, {0, 1, 2, 3}},   // no such column: pattern order
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(statistics_row_order(table, c.column, c.direction), c.rows) << c.column;
+  }
+}
+
+TEST(StatisticsCopyText, ARectangleWithItsHeadingsInTextForm) {
+  const StatisticsTable table = small_table();
+  EXPECT_EQ(statistics_copy_text(table, {2, 0}, {0, 2}), "PATTERN\tb.txt\ngamma\t1.25\nbeta\t0.5\n");
+  EXPECT_EQ(statistics_copy_text(table, {1}, {1}), "a.txt\n10\n");
+}
+
+TEST(WindowTexts, Numbers) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {32740, "32,740"}, {1234567, "1,234,567"}};
+  for (const auto& [number, text] : cases) EXPECT_EQ(group_thousands(number), text);
+  EXPECT_EQ(line_count_text(1), "1 line");
+  EXPECT_EQ(line_count_text(32740), "32,740 lines");
+}
+
+TEST(WindowTexts, StatusLine) {
+  StatusFacts facts;
+  EXPECT_EQ(status_line(facts), "No pattern file \u00B7 No corpus files \u00B7 No search yet");
+
+  facts.pattern_file_name = "p.txt";
+  facts.labels = 1;
+  facts.corpus_files = 20;
+  facts.phase = SearchPhase::running;
+  facts.progress = 35.4;
+  EXPECT_EQ(status_line(facts), "p.txt: 1 label \u00B7 20 corpus files \u00B7 Search running: 35 %");
+  facts.progress = 37.5;  // as the progress bar shows it
+  EXPECT_EQ(status_line(facts), "p.txt: 1 label \u00B7 20 corpus files \u00B7 Search running: 38 %");
+
+  facts.phase = SearchPhase::completed;
+  facts.words = 1234567;
+  facts.started_at = "12:03";
+  facts.searched_files = 20;
+  facts.seconds = 4.25;
+  EXPECT_EQ(status_line(facts),
+            "p.txt: 1 label \u00B7 20 corpus files \u00B7 1,234,567 words \u00B7 Search of 12:03 \u00B7 20 files "
+            "\u00B7 4.2 s");
+
+  facts.words.reset();
+  facts.phase = SearchPhase::failed;
+  EXPECT_EQ(status_line(facts),
+            "p.txt: 1 label \u00B7 20 corpus files \u00B7 Search failed: the table shows the previous search");
+  facts.phase = SearchPhase::stopped;
+  facts.searched_files = 1;
+  EXPECT_EQ(status_line(facts), "p.txt: 1 label \u00B7 20 corpus files \u00B7 Search stopped after 1 file: the "
+                                "table shows the previous search");
+}
+
+TEST(WindowTexts, SearchNotices) {
+  EXPECT_TRUE(search_notices({}, {}, "UTF-8").empty());
+  const std::vector<std::string> notices =
+      search_notices({{"NEG", "(not", "missing )"}}, {{"de.txt", 30079}, {"x.txt", 1}}, "UTF-8");
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0], "Invalid expression skipped in label NEG: '(not': missing )");
+  EXPECT_EQ(notices[1], "de.txt: 30,079 bytes could not be decoded as UTF-8 and were left out; the file may be "
+                        "ANSI: choose that encoding and search again.");
+  EXPECT_EQ(notices[2], "x.txt: 1 byte could not be decoded as UTF-8 and was left out; the file may be ANSI: "
+                        "choose that encoding and search again.");
+  EXPECT_NE(search_notices({}, {{"a.txt", 2}}, "ANSI")[0].find("the file may be UTF-8"), std::string::npos);
+}
+
+TEST(SerialRunner, RunsJobsOneAtATimeInOrderAndFinishesThemBeforeItGoes) {
+  std::vector<int> order;
+  std::atomic<int> running{0};
+  std::atomic<int> overlap{0};
+  {
+    SerialRunner runner;
+    for (int i = 0; i < 5; ++i) {
+      runner.post([&, i] {
+        if (++running > 1) ++overlap;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        order.push_back(i);
+        --running;
+      });
+    }
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(overlap.load(), 0);
+}
+
+}  // namespace
+}  // namespace quorvel
