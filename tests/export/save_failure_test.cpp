@@ -196,7 +196,9 @@ TEST(WorkbookCheck, FindsAShortOrDamagedWorkbook) {
     SCOPED_TRACE(c.name);
     const std::string found = workbook_damage(c.path, c.member, c.rows);
     EXPECT_NE(found, "");
-    if (!c.damage.empty()) EXPECT_EQ(found, c.damage);
+    if (!c.damage.empty()) {
+      EXPECT_EQ(found, c.damage);
+    }
   }
 }
 
