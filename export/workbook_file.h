@@ -74,9 +74,4 @@ class WorkbookSheet {
 std::optional<Failure> write_workbook(const std::string& path,
                                       const std::function<std::optional<Failure>(WorkbookSheet&)>& fill);
 
-// What is wrong with the zip file at path, or an empty text: every member
-// must inflate to its recorded size and checksum, and the member sheet_member
-// must hold exactly expected_rows row elements.
-std::string workbook_damage(const std::string& path, const std::string& sheet_member, std::size_t expected_rows);
-
 }  // namespace quorvel

@@ -19,7 +19,7 @@
 
 #include "export/concordance_export.h"
 #include "export/results_export.h"
-#include "export/workbook_file.h"
+#include "export/workbook_check.h"
 #include "export_test_support.h"
 
 namespace quorvel {
