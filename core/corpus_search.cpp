@@ -97,8 +97,10 @@ constexpr std::size_t kMaxTextLength = std::numeric_limits<std::uint32_t>::max()
 FileOutcome search_file(const std::string& file_name, const std::string& path,
                         const std::vector<CompiledLabel>& labels, CorpusEncoding encoding,
                         SearchSink& sink) {
-  Result<std::string> bytes = read_whole_file(path);
-  if (!bytes) return Failure{bytes.failure()};
+  // Beyond four bytes per code point of the span limit even a text of four-byte characters could not be searched.
+  const ReadLimits limits{4 * std::uint64_t{kMaxTextLength}, [&] { return sink.stop_requested(); }};
+  Result<std::string> bytes = read_whole_file(path, limits);
+  if (!bytes) return sink.stop_requested() ? FileOutcome{Stopped{}} : FileOutcome{Failure{bytes.failure()}};
 
   DecodedCorpus decoded = decode_corpus_bytes(std::move(bytes.value()), encoding);
   auto text = std::make_shared<const CorpusText>(std::move(decoded.utf8));

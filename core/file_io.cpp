@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
 
 namespace quorvel {
 
@@ -25,32 +29,64 @@ class FileDescriptor {
   int fd_;
 };
 
-}  // namespace
+// Large enough that the stop check costs nothing, small enough that a stop
+// is heard within a few milliseconds.
+constexpr std::size_t kChunkBytes = std::size_t{16} << 20;
 
-Failure system_failure(int error_number, const std::string& path) {
-  return Failure{std::string(std::strerror(error_number)) + ": " + path};
+// What the system reports as available for new allocations without swapping,
+// or nullopt where it does not say.
+std::optional<std::uint64_t> available_memory() {
+  std::ifstream meminfo("/proc/meminfo");
+  for (std::string line; std::getline(meminfo, line);) {
+    if (!line.starts_with("MemAvailable:")) continue;
+    std::istringstream fields(line.substr(13));
+    std::uint64_t kib = 0;
+    if (fields >> kib) return kib * 1024;
+  }
+  return std::nullopt;
 }
 
-Result<std::string> read_whole_file(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return system_failure(errno, path);
-
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return system_failure(errno, path);
+// Refuses what cannot be read as one regular file before any byte is read.
+std::optional<Failure> refusal(const struct stat& info, const std::string& path, const ReadLimits& limits) {
   // Opening a directory succeeds on POSIX; reading it would fail later, but it
   // is a file that cannot be opened as far as the user is concerned.
   if (S_ISDIR(info.st_mode)) return system_failure(EISDIR, path);
+  if (!S_ISREG(info.st_mode)) return Failure{"Not a regular file: " + path};
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (limits.max_bytes && size > *limits.max_bytes) {
+    return Failure{"File too large: " + path + " holds " + std::to_string(size) + " bytes; at most " +
+                   std::to_string(*limits.max_bytes) + " bytes can be read"};
+  }
+  if (const auto available = available_memory(); available && size > *available) {
+    return Failure{"Not enough memory to read " + path + ": it holds " + std::to_string(size) +
+                   " bytes and about " + std::to_string(*available) + " are available"};
+  }
+  return std::nullopt;
+}
 
-  // The size is a hint only: special files report 0, and a file may grow
-  // while it is read. Reading straight into the string avoids a second copy
-  // of a corpus file that may be hundreds of megabytes.
-  std::string bytes;
+Result<std::string> read_regular_file(const std::string& path, const ReadLimits& limits) {
+  // Looking first means a pipe or a device is never even opened (opening a
+  // device can have effects of its own).
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return system_failure(errno, path);
+  if (auto refused = refusal(info, path, limits)) return *refused;
+
+  // Non-blocking, in case the path became a pipe since: opening a pipe for
+  // reading would otherwise wait for a writer for ever.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return system_failure(errno, path);
+  if (::fstat(file.get(), &info) != 0) return system_failure(errno, path);
+  if (auto refused = refusal(info, path, limits)) return *refused;
+
+  // Reading straight into the string avoids a second copy of a corpus file
+  // that may be hundreds of megabytes.
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t filled = 0;
-  bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got == 0) break;
+  while (filled < bytes.size()) {
+    if (limits.stop_requested && limits.stop_requested()) return Failure{"Reading stopped: " + path};
+    const std::size_t wanted = std::min(kChunkBytes, bytes.size() - filled);
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, wanted);
+    if (got == 0) break;  // the file shrank since it was opened
     if (got < 0) {
       if (errno == EINTR) continue;
       return system_failure(errno, path);
@@ -59,6 +95,22 @@ Result<std::string> read_whole_file(const std::string& path) {
   }
   bytes.resize(filled);
   return bytes;
+}
+
+}  // namespace
+
+Failure system_failure(int error_number, const std::string& path) {
+  return Failure{std::string(std::strerror(error_number)) + ": " + path};
+}
+
+Result<std::string> read_whole_file(const std::string& path, const ReadLimits& limits) {
+  try {
+    return read_regular_file(path, limits);
+  } catch (const std::bad_alloc&) {
+    return Failure{"Not enough memory to read " + path};
+  } catch (const std::exception& error) {
+    return Failure{"Reading " + path + " failed: " + error.what()};
+  }
 }
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 #include "core/pattern_file.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "core/file_io.h"
 #include "core/text.h"
@@ -72,7 +74,16 @@ Result<std::size_t> read_pattern_file(AnalysisState& state, const std::string& p
     return Failure{"Invalid UTF-8 in " + path + ": byte " + hex_byte(static_cast<unsigned char>(bytes[*bad])) +
                    " at byte offset " + std::to_string(*bad)};
   }
-  parse_pattern_lines(bytes, state.patterns);
+  try {
+    parse_pattern_lines(bytes, state.patterns);
+  } catch (const std::bad_alloc&) {
+    // A half-parsed set would search for less than the file says.
+    state.patterns.clear();
+    return Failure{"Not enough memory to load the patterns of " + path};
+  } catch (const std::exception& error) {
+    state.patterns.clear();
+    return Failure{"Loading the patterns of " + path + " failed: " + error.what()};
+  }
   return state.patterns.size();
 }
 

@@ -18,9 +18,10 @@ namespace quorvel {
 void parse_pattern_lines(std::string_view text, PatternSet& patterns);
 
 // Reads the pattern file at path into state.patterns and returns the number
-// of labels. When the file cannot be opened the pattern set stays as it was;
-// once it is open the set is replaced, so a file that turns out not to be
-// UTF-8 leaves it empty.
+// of labels. When the file cannot be opened or read (missing, not a regular
+// file, too large for the memory available) the pattern set stays as it was;
+// once it is read the set is replaced, so a file that turns out not to be
+// UTF-8 leaves it empty. Never throws; runs on any one thread that owns state.
 Result<std::size_t> read_pattern_file(AnalysisState& state, const std::string& path);
 
 // Replaces the corpus selection with paths, keyed by their last component (a

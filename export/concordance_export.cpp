@@ -1,7 +1,5 @@
 #include "export/concordance_export.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <string_view>
 
@@ -11,15 +9,6 @@
 namespace quorvel {
 
 namespace {
-
-bool names_workbook(const std::string& path) {
-  constexpr std::string_view kExtension = ".xlsx";
-  if (path.size() < kExtension.size()) return false;
-  return std::equal(kExtension.begin(), kExtension.end(), path.end() - kExtension.size(),
-                    [](char expected, char actual) {
-                      return expected == std::tolower(static_cast<unsigned char>(actual));
-                    });
-}
 
 std::optional<Failure> write_concordance_text(const ConcordanceLines& lines, const std::string& path) {
   DelimitedTextFile file(path, '\t');

@@ -23,9 +23,10 @@ struct ConcordanceLines {
 // before any dialog, or nullopt.
 std::optional<UserMessage> concordance_save_refusal(const ConcordanceCell& lines);
 
-// Writes lines to path (a workbook when path ends in ".xlsx" in any case,
-// tab-separated text otherwise) and returns the box to show: "Concordance
-// saved to {path}" or "Failed to save concordance: {reason}".
+// Writes lines in place of path (a workbook when path ends in ".xlsx" in any
+// case, tab-separated text otherwise) and returns the box to show:
+// "Concordance saved to {path}" or "Failed to save concordance: {reason}".
+// On failure the file at path stays as it was.
 UserMessage save_concordance_to(const ConcordanceCell& lines, const std::string& path);
 
 // The same for lines from any source.

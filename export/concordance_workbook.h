@@ -8,15 +8,13 @@
 
 #include "core/failure.h"
 #include "export/concordance_export.h"
+#include "export/workbook_file.h"
 
 namespace quorvel {
 
-// The format's own limits.
-inline constexpr std::size_t kWorksheetMaxRows = 1'048'576;
-inline constexpr std::size_t kCellMaxCodePoints = 32'767;
-
-// Writes the workbook, or returns why it could not. Lines the format cannot
-// hold (too many, or characters it forbids) are refused before path is touched.
+// Writes the workbook in place of path, or returns why it could not (path
+// then as it was). Lines the format cannot hold (too many, or characters it
+// forbids) are refused before anything is written.
 std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines,
                                                   const std::string& path);
 

@@ -3,13 +3,12 @@
 // quoting, and the platform's line terminator after every line.
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/failure.h"
+#include "core/save_file.h"
 
 namespace quorvel {
 
@@ -39,11 +38,12 @@ void append_line(std::string& out, const Fields& fields, char separator) {
 
 // A delimited text file being written. Lines collect in a buffer that goes to
 // the file in large blocks, so a million-line export never exists as one
-// string. The first failure (cannot create, cannot write, cannot close) is
-// kept and every later call does nothing, so callers check once, at close().
+// string. The target is replaced only by a complete file (see SaveFile). The
+// first failure (cannot create, cannot write, cannot sync) is kept and every
+// later call does nothing, so callers check once, at close().
 class DelimitedTextFile {
  public:
-  // Creates or replaces path and starts it with the byte-order mark.
+  // Starts the file that will replace path with the byte-order mark.
   DelimitedTextFile(std::string path, char separator);
 
   template <typename Fields>
@@ -53,23 +53,17 @@ class DelimitedTextFile {
     if (buffer_.size() >= kFlushThreshold) flush();
   }
 
-  // Writes what is buffered and closes the file; returns the first failure,
-  // or nullopt when every byte reached the file.
+  // Writes what is buffered and puts the file in place of path; returns the
+  // first failure (path then untouched), or nullopt when every byte is there.
   std::optional<Failure> close();
 
  private:
   static constexpr std::size_t kFlushThreshold = 1 << 20;
 
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-
   void flush();
-  void fail_with_errno(int error_number);
 
-  std::string path_;
   char separator_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::optional<SaveFile> file_;
   std::string buffer_;
   std::optional<Failure> failure_;
 };

@@ -1,16 +1,16 @@
 #include "export/results_export.h"
 
+#include <charconv>
 #include <exception>
 #include <unordered_set>
 #include <vector>
 
 #include "export/delimited_text.h"
+#include "export/workbook_file.h"
 
 namespace quorvel {
 
 namespace {
-
-using Line = std::vector<std::string>;
 
 // Labels in order of first appearance over all files. After a completed
 // search every file has the same labels, but the table must not depend on it.
@@ -46,56 +46,130 @@ bool has_fraction(const OrderedMap<std::string, DisplayValue>& file_values) {
   return false;
 }
 
-std::string value_text(const DisplayValue& value, bool widen) {
-  return widen ? value.widened().text() : value.text();
-}
+DisplayValue shown(const DisplayValue& value, bool widen) { return widen ? value.widened() : value; }
+
+// The table as both forms write it: a heading line of texts, then lines that
+// start with a text (the label, or the file) followed by values.
+struct ResultsTable {
+  std::vector<std::string> heading;
+  struct Line {
+    std::string name;
+    std::vector<DisplayValue> values;  // widened where the widening rule says
+  };
+  std::vector<Line> lines;
+};
 
 // Labels as lines, files as columns; a column with any fraction shows all its
 // numbers as fractions so that a spreadsheet reads the column as one type.
-std::vector<Line> label_lines(const DisplayData& data, const std::vector<std::string>& labels) {
+ResultsTable label_lines(const DisplayData& data, const std::vector<std::string>& labels) {
+  ResultsTable table;
   std::vector<bool> widen_column;
-  Line header{"PATTERN"};
+  table.heading.push_back("PATTERN");
   for (const auto& [file, values] : data) {
-    header.push_back(file);
+    table.heading.push_back(file);
     widen_column.push_back(has_fraction(values));
   }
-  std::vector<Line> lines{std::move(header)};
   for (std::size_t position = 0; position < labels.size(); ++position) {
-    Line line{labels[position]};
+    ResultsTable::Line line{labels[position], {}};
     std::size_t column = 0;
     for (const auto& [file, values] : data) {
-      line.push_back(value_text(value_of(values, labels[position], position), widen_column[column++]));
+      line.values.push_back(shown(value_of(values, labels[position], position), widen_column[column++]));
     }
-    lines.push_back(std::move(line));
+    table.lines.push_back(std::move(line));
   }
-  return lines;
+  return table;
 }
 
 // Files as lines, labels as columns; one fraction anywhere widens the table.
-std::vector<Line> file_lines(const DisplayData& data, const std::vector<std::string>& labels) {
+ResultsTable file_lines(const DisplayData& data, const std::vector<std::string>& labels) {
   bool widen = false;
   for (const auto& [file, values] : data) widen = widen || has_fraction(values);
 
-  Line header{"FILES"};
-  header.insert(header.end(), labels.begin(), labels.end());
-  std::vector<Line> lines{std::move(header)};
+  ResultsTable table;
+  table.heading.push_back("FILES");
+  table.heading.insert(table.heading.end(), labels.begin(), labels.end());
   for (const auto& [file, values] : data) {
-    Line line{file};
+    ResultsTable::Line line{file, {}};
     for (std::size_t position = 0; position < labels.size(); ++position) {
-      line.push_back(value_text(value_of(values, labels[position], position), widen));
+      line.values.push_back(shown(value_of(values, labels[position], position), widen));
     }
-    lines.push_back(std::move(line));
+    table.lines.push_back(std::move(line));
   }
-  return lines;
+  return table;
 }
 
-std::vector<Line> results_lines(const DisplayData& data, bool transpose) {
+ResultsTable results_table(const DisplayData& data, bool transpose) {
   std::vector<std::string> labels = labels_of(data);
   return transpose ? file_lines(data, labels) : label_lines(data, labels);
 }
 
+std::vector<std::string> text_line(const ResultsTable::Line& line) {
+  std::vector<std::string> fields{line.name};
+  for (const DisplayValue& value : line.values) fields.push_back(value.text());
+  return fields;
+}
+
 char separator_for(const std::string& path) {
   return path.ends_with(".csv") ? ',' : '\t';
+}
+
+std::optional<Failure> write_results_text(const ResultsTable& table, const std::string& path) {
+  DelimitedTextFile file(path, separator_for(path));
+  file.write_line(table.heading);
+  for (const ResultsTable::Line& line : table.lines) file.write_line(text_line(line));
+  return file.close();
+}
+
+// The number a value's text form shows: what a reader of the text file would
+// type in, so both forms carry the same figure.
+double shown_number(const DisplayValue& value) {
+  const std::string text = value.text();
+  double number = 0;
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
+}
+
+// Tables the workbook cannot hold are refused before anything is written.
+std::optional<Failure> workbook_refusal(const ResultsTable& table) {
+  if (table.heading.size() > kWorksheetMaxColumns || table.lines.size() + 1 > kWorksheetMaxRows) {
+    return Failure{"a table of " + std::to_string(table.lines.size() + 1) + " rows and " +
+                   std::to_string(table.heading.size()) + " columns does not fit in a worksheet, which holds " +
+                   std::to_string(kWorksheetMaxRows) + " rows and " + std::to_string(kWorksheetMaxColumns) +
+                   " columns; save as text instead"};
+  }
+  const auto refusal = [](const std::string& text) -> std::optional<Failure> {
+    std::optional<char32_t> character = forbidden_character(text);
+    if (!character) return std::nullopt;
+    return Failure{"\"" + text + "\" holds the character " + code_point_name(*character) +
+                   ", which a workbook cannot hold; save as text instead"};
+  };
+  for (const std::string& text : table.heading) {
+    if (auto failure = refusal(text)) return failure;
+  }
+  for (const ResultsTable::Line& line : table.lines) {
+    if (auto failure = refusal(line.name)) return failure;
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> write_results_workbook(const ResultsTable& table, const std::string& path) {
+  if (auto refusal = workbook_refusal(table)) return refusal;
+  return write_workbook(path, [&](WorkbookSheet& sheet) -> std::optional<Failure> {
+    for (std::size_t column = 0; column < table.heading.size(); ++column) {
+      if (auto failure = sheet.heading(0, column, table.heading[column])) return failure;
+    }
+    for (std::size_t row = 0; row < table.lines.size(); ++row) {
+      const ResultsTable::Line& line = table.lines[row];
+      if (auto failure = sheet.text(row + 1, 0, line.name)) return failure;
+      for (std::size_t column = 0; column < line.values.size(); ++column) {
+        const DisplayValue& value = line.values[column];
+        if (auto failure = sheet.number(row + 1, column + 1, shown_number(value), value.is_fraction())) {
+          return failure;
+        }
+      }
+    }
+    return std::nullopt;
+  });
 }
 
 UserMessage failed(const std::string& reason) {
@@ -110,17 +184,19 @@ std::optional<UserMessage> results_save_refusal(const AnalysisState& state) {
 }
 
 std::string results_file_content(const DisplayData& data, bool transpose, char separator) {
+  const ResultsTable table = results_table(data, transpose);
   std::string content(kUtf8ByteOrderMark);
-  for (const Line& line : results_lines(data, transpose)) append_line(content, line, separator);
+  append_line(content, table.heading, separator);
+  for (const ResultsTable::Line& line : table.lines) append_line(content, text_line(line), separator);
   return content;
 }
 
 UserMessage save_results_to(const AnalysisState& state, const std::string& path, bool transpose) {
   try {
-    std::vector<Line> lines = results_lines(calculate_display_values(state), transpose);
-    DelimitedTextFile file(path, separator_for(path));
-    for (const Line& line : lines) file.write_line(line);
-    if (std::optional<Failure> failure = file.close()) return failed(failure->description);
+    const ResultsTable table = results_table(calculate_display_values(state), transpose);
+    std::optional<Failure> failure =
+        names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path);
+    if (failure) return failed(failure->description);
   } catch (const std::exception& error) {
     return failed(error.what());
   }

@@ -1,5 +1,5 @@
 // Results export: the statistics table of the current display mode as
-// comma- or tab-separated UTF-8 text.
+// comma- or tab-separated UTF-8 text, or as a workbook.
 #pragma once
 
 #include <optional>
@@ -19,9 +19,13 @@ std::optional<UserMessage> results_save_refusal(const AnalysisState& state);
 // files as rows when transpose is set.
 std::string results_file_content(const DisplayData& data, bool transpose, char separator);
 
-// Writes the current display mode's table to path (commas when path ends in
-// ".csv", tabs otherwise) and returns the box to show: "Results saved to
-// {path}" or "Failed to save results: {reason}".
+// Writes the current display mode's table in place of path and returns the box to show: "Results saved to
+// {path}" or "Failed to save results: {reason}". A path ending in ".xlsx" in
+// any case gets a workbook of one sheet: the heading row styled as the
+// concordance's, labels and file names as text, and every value as a number
+// (a fraction with at least one decimal shown). Any other path gets text:
+// commas when it ends in ".csv", tabs otherwise. On failure the file at path
+// stays as it was.
 UserMessage save_results_to(const AnalysisState& state, const std::string& path, bool transpose);
 
 }  // namespace quorvel

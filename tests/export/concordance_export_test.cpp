@@ -16,6 +16,12 @@ namespace {
 using testing::delimited_content;
 using testing::read_file;
 using testing::TempDir;
+using testing::all_elements;
+using testing::attribute;
+using testing::cell_elements;
+using testing::cell_texts;
+using testing::nth_element;
+using testing::sheet_xml;
 using testing::unzip_member;
 
 ConcordanceLines lines_of(const std::vector<ConcordanceLine>& lines) {
@@ -29,61 +35,6 @@ std::string repeated(std::string_view unit, std::size_t times) {
 }
 
 bool is_workbook(const std::string& path) { return read_file(path).starts_with("PK"); }
-
-std::string sheet_xml(const std::string& path) { return unzip_member(path, "xl/worksheets/sheet1.xml"); }
-
-// Just enough XML reading for the workbook's own plain output (no comments,
-// no CDATA); std::regex is avoided because it recurses per character and
-// overflows the stack on a 32,767-character cell.
-
-// The n-th (0-based) element named tag in xml, whole, from "<tag" to its end.
-std::string nth_element(std::string_view xml, std::string_view tag, std::size_t n) {
-  const std::string open = std::string("<").append(tag);
-  const std::string close = std::string("</").append(tag).append(">");
-  std::size_t index = 0;
-  for (std::size_t at = xml.find(open); at != std::string_view::npos; at = xml.find(open, at + 1)) {
-    char after = at + open.size() < xml.size() ? xml[at + open.size()] : '\0';
-    if (after != ' ' && after != '>' && after != '/') continue;  // a longer name
-    std::size_t tag_end = xml.find('>', at);
-    std::size_t end = xml[tag_end - 1] == '/' ? tag_end + 1 : xml.find(close, at) + close.size();
-    if (index++ == n) return std::string(xml.substr(at, end - at));
-  }
-  return "";
-}
-
-std::vector<std::string> all_elements(std::string_view xml, std::string_view tag) {
-  std::vector<std::string> elements;
-  for (std::string e = nth_element(xml, tag, 0); !e.empty(); e = nth_element(xml, tag, elements.size())) {
-    elements.push_back(e);
-  }
-  return elements;
-}
-
-// The value of an attribute of the element's start tag, or "".
-std::string attribute(std::string_view element, std::string_view name) {
-  std::string_view start_tag = element.substr(0, element.find('>'));
-  const std::string key = std::string(" ").append(name).append("=\"");
-  std::size_t at = start_tag.find(key);
-  if (at == std::string_view::npos) return "";
-  at += key.size();
-  return std::string(start_tag.substr(at, start_tag.find('"', at) - at));
-}
-
-// The text content of an element without child elements.
-std::string text_of(std::string_view element) {
-  std::size_t begin = element.find('>') + 1;
-  std::size_t end = element.rfind('<');
-  return end > begin ? std::string(element.substr(begin, end - begin)) : std::string();
-}
-
-// The text of every cell, in document order, as the sheet stores it.
-std::vector<std::string> cell_texts(const std::string& sheet) {
-  std::vector<std::string> texts;
-  for (const std::string& t : all_elements(sheet, "t")) texts.push_back(text_of(t));
-  return texts;
-}
-
-std::vector<std::string> cell_elements(const std::string& sheet) { return all_elements(sheet, "c"); }
 
 const std::vector<ConcordanceLine> kTwoLines{
     {"a.txt", "the number ", "007", " again"},
@@ -322,11 +273,14 @@ TEST(ConcordanceWorkbook, RefusesMoreLinesThanAWorksheetHolds) {
 }
 
 // Root ignores permission bits, so the failures are made with paths no one
-// can create, and a link to a device that is always full.
+// can create, and with things that are not files: a save never replaces a
+// device or a folder. (A full disk: save_failure_test.cpp.)
 TEST(ConcordanceSave, ReportsTheFailureItselfAndNeverSuccess) {
   TempDir dir;
   std::filesystem::create_symlink("/dev/full", dir.file("full.xlsx"));
   std::filesystem::create_symlink("/dev/full", dir.file("full.txt"));
+  std::filesystem::create_directory(dir.file("folder.xlsx"));
+  std::filesystem::create_directory(dir.file("folder.txt"));
   std::string plain_file = dir.file("plain-file");
   std::ofstream(plain_file) << "x";
 
@@ -339,8 +293,10 @@ TEST(ConcordanceSave, ReportsTheFailureItselfAndNeverSuccess) {
       {dir.file("missing/c.txt"), "No such file or directory"},
       {plain_file + "/c.xlsx", "Not a directory"},
       {plain_file + "/c.txt", "Not a directory"},
-      {dir.file("full.xlsx"), "No space left on device"},
-      {dir.file("full.txt"), "No space left on device"},
+      {dir.file("full.xlsx"), "Not a regular file"},
+      {dir.file("full.txt"), "Not a regular file"},
+      {dir.file("folder.xlsx"), "Is a directory"},
+      {dir.file("folder.txt"), "Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -351,6 +307,7 @@ TEST(ConcordanceSave, ReportsTheFailureItselfAndNeverSuccess) {
         << message.text;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+  EXPECT_TRUE(std::filesystem::is_character_file(dir.file("full.xlsx")));
 }
 
 TEST(ConcordanceSave, SavesTheLinesOfAStatisticsCell) {

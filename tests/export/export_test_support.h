@@ -69,4 +69,59 @@ inline std::string unzip_member(const std::string& zip_path, const std::string& 
   return output;
 }
 
+inline std::string sheet_xml(const std::string& path) { return unzip_member(path, "xl/worksheets/sheet1.xml"); }
+
+// Just enough XML reading for the workbook's own plain output (no comments,
+// no CDATA); std::regex is avoided because it recurses per character and
+// overflows the stack on a 32,767-character cell.
+
+// The n-th (0-based) element named tag in xml, whole, from "<tag" to its end.
+inline std::string nth_element(std::string_view xml, std::string_view tag, std::size_t n) {
+  const std::string open = std::string("<").append(tag);
+  const std::string close = std::string("</").append(tag).append(">");
+  std::size_t index = 0;
+  for (std::size_t at = xml.find(open); at != std::string_view::npos; at = xml.find(open, at + 1)) {
+    char after = at + open.size() < xml.size() ? xml[at + open.size()] : '\0';
+    if (after != ' ' && after != '>' && after != '/') continue;  // a longer name
+    std::size_t tag_end = xml.find('>', at);
+    std::size_t end = xml[tag_end - 1] == '/' ? tag_end + 1 : xml.find(close, at) + close.size();
+    if (index++ == n) return std::string(xml.substr(at, end - at));
+  }
+  return "";
+}
+
+inline std::vector<std::string> all_elements(std::string_view xml, std::string_view tag) {
+  std::vector<std::string> elements;
+  for (std::string e = nth_element(xml, tag, 0); !e.empty(); e = nth_element(xml, tag, elements.size())) {
+    elements.push_back(e);
+  }
+  return elements;
+}
+
+// The value of an attribute of the element's start tag, or "".
+inline std::string attribute(std::string_view element, std::string_view name) {
+  std::string_view start_tag = element.substr(0, element.find('>'));
+  const std::string key = std::string(" ").append(name).append("=\"");
+  std::size_t at = start_tag.find(key);
+  if (at == std::string_view::npos) return "";
+  at += key.size();
+  return std::string(start_tag.substr(at, start_tag.find('"', at) - at));
+}
+
+// The text content of an element without child elements.
+inline std::string text_of(std::string_view element) {
+  std::size_t begin = element.find('>') + 1;
+  std::size_t end = element.rfind('<');
+  return end > begin ? std::string(element.substr(begin, end - begin)) : std::string();
+}
+
+// The text of every cell, in document order, as the sheet stores it.
+inline std::vector<std::string> cell_texts(const std::string& sheet) {
+  std::vector<std::string> texts;
+  for (const std::string& t : all_elements(sheet, "t")) texts.push_back(text_of(t));
+  return texts;
+}
+
+inline std::vector<std::string> cell_elements(const std::string& sheet) { return all_elements(sheet, "c"); }
+
 }  // namespace quorvel::testing

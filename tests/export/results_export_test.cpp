@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "export/concordance_export.h"
 #include "export_test_support.h"
 
 namespace quorvel {
@@ -14,6 +16,7 @@ namespace {
 using testing::delimited_content;
 using testing::read_file;
 using testing::TempDir;
+using testing::unzip_member;
 
 DisplayValue whole(std::uint64_t value) { return DisplayValue::whole(value); }
 DisplayValue fraction(double value) { return DisplayValue::fraction(value); }
@@ -181,12 +184,120 @@ TEST(ResultsSaveRefusal, RefusesOnlyWithoutResults) {
   EXPECT_FALSE(results_save_refusal(two_file_state("Counts")));
 }
 
+// The cell element at reference ("B2"), or "".
+std::string cell_at(const std::string& sheet, const std::string& reference) {
+  for (const std::string& cell : testing::cell_elements(sheet)) {
+    if (testing::attribute(cell, "r") == reference) return cell;
+  }
+  return "";
+}
+
+// The number format code of a cell's style, or "" for General.
+std::string number_format_of(const std::string& path, const std::string& cell) {
+  const std::string style = testing::attribute(cell, "s");
+  if (style.empty()) return "";
+  const std::string styles = unzip_member(path, "xl/styles.xml");
+  const std::string xf = testing::nth_element(testing::nth_element(styles, "cellXfs", 0), "xf", std::stoul(style));
+  const std::string id = testing::attribute(xf, "numFmtId");
+  for (const std::string& format : testing::all_elements(styles, "numFmt")) {
+    if (testing::attribute(format, "numFmtId") == id) return testing::attribute(format, "formatCode");
+  }
+  return id == "0" ? "" : "builtin " + id;
+}
+
+TEST(ResultsWorkbook, HoldsTheTextFormsTableWithNumbersAsNumbers) {
+  TempDir dir;
+  const AnalysisState state = two_file_state("Ratio");
+  struct Expected {
+    const char* reference;
+    const char* value;
+    bool fraction;
+  };
+  struct Case {
+    bool transpose;
+    std::vector<std::string> texts;  // headings, then the first column
+    std::vector<Expected> numbers;
+  };
+  // The widening rule of the text forms: by column, or over the whole table.
+  const Case cases[] = {
+      {false, {"PATTERN", "a.txt", "b.txt", "NEG", "Q"},
+       {{"B2", "5", true}, {"C2", "0", false}, {"B3", "0", true}, {"C3", "0", false}}},
+      {true, {"FILES", "NEG", "Q", "a.txt", "b.txt"},
+       {{"B2", "5", true}, {"C2", "0", true}, {"B3", "0", true}, {"C3", "0", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transpose ? "transposed" : "untransposed");
+    // Upper case too: the workbook test ignores case, as the concordance's does.
+    const std::string path = dir.file("results.XLSX");
+    UserMessage message = save_results_to(state, path, c.transpose);
+    ASSERT_EQ(message.text, "Results saved to " + path);
+    const std::string sheet = testing::sheet_xml(path);
+    EXPECT_EQ(testing::cell_texts(sheet), c.texts);
+    for (const Expected& number : c.numbers) {
+      SCOPED_TRACE(number.reference);
+      const std::string cell = cell_at(sheet, number.reference);
+      EXPECT_EQ(testing::attribute(cell, "t"), "") << cell;
+      EXPECT_NE(cell.find(std::string("<v>") + number.value + "</v>"), std::string::npos) << cell;
+      EXPECT_EQ(number_format_of(path, cell), number.fraction ? "0.0##########" : "");
+    }
+    EXPECT_EQ(cell_at(sheet, "D1"), "") << "no column beyond the table";
+    EXPECT_EQ(sheet.find(R"(<row r="4")"), std::string::npos) << "no row beyond the table";
+  }
+}
+
+TEST(ResultsWorkbook, CarriesTheRoundedValueAndStylesHeadingsLikeTheConcordance) {
+  TempDir dir;
+  AnalysisState state;
+  state.patterns.assign("007", {"x"});
+  state.results["a.txt"].assign("007", 1);
+  state.word_counts = {{"a.txt", 3}};
+  state.current_display_mode = "Ratio";
+  const std::string path = dir.file("r.xlsx");
+  ASSERT_EQ(save_results_to(state, path, false).kind, UserMessage::Kind::information);
+  const std::string sheet = testing::sheet_xml(path);
+
+  // 1,000 / 3 words shows as 333.333; a label of digits stays text.
+  EXPECT_NE(cell_at(sheet, "B2").find("<v>333.333</v>"), std::string::npos) << sheet;
+  EXPECT_EQ(testing::cell_texts(sheet), (std::vector<std::string>{"PATTERN", "a.txt", "007"}));
+  EXPECT_EQ(testing::attribute(cell_at(sheet, "A2"), "s"), "");
+
+  // The same style as the concordance's heading row.
+  const std::string concordance = dir.file("c.xlsx");
+  ASSERT_EQ(save_concordance_lines_to({1, [](std::size_t) { return ConcordanceLine{"a.txt", "", "x", ""}; }},
+                                      concordance).kind,
+            UserMessage::Kind::information);
+  const auto heading_xf = [](const std::string& workbook, const std::string& cell) {
+    const std::string styles = unzip_member(workbook, "xl/styles.xml");
+    return testing::nth_element(testing::nth_element(styles, "cellXfs", 0), "xf",
+                                std::stoul(testing::attribute(cell, "s")));
+  };
+  for (const char* reference : {"A1", "B1"}) {
+    EXPECT_EQ(heading_xf(path, cell_at(sheet, reference)),
+              heading_xf(concordance, cell_at(testing::sheet_xml(concordance), "A1")));
+  }
+}
+
+TEST(ResultsWorkbook, RefusesTextsAWorkbookCannotHoldAndKeepsTheOldFile) {
+  TempDir dir;
+  AnalysisState state = two_file_state("Counts");
+  state.results["a\x07.txt"].assign("NEG", 1);
+  const std::string path = dir.file("r.xlsx");
+  { std::ofstream(path, std::ios::binary) << "old"; }
+  UserMessage message = save_results_to(state, path, false);
+  EXPECT_EQ(message.text, "Failed to save results: \"a\x07.txt\" holds the character U+0007, which a workbook "
+                          "cannot hold; save as text instead");
+  EXPECT_EQ(read_file(path), "old");
+}
+
 // Root ignores permission bits, so the failures are made with paths that no
-// one can create and a device that is always full.
+// one can create, and with things that are not files: a save never replaces
+// a device or a folder. (A full disk: save_failure_test.cpp.)
 TEST(ResultsSave, ReportsTheFailureItselfAndNeverSuccess) {
   TempDir dir;
   std::string not_a_directory = dir.file("plain-file");
   std::ofstream(not_a_directory) << "x";
+  std::filesystem::create_directory(dir.file("folder.csv"));
+  std::filesystem::create_directory(dir.file("folder.xlsx"));
 
   struct Case {
     std::string path;
@@ -195,7 +306,9 @@ TEST(ResultsSave, ReportsTheFailureItselfAndNeverSuccess) {
   const Case cases[] = {
       {dir.file("missing/r.csv"), "No such file or directory: " + dir.file("missing/r.csv")},
       {not_a_directory + "/r.csv", "Not a directory: " + not_a_directory + "/r.csv"},
-      {"/dev/full", "No space left on device: /dev/full"},
+      {"/dev/full", "Not a regular file: /dev/full"},
+      {dir.file("folder.csv"), "Is a directory: " + dir.file("folder.csv")},
+      {dir.file("folder.xlsx"), "Is a directory: " + dir.file("folder.xlsx")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -97,10 +98,15 @@ TEST_F(PatternFileTest, FilesThatCannotBeOpenedKeepThePreviousSet) {
   std::filesystem::create_directory(dir.path() / "folder");
   const auto unreadable = dir.write("secret.txt", "A== a");
   std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+  // Neither may hang the caller: a pipe without a writer, a device without end.
+  const std::string fifo = (dir.path() / "fifo.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const Case cases[] = {
       {"missing", (dir.path() / "missing.txt").string(), "No such file or directory"},
       {"directory", (dir.path() / "folder").string(), "Is a directory"},
       {"unreadable", unreadable, "Permission denied"},
+      {"fifo", fifo, "Not a regular file"},
+      {"endless device", "/dev/zero", "Not a regular file"},
   };
   for (const Case& c : cases) {
     if (c.name == "unreadable" && ::geteuid() == 0) continue;  // root reads anything
@@ -129,6 +135,18 @@ TEST_F(PatternFileTest, HugeFileIsReadWhole) {
   const auto loaded = read_pattern_file(state, path);
   ASSERT_TRUE(loaded.ok()) << loaded.failure();
   EXPECT_EQ(loaded.value(), 1u);
+}
+
+// Larger than any memory: refused from its size alone, before a byte is read.
+TEST_F(PatternFileTest, FileLargerThanMemoryIsRefusedUnreadAndKeepsThePreviousSet) {
+  const auto path = dir.write("sparse.txt", "A== a\n");
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 40);
+  load_previous_set();
+  const auto outcome = load_pattern_file_at(state, path);
+  EXPECT_TRUE(outcome.message.text.starts_with("Failed to load pattern file: Not enough memory to read " + path +
+                                               ": it holds 1099511627776 bytes and about "))
+      << outcome.message.text;
+  EXPECT_EQ(state.patterns.keys(), (std::vector<std::string>{"OLD"}));
 }
 
 TEST(CorpusSelection, LaterPathWithSameFileNameWinsAndKeepsPlace) {

@@ -1,10 +1,15 @@
 // End to end through build/bin/quorvel-probe: small fixtures in a temporary
 // directory, the probe's JSON parsed and compared member by member.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -290,6 +295,148 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"/save_results", R"({"message":"No results to save."})"},
                    {"/save_concordance", R"({"message":"No concordance lines to save."})"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Inputs that once hung the search or the pattern file command, or grew it to
+// the memory limit. Each must end, promptly, with a failure naming the path;
+// ctest's timeout bounds the run.
+enum class Role { patterns, corpus };
+
+struct BadInput {
+  const char* name;
+  Role role;
+  std::function<std::string(const TempDir&)> make;  // returns the path to use
+  std::string failure;                              // "{dir}" stands for the fixture directory
+  bool failure_is_prefix = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadInput& c) { return out << c.name; }
+
+std::string make_fifo(const TempDir& dir) {
+  const std::string path = (dir.path() / "fifo.txt").string();
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  return path;
+}
+
+std::string make_sparse(const TempDir& dir, std::uintmax_t size) {
+  const std::string path = dir.write("sparse.txt", "X== x\n");
+  std::filesystem::resize_file(path, size);
+  return path;
+}
+
+std::string make_loop(const TempDir& dir) {
+  std::filesystem::create_symlink(dir.path() / "loop.txt", dir.path() / "loop.txt");
+  return (dir.path() / "loop.txt").string();
+}
+
+std::string make_folder(const TempDir& dir) {
+  std::filesystem::create_directory(dir.path() / "folder.txt");
+  return (dir.path() / "folder.txt").string();
+}
+
+class ProbeBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(ProbeBadInput, FailsPromptlyNamingThePath) {
+  const BadInput& c = GetParam();
+  TempDir dir;
+  const std::string path = c.make(dir);
+  std::vector<std::string> args;
+  if (c.role == Role::patterns) {
+    args = {"--patterns", path};
+  } else {
+    args = {"--patterns", dir.write("patterns.txt", "X== x"), "--corpus", path};
+  }
+  args.insert(args.end(), {"--json", "{dir}/out.json"});
+  const ProbeRun run = run_probe(dir, args);
+  ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+
+  const std::string expected = replace_all(c.failure, "{dir}", dir.path().string());
+  std::string reported;
+  if (c.role == Role::patterns) {
+    reported = run.document.at("patterns").value("error", "");
+    EXPECT_EQ(run.document.at("pattern_set"), json::array());
+  } else {
+    const json& notices = run.document.at("/search/notices"_json_pointer);
+    ASSERT_FALSE(notices.empty());
+    reported = notices.back().value("failure", "");
+  }
+  if (c.failure_is_prefix) {
+    EXPECT_TRUE(reported.starts_with(expected)) << reported;
+  } else {
+    EXPECT_EQ(reported, expected);
+  }
+}
+
+constexpr std::uintmax_t kOneTebibyte = std::uintmax_t{1} << 40;
+
+INSTANTIATE_TEST_SUITE_P(
+    SpecialFiles, ProbeBadInput,
+    ::testing::Values(
+        BadInput{"fifo_corpus", Role::corpus, make_fifo, "Not a regular file: {dir}/fifo.txt"},
+        BadInput{"fifo_patterns", Role::patterns, make_fifo,
+                 "Failed to load pattern file: Not a regular file: {dir}/fifo.txt"},
+        BadInput{"dev_zero_corpus", Role::corpus, [](const TempDir&) { return std::string("/dev/zero"); },
+                 "Not a regular file: /dev/zero"},
+        BadInput{"dev_zero_patterns", Role::patterns, [](const TempDir&) { return std::string("/dev/zero"); },
+                 "Failed to load pattern file: Not a regular file: /dev/zero"},
+        BadInput{"dev_urandom_corpus", Role::corpus, [](const TempDir&) { return std::string("/dev/urandom"); },
+                 "Not a regular file: /dev/urandom"},
+        BadInput{"directory_corpus", Role::corpus, make_folder, "Is a directory: {dir}/folder.txt"},
+        BadInput{"symlink_loop_corpus", Role::corpus, make_loop, "Too many levels of symbolic links: {dir}/loop.txt"},
+        // Four bytes per code point of the 2^32 - 1 span limit is the most any text could need.
+        BadInput{"sparse_17_gib_corpus", Role::corpus,
+                 [](const TempDir& dir) { return make_sparse(dir, std::uintmax_t{17} << 30); },
+                 "File too large: {dir}/sparse.txt holds 18253611008 bytes; at most 17179869180 bytes can be read"},
+        BadInput{"sparse_1_tib_patterns", Role::patterns,
+                 [](const TempDir& dir) { return make_sparse(dir, kOneTebibyte); },
+                 "Failed to load pattern file: Not enough memory to read {dir}/sparse.txt: it holds 1099511627776 "
+                 "bytes and about ",
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A child process that appends to a file for as long as it lives, paced so
+// that the file stays small over the test's short life. (The reader's rule
+// itself, a file ends where it ended when opened, is tested directly in
+// foundation_tests, with the file changed between chunks.)
+class GrowingFile {
+ public:
+  explicit GrowingFile(const std::string& path) {
+    const std::string block(1 << 16, 'y');  // made before the fork: the child only writes
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      for (;;) {
+        if (::write(fd, block.data(), block.size()) < 0) ::_exit(1);
+        ::usleep(2000);
+      }
+    }
+    // Wait until something is there, so the search reads a file under way.
+    while (pid_ > 0 && (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0)) ::usleep(1000);
+  }
+  ~GrowingFile() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  GrowingFile(const GrowingFile&) = delete;
+  GrowingFile& operator=(const GrowingFile&) = delete;
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_;
+};
+
+TEST(ProbeGrowingInput, AFileWrittenWhileSearchedIsSearchedAsItWasWhenOpened) {
+  TempDir dir;
+  const std::string path = (dir.path() / "growing.txt").string();
+  GrowingFile writer(path);
+  ASSERT_TRUE(writer.started());
+  const ProbeRun run = run_probe(dir, {"--patterns", dir.write("patterns.txt", "Z== z"), "--corpus", path,
+                                       "--no-spans", "--json", "{dir}/out.json"});
+  ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(run.document.at("/search/notices"_json_pointer).back(), json({{"complete", true}}));
+  EXPECT_GT(run.document.at("/search/files/0/length"_json_pointer).get<std::uint64_t>(), 0u);
+}
 
 TEST(ProbeSteps, AbsentStepsLeaveNoKeys) {
   TempDir dir;

@@ -3,6 +3,8 @@
 // makes, with the dialogs' answers taken from the command line, and writes
 // what each step showed as one JSON document.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -159,4 +161,14 @@ int run(int argc, const char* const* argv) {
 }  // namespace
 }  // namespace quorvel::probe
 
-int main(int argc, char** argv) { return quorvel::probe::run(argc, argv); }
+int main(int argc, char** argv) {
+  const int exit_code = quorvel::probe::run(argc, argv);
+  // As in the window: a search's detached worker may still be running (a
+  // stopped search that has not noticed yet). The process ends without
+  // waiting for it and without running static destructors underneath it;
+  // only our own output needs flushing first.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(exit_code);
+}

@@ -1,0 +1,110 @@
+#include "core/save_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/foundation/temp_dir.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string content_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SaveFile, ReplacesTheTargetOnlyOnCommit) {
+  TempDir dir;
+  const std::string target = dir.write("out.csv", "old");
+  {
+    Result<SaveFile> file = SaveFile::create(target);
+    ASSERT_TRUE(file) << file.failure();
+    ASSERT_FALSE(file.value().write("new "));
+    ASSERT_FALSE(file.value().write("content"));
+    EXPECT_EQ(content_of(target), "old") << "untouched until the commit";
+    EXPECT_EQ(names_in(dir.path()).size(), 2u) << "the temporary sits beside the target";
+    ASSERT_FALSE(file.value().commit());
+  }
+  EXPECT_EQ(content_of(target), "new content");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(SaveFile, LeavesTheTargetAndNoTemporaryWhenNotCommitted) {
+  TempDir dir;
+  const std::string target = dir.write("out.csv", "old");
+  {
+    Result<SaveFile> file = SaveFile::create(target);
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(file.value().write("half a file"));
+  }
+  EXPECT_EQ(content_of(target), "old");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(SaveFile, KeepsThePermissionsOfTheFileItReplaces) {
+  TempDir dir;
+  const std::string target = dir.write("shared.csv", "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  Result<SaveFile> file = SaveFile::create(target);
+  ASSERT_TRUE(file);
+  ASSERT_FALSE(file.value().commit());
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(SaveFile, WritesThroughASymbolicLink) {
+  TempDir dir;
+  const std::string real = dir.write("real.csv", "old");
+  const fs::path link = dir.path() / "link.csv";
+  fs::create_symlink(real, link);
+  Result<SaveFile> file = SaveFile::create(link.string());
+  ASSERT_TRUE(file);
+  ASSERT_FALSE(file.value().write("new"));
+  ASSERT_FALSE(file.value().commit());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(content_of(real), "new");
+}
+
+TEST(SaveFile, RefusesWhatItCannotReplace) {
+  TempDir dir;
+  const std::string folder = (dir.path() / "folder").string();
+  fs::create_directory(folder);
+  const std::string missing = (dir.path() / "missing" / "out.csv").string();
+  struct Case {
+    std::string target;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {missing, "No such file or directory: " + missing},
+      {folder, "Is a directory: " + folder},
+      {"/dev/null", "Not a regular file: /dev/null"},
+  };
+  for (const Case& c : cases) {
+    Result<SaveFile> file = SaveFile::create(c.target);
+    ASSERT_FALSE(file) << c.target;
+    EXPECT_EQ(file.failure(), c.failure);
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"folder"});
+}
+
+}  // namespace
+}  // namespace quorvel
