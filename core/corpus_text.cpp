@@ -11,6 +11,24 @@ namespace {
 
 constexpr std::size_t kCheckpointStride = 128;
 
+// Decoding asks whether to stop after every chunk of this many input bytes.
+constexpr std::size_t kDecodeChunk = 1024 * 1024;
+
+// Asks should_stop each time the input position passes another chunk.
+class ChunkedStop {
+ public:
+  explicit ChunkedStop(const std::function<bool()>& should_stop) : should_stop_(should_stop) {}
+  bool at(std::size_t pos) {
+    if (pos < next_check_) return false;
+    next_check_ = pos + kDecodeChunk;
+    return should_stop_ && should_stop_();
+  }
+
+ private:
+  const std::function<bool()>& should_stop_;
+  std::size_t next_check_ = kDecodeChunk;
+};
+
 bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // True when none of the 8 bytes at p is above 0x7F or a CR: such a block
@@ -59,13 +77,15 @@ class LineEndWriter {
   bool after_cr_ = false;
 };
 
-std::uint64_t decode_utf8_in_place(std::string& buffer) {
-  std::uint64_t dropped = 0;
+// False when stopped.
+bool decode_utf8_in_place(std::string& buffer, std::uint64_t& dropped, const std::function<bool()>& should_stop) {
+  ChunkedStop stop(should_stop);
   auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
   const std::size_t size = buffer.size();
   LineEndWriter writer(bytes);
   std::size_t pos = 0;
   while (pos < size) {
+    if (stop.at(pos)) return false;
     if (size - pos >= 8 && is_plain_ascii_block(bytes + pos) &&
         !(writer.after_cr() && bytes[pos] == '\n')) {
       writer.plain(bytes + pos, 8);
@@ -88,7 +108,7 @@ std::uint64_t decode_utf8_in_place(std::string& buffer) {
     pos += length;
   }
   buffer.resize(writer.written());
-  return dropped;
+  return true;
 }
 
 // The Windows-1252 characters of 0x80..0x9F; 0 marks the five bytes that
@@ -117,7 +137,8 @@ std::size_t plain_ascii_run(std::string_view bytes) {
 
 // Windows-1252 text grows when it becomes UTF-8, so it gets a new buffer; the
 // raw bytes are released as soon as it is built.
-DecodedCorpus decode_windows_1252(std::string bytes) {
+DecodedCorpus decode_windows_1252(std::string bytes, const std::function<bool()>& should_stop) {
+  ChunkedStop stop(should_stop);
   const std::string_view input = bytes;
   DecodedCorpus decoded;
   std::string& utf8 = decoded.utf8;
@@ -125,6 +146,7 @@ DecodedCorpus decode_windows_1252(std::string bytes) {
   bool after_cr = false;
   std::size_t pos = 0;
   while (pos < input.size()) {
+    if (stop.at(pos)) return {{}, decoded.dropped_bytes, true};
     if (const std::size_t run = plain_ascii_run(input.substr(pos)); run > 0) {
       const std::size_t skipped_lf = after_cr && input[pos] == '\n' ? 1 : 0;
       utf8.append(input.substr(pos + skipped_lf, run - skipped_lf));
@@ -158,10 +180,12 @@ CorpusEncoding encoding_from_choice(std::string_view choice) {
   return choice == "UTF-8" ? CorpusEncoding::utf8 : CorpusEncoding::windows_1252;
 }
 
-DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding) {
-  if (encoding == CorpusEncoding::windows_1252) return decode_windows_1252(std::move(bytes));
-  const std::uint64_t dropped = decode_utf8_in_place(bytes);
-  return {std::move(bytes), dropped};
+DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
+                                  const std::function<bool()>& should_stop) {
+  if (encoding == CorpusEncoding::windows_1252) return decode_windows_1252(std::move(bytes), should_stop);
+  std::uint64_t dropped = 0;
+  if (!decode_utf8_in_place(bytes, dropped, should_stop)) return {{}, dropped, true};
+  return {std::move(bytes), dropped, false};
 }
 
 std::uint64_t count_words(std::string_view utf8) {
