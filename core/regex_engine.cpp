@@ -101,17 +101,14 @@ constexpr long long kSlowCallNanoseconds = 20'000'000;
 // costs a look at the system's memory figures.
 constexpr std::size_t kGrowthCheckBytes = 1024 * 1024;
 
-// A UTF-8 code point takes at most this many bytes.
-constexpr std::uint64_t kMaxBytesPerCodePoint = 4;
-
 struct Regex::Compiled {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
   bool jit_compiled = false;
-  // A byte that every match contains, and the most bytes a match can span:
-  // a match can then only start within max_match_bytes before an occurrence
-  // of the byte. Set only where both are known for certain.
+  // A byte that every match contains, and the most code points a match can
+  // span: a match can then only start within max_match_code_points before an
+  // occurrence of the byte. Set only where both are known for certain.
   std::optional<unsigned char> required_byte;
-  std::uint64_t max_match_bytes = 0;
+  std::uint64_t max_match_code_points = 0;
 };
 
 namespace {
@@ -136,6 +133,8 @@ long long coarse_now_nanoseconds() {
   clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
   return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
 }
+
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 bool is_ascii_letter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -189,10 +188,9 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   // Without the JIT matching still works, only slower, so its failure is not
   // the pattern author's problem.
   compiled->jit_compiled = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
-  if (pattern.max_code_points != TranslatedPattern::kUnbounded &&
-      pattern.max_code_points < (std::uint64_t{1} << 32)) {
+  if (pattern.max_code_points != TranslatedPattern::kUnbounded) {
     compiled->required_byte = required_byte_of(code, pattern.pcre2_pattern);
-    compiled->max_match_bytes = pattern.max_code_points * kMaxBytesPerCodePoint;
+    compiled->max_match_code_points = pattern.max_code_points;
   }
   return Regex(std::move(compiled));
 }
@@ -234,7 +232,7 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, c
     return jit_match();
   };
   const auto next_character = [&](std::size_t pos) {
-    while (pos < length && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+    while (pos < length && is_continuation_byte(text[pos])) ++pos;
     return pos;
   };
 
@@ -251,9 +249,14 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, c
     if (skip) {
       const void* found = start < length ? std::memchr(text.data() + start, *compiled.required_byte, length - start) : nullptr;
       if (found == nullptr) break;
+      // A match holding the byte at required_at starts at most
+      // max_match_code_points - 1 characters before it.
       const std::size_t required_at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-      if (required_at + 1 > compiled.max_match_bytes) {
-        first = std::max(start, next_character(required_at + 1 - compiled.max_match_bytes));
+      first = required_at;
+      for (std::uint64_t back = compiled.max_match_code_points - 1; back > 0 && first > start; --back) {
+        do {
+          --first;
+        } while (first > start && is_continuation_byte(text[first]));
       }
       last = required_at;
     }
