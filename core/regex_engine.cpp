@@ -90,10 +90,11 @@ std::string describe_match_error(int error_code, std::uint32_t code_point_offset
 }  // namespace
 
 // How many start positions one call into PCRE2 may try. Calls are kept short
-// so that should_stop is heard regularly: a call starts with kStartWindow
-// bytes of start positions, and the span shrinks when calls take longer than
-// kSlowCall (an expression that backtracks heavily at every position) and
-// grows back when they are quick again.
+// so that should_stop is heard regularly whatever the expression: the first
+// call tries one position (one attempt may take up to the match limit), the
+// span doubles after every quick call up to kStartWindow bytes, and shrinks
+// when a call takes longer than kSlowCall (an expression that backtracks
+// heavily at every position).
 constexpr std::size_t kStartWindow = 4096;
 constexpr long long kSlowCallNanoseconds = 20'000'000;
 
@@ -238,7 +239,7 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, c
 
   const bool skip = options.skip_where_no_match_can_start && compiled.required_byte.has_value();
   CodePointCounter code_points(text);
-  std::size_t window = kStartWindow;
+  std::size_t window = 1;
   std::size_t start = 0;
   std::uint32_t empty_option = 0;  // PCRE2_NOTEMPTY_ATSTART right after an empty match at start
   while (start <= length) {
@@ -268,7 +269,7 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, c
     const long long call_took = coarse_now_nanoseconds() - call_started;
     if (call_took > kSlowCallNanoseconds) {
       window = std::max<std::size_t>(1, window / 16);
-    } else if (call_took == 0 && window < kStartWindow) {
+    } else if (call_took == 0 && window < kStartWindow) {  // under the clock's resolution
       window *= 2;
     }
     if (rc == PCRE2_ERROR_NOMATCH) {

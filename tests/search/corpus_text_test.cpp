@@ -94,6 +94,29 @@ TEST(DecodeDroppedBytes, CountsEveryByteLeftOut) {
   }
 }
 
+// A search nobody waits for any more lets go of a big file between chunks,
+// in both encodings; a stop never asked for changes nothing.
+TEST(DecodeStop, EndsBetweenChunksAndLeavesNoText) {
+  std::string bytes;
+  while (bytes.size() < 3'500'000) bytes += "caf\xC3\xA9 na\xEF\xBD\xA5ve\r\n";
+  for (const CorpusEncoding encoding : {CorpusEncoding::utf8, CorpusEncoding::windows_1252}) {
+    int asked = 0;
+    const DecodedCorpus stopped = decode_corpus_bytes(bytes, encoding, [&] { return ++asked == 2; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.utf8.empty());
+    EXPECT_EQ(asked, 2);
+
+    int asked_without_stop = 0;
+    const DecodedCorpus whole = decode_corpus_bytes(bytes, encoding, [&] { return ++asked_without_stop < 0; });
+    const DecodedCorpus plain = decode_corpus_bytes(bytes, encoding);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.utf8, plain.utf8);
+    EXPECT_EQ(whole.dropped_bytes, plain.dropped_bytes);
+    EXPECT_GE(asked_without_stop, 3);   // a few times over 3.5 MB...
+    EXPECT_LE(asked_without_stop, 10);  // ...not at every character
+  }
+}
+
 TEST(DecodeUtf8, OutputIsAlwaysValid) {
   // Every two-byte combination, with a valid tail, must decode to valid UTF-8.
   std::string bytes;
