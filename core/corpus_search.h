@@ -1,5 +1,6 @@
-// The corpus search: one background worker per search, and the GUI-thread
-// side that starts it and installs what it finds.
+// The corpus search: one background worker per search (which searches on a
+// pool of threads of its own), and the GUI-thread side that starts it and
+// installs what it finds.
 //
 // Design (who writes AnalysisState): the worker never touches the state. It
 // builds each file's outputs privately (FileSearchResult) and posts them with

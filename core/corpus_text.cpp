@@ -1,6 +1,7 @@
 #include "core/corpus_text.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/text.h"
@@ -31,13 +32,29 @@ class ChunkedStop {
 
 bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Eight bytes as one word, the first byte lowest.
+std::uint64_t load_block(const void* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The high bit of every byte of an all-ASCII block that is whitespace
+// (0x09..0x0D or 0x1C..0x20, the set of kAsciiWhitespace below). Adding
+// 0x80 - n sets a byte's high bit exactly when it is at least n, and no
+// ASCII byte carries into the next.
+std::uint64_t ascii_whitespace_bytes(std::uint64_t block) {
+  const auto at_least = [block](std::uint64_t n) { return (block + kOnes * (0x80 - n)) & kHighBits; };
+  return (at_least(0x09) & ~at_least(0x0E)) | (at_least(0x1C) & ~at_least(0x21));
+}
+
 // True when none of the 8 bytes at p is above 0x7F or a CR: such a block
 // needs neither UTF-8 validation nor line-end translation.
 bool is_plain_ascii_block(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t word = load_block(p);
   const std::uint64_t cr_diff = word ^ (kOnes * '\r');
   const bool has_cr = ((cr_diff - kOnes) & ~cr_diff & kHighBits) != 0;
   return (word & kHighBits) == 0 && !has_cr;
@@ -193,6 +210,18 @@ std::uint64_t count_words(std::string_view utf8) {
   bool in_word = false;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    // Eight ASCII bytes at once: the words that start among them.
+    if (utf8.size() - pos >= 8) {
+      const std::uint64_t block = load_block(utf8.data() + pos);
+      if ((block & kHighBits) == 0) {
+        const std::uint64_t non_space = ~ascii_whitespace_bytes(block) & kHighBits;
+        const std::uint64_t before = (non_space << 8) | (in_word ? 0x80u : 0u);
+        words += static_cast<std::uint64_t>(std::popcount(non_space & ~before));
+        in_word = (non_space >> 63) != 0;
+        pos += 8;
+        continue;
+      }
+    }
     const auto byte = static_cast<unsigned char>(utf8[pos]);
     bool whitespace;
     if (byte < 0x80) {
@@ -210,10 +239,22 @@ std::uint64_t count_words(std::string_view utf8) {
 CorpusText::CorpusText(std::string utf8) : utf8_(std::move(utf8)) {
   checkpoints_.reserve(utf8_.size() / kCheckpointStride + 1);
   std::size_t code_points = 0;
-  for (std::size_t pos = 0; pos < utf8_.size(); ++pos) {
-    if (is_continuation_byte(static_cast<unsigned char>(utf8_[pos]))) continue;
-    if (code_points % kCheckpointStride == 0) checkpoints_.push_back(pos);
-    ++code_points;
+  std::size_t pos = 0;
+  while (pos < utf8_.size()) {
+    // Eight bytes at once where no checkpoint can fall among them.
+    const std::size_t into_stride = code_points % kCheckpointStride;
+    if (utf8_.size() - pos >= 8 && into_stride != 0 && into_stride + 8 <= kCheckpointStride) {
+      const std::uint64_t block = load_block(utf8_.data() + pos);
+      const std::uint64_t continuation = block & ~(block << 1) & kHighBits;
+      code_points += 8 - static_cast<std::size_t>(std::popcount(continuation));
+      pos += 8;
+      continue;
+    }
+    if (!is_continuation_byte(static_cast<unsigned char>(utf8_[pos]))) {
+      if (into_stride == 0) checkpoints_.push_back(pos);
+      ++code_points;
+    }
+    ++pos;
   }
   checkpoints_.shrink_to_fit();
   length_ = code_points;

@@ -4,6 +4,9 @@
 // searches, and it is the most compact form for the scripts our users work
 // in. Users count in code points, so CorpusText keeps a sparse index from
 // code-point offsets to byte offsets for cutting contexts.
+//
+// Thread safety: a CorpusText is immutable once built, so any number of
+// threads may read it at once; the free functions share no state.
 #pragma once
 
 #include <cstddef>
