@@ -240,6 +240,7 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, c
   const bool skip = options.skip_where_no_match_can_start && compiled.required_byte.has_value();
   CodePointCounter code_points(text);
   std::size_t window = 1;
+  long long previous_call_ended = coarse_now_nanoseconds();
   std::size_t start = 0;
   std::uint32_t empty_option = 0;  // PCRE2_NOTEMPTY_ATSTART right after an empty match at start
   while (start <= length) {
@@ -264,9 +265,12 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, c
     const std::uint32_t match_options = PCRE2_NO_UTF_CHECK | (first == start ? empty_option : 0u);
     last = std::min(last, first + window);
     pcre2_set_offset_limit(resources.context.get(), last);
-    const long long call_started = coarse_now_nanoseconds();
     const int rc = match_from(first, match_options);
-    const long long call_took = coarse_now_nanoseconds() - call_started;
+    // The time since the previous call ended: this call, and the little
+    // bookkeeping before it.
+    const long long call_ended = coarse_now_nanoseconds();
+    const long long call_took = call_ended - previous_call_ended;
+    previous_call_ended = call_ended;
     if (call_took > kSlowCallNanoseconds) {
       window = std::max<std::size_t>(1, window / 16);
     } else if (call_took == 0 && window < kStartWindow) {  // under the clock's resolution
