@@ -1,6 +1,6 @@
 // How much memory the process may still take before the system refuses it or
 // ends the process: the smaller of the system's available memory and what is
-// left under the process's control-group limit, if it has one.
+// left under the process's control-group limit (v1 or v2), if it has one.
 //
 // Thread safety: a free function reading the system's figures; safe from any
 // thread.
