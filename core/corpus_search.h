@@ -1,5 +1,6 @@
-// The corpus search: one background worker per search, and the GUI-thread
-// side that starts it and installs what it finds.
+// The corpus search: one background worker per search (which searches on a
+// pool of threads of its own), and the GUI-thread side that starts it and
+// installs what it finds.
 //
 // Design (who writes AnalysisState): the worker never touches the state. It
 // builds each file's outputs privately (FileSearchResult) and posts them with
@@ -39,6 +40,7 @@ struct SearchRequest {
   std::vector<std::pair<std::string, std::string>> corpus;                  // file name, path
   std::string encoding_choice = "UTF-8";                                    // "UTF-8" or "ANSI"
   bool case_sensitive = false;                                              // the "Case" box
+  unsigned threads = 0;  // threads that search at once; 0: one per processor this process may use
 };
 
 SearchRequest make_search_request(const AnalysisState& state, std::string encoding_choice,
@@ -82,8 +84,13 @@ class SearchSink {
 };
 
 // The whole body of the worker thread: reads, decodes and searches every file
-// of the request in order, posting progress, each file's outputs, and the
-// completion or the failure.
+// of the request, posting progress, each file's outputs, and the completion
+// or the failure, in file order.
+//
+// Files, and the labels within a file, are searched on a pool of threads
+// that lives for this call; the notices come out as from one thread going
+// through the files in order. The sink is called from the pool's threads,
+// but never from two at once.
 void _perform_search_and_index(const SearchRequest& request, SearchSink& sink);
 
 // Runs a callable on the GUI thread, after those posted before it. Called on

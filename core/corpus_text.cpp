@@ -1,6 +1,7 @@
 #include "core/corpus_text.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/text.h"
@@ -11,15 +12,49 @@ namespace {
 
 constexpr std::size_t kCheckpointStride = 128;
 
+// Decoding asks whether to stop after every chunk of this many input bytes.
+constexpr std::size_t kDecodeChunk = 1024 * 1024;
+
+// Asks should_stop each time the input position passes another chunk.
+class ChunkedStop {
+ public:
+  explicit ChunkedStop(const std::function<bool()>& should_stop) : should_stop_(should_stop) {}
+  bool at(std::size_t pos) {
+    if (pos < next_check_) return false;
+    next_check_ = pos + kDecodeChunk;
+    return should_stop_ && should_stop_();
+  }
+
+ private:
+  const std::function<bool()>& should_stop_;
+  std::size_t next_check_ = kDecodeChunk;
+};
+
 bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Eight bytes as one word, the first byte lowest.
+std::uint64_t load_block(const void* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The high bit of every byte of an all-ASCII block that is whitespace
+// (0x09..0x0D or 0x1C..0x20, the set of kAsciiWhitespace below). Adding
+// 0x80 - n sets a byte's high bit exactly when it is at least n, and no
+// ASCII byte carries into the next.
+std::uint64_t ascii_whitespace_bytes(std::uint64_t block) {
+  const auto at_least = [block](std::uint64_t n) { return (block + kOnes * (0x80 - n)) & kHighBits; };
+  return (at_least(0x09) & ~at_least(0x0E)) | (at_least(0x1C) & ~at_least(0x21));
+}
 
 // True when none of the 8 bytes at p is above 0x7F or a CR: such a block
 // needs neither UTF-8 validation nor line-end translation.
 bool is_plain_ascii_block(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t word = load_block(p);
   const std::uint64_t cr_diff = word ^ (kOnes * '\r');
   const bool has_cr = ((cr_diff - kOnes) & ~cr_diff & kHighBits) != 0;
   return (word & kHighBits) == 0 && !has_cr;
@@ -59,13 +94,15 @@ class LineEndWriter {
   bool after_cr_ = false;
 };
 
-std::uint64_t decode_utf8_in_place(std::string& buffer) {
-  std::uint64_t dropped = 0;
+// False when stopped.
+bool decode_utf8_in_place(std::string& buffer, std::uint64_t& dropped, const std::function<bool()>& should_stop) {
+  ChunkedStop stop(should_stop);
   auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
   const std::size_t size = buffer.size();
   LineEndWriter writer(bytes);
   std::size_t pos = 0;
   while (pos < size) {
+    if (stop.at(pos)) return false;
     if (size - pos >= 8 && is_plain_ascii_block(bytes + pos) &&
         !(writer.after_cr() && bytes[pos] == '\n')) {
       writer.plain(bytes + pos, 8);
@@ -88,7 +125,7 @@ std::uint64_t decode_utf8_in_place(std::string& buffer) {
     pos += length;
   }
   buffer.resize(writer.written());
-  return dropped;
+  return true;
 }
 
 // The Windows-1252 characters of 0x80..0x9F; 0 marks the five bytes that
@@ -117,7 +154,8 @@ std::size_t plain_ascii_run(std::string_view bytes) {
 
 // Windows-1252 text grows when it becomes UTF-8, so it gets a new buffer; the
 // raw bytes are released as soon as it is built.
-DecodedCorpus decode_windows_1252(std::string bytes) {
+DecodedCorpus decode_windows_1252(std::string bytes, const std::function<bool()>& should_stop) {
+  ChunkedStop stop(should_stop);
   const std::string_view input = bytes;
   DecodedCorpus decoded;
   std::string& utf8 = decoded.utf8;
@@ -125,6 +163,7 @@ DecodedCorpus decode_windows_1252(std::string bytes) {
   bool after_cr = false;
   std::size_t pos = 0;
   while (pos < input.size()) {
+    if (stop.at(pos)) return {{}, decoded.dropped_bytes, true};
     if (const std::size_t run = plain_ascii_run(input.substr(pos)); run > 0) {
       const std::size_t skipped_lf = after_cr && input[pos] == '\n' ? 1 : 0;
       utf8.append(input.substr(pos + skipped_lf, run - skipped_lf));
@@ -158,10 +197,12 @@ CorpusEncoding encoding_from_choice(std::string_view choice) {
   return choice == "UTF-8" ? CorpusEncoding::utf8 : CorpusEncoding::windows_1252;
 }
 
-DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding) {
-  if (encoding == CorpusEncoding::windows_1252) return decode_windows_1252(std::move(bytes));
-  const std::uint64_t dropped = decode_utf8_in_place(bytes);
-  return {std::move(bytes), dropped};
+DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
+                                  const std::function<bool()>& should_stop) {
+  if (encoding == CorpusEncoding::windows_1252) return decode_windows_1252(std::move(bytes), should_stop);
+  std::uint64_t dropped = 0;
+  if (!decode_utf8_in_place(bytes, dropped, should_stop)) return {{}, dropped, true};
+  return {std::move(bytes), dropped, false};
 }
 
 std::uint64_t count_words(std::string_view utf8) {
@@ -169,6 +210,18 @@ std::uint64_t count_words(std::string_view utf8) {
   bool in_word = false;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    // Eight ASCII bytes at once: the words that start among them.
+    if (utf8.size() - pos >= 8) {
+      const std::uint64_t block = load_block(utf8.data() + pos);
+      if ((block & kHighBits) == 0) {
+        const std::uint64_t non_space = ~ascii_whitespace_bytes(block) & kHighBits;
+        const std::uint64_t before = (non_space << 8) | (in_word ? 0x80u : 0u);
+        words += static_cast<std::uint64_t>(std::popcount(non_space & ~before));
+        in_word = (non_space >> 63) != 0;
+        pos += 8;
+        continue;
+      }
+    }
     const auto byte = static_cast<unsigned char>(utf8[pos]);
     bool whitespace;
     if (byte < 0x80) {
@@ -186,10 +239,22 @@ std::uint64_t count_words(std::string_view utf8) {
 CorpusText::CorpusText(std::string utf8) : utf8_(std::move(utf8)) {
   checkpoints_.reserve(utf8_.size() / kCheckpointStride + 1);
   std::size_t code_points = 0;
-  for (std::size_t pos = 0; pos < utf8_.size(); ++pos) {
-    if (is_continuation_byte(static_cast<unsigned char>(utf8_[pos]))) continue;
-    if (code_points % kCheckpointStride == 0) checkpoints_.push_back(pos);
-    ++code_points;
+  std::size_t pos = 0;
+  while (pos < utf8_.size()) {
+    // Eight bytes at once where no checkpoint can fall among them.
+    const std::size_t into_stride = code_points % kCheckpointStride;
+    if (utf8_.size() - pos >= 8 && into_stride != 0 && into_stride + 8 <= kCheckpointStride) {
+      const std::uint64_t block = load_block(utf8_.data() + pos);
+      const std::uint64_t continuation = block & ~(block << 1) & kHighBits;
+      code_points += 8 - static_cast<std::size_t>(std::popcount(continuation));
+      pos += 8;
+      continue;
+    }
+    if (!is_continuation_byte(static_cast<unsigned char>(utf8_[pos]))) {
+      if (into_stride == 0) checkpoints_.push_back(pos);
+      ++code_points;
+    }
+    ++pos;
   }
   checkpoints_.shrink_to_fit();
   length_ = code_points;

@@ -4,10 +4,14 @@
 // searches, and it is the most compact form for the scripts our users work
 // in. Users count in code points, so CorpusText keeps a sparse index from
 // code-point offsets to byte offsets for cutting contexts.
+//
+// Thread safety: a CorpusText is immutable once built, so any number of
+// threads may read it at once; the free functions share no state.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +30,17 @@ CorpusEncoding encoding_from_choice(std::string_view choice);
 // Then CR LF and lone CR become LF. Never fails, but says how many bytes it
 // dropped: a file read in the wrong encoding loses most of its accented
 // words this way, and the user has to be told.
+//
+// should_stop, when given, is asked between chunks of a mebibyte: a stop
+// leaves the text incomplete and says so, so that a search nobody waits for
+// lets go of a big file's memory at once.
 struct DecodedCorpus {
   std::string utf8;
   std::uint64_t dropped_bytes = 0;
+  bool stopped = false;
 };
-DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding);
+DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
+                                  const std::function<bool()>& should_stop = {});
 
 // Number of maximal runs of non-whitespace characters (the program's
 // whitespace set). utf8 must be valid.

@@ -1,6 +1,8 @@
 #include "core/regex_engine.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -87,44 +89,74 @@ std::string describe_match_error(int error_code, std::uint32_t code_point_offset
 
 }  // namespace
 
-// Bytes of the text in which one call may start a match (see find_all).
+// How many start positions one call into PCRE2 may try. Calls are kept short
+// so that should_stop is heard regularly whatever the expression: the first
+// call tries one position (one attempt may take up to the match limit), the
+// span doubles after every quick call up to kStartWindow bytes, and shrinks
+// when a call takes longer than kSlowCall (an expression that backtracks
+// heavily at every position).
 constexpr std::size_t kStartWindow = 4096;
+constexpr long long kSlowCallNanoseconds = 20'000'000;
+
+// Span lists smaller than this grow without asking before_growth: asking
+// costs a look at the system's memory figures.
+constexpr std::size_t kGrowthCheckBytes = 1024 * 1024;
 
 struct Regex::Compiled {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
   bool jit_compiled = false;
+  // A byte that every match contains, and the most code points a match can
+  // span: a match can then only start within max_match_code_points before an
+  // occurrence of the byte. Set only where both are known for certain.
+  std::optional<unsigned char> required_byte;
+  std::uint64_t max_match_code_points = 0;
 };
 
-struct Regex::MatchState::Resources {
+namespace {
+
+// Match data, match context and JIT stack of one find_all call.
+struct MatchResources {
+  MatchResources() : match_data(pcre2_match_data_create(1, nullptr)), context(pcre2_match_context_create(nullptr)) {
+    // Only the whole match's offsets are read, so one pair suffices whatever
+    // the number of groups.
+    if (!match_data || !context) throw std::bad_alloc();
+    pcre2_set_match_limit(context.get(), kMatchLimit);
+    pcre2_set_depth_limit(context.get(), kDepthLimit);
+    pcre2_set_heap_limit(context.get(), kHeapLimitKibibytes);
+  }
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data;
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
   std::unique_ptr<pcre2_jit_stack, JitStackDeleter> large_jit_stack;  // made when first needed
 };
 
-Regex::MatchState::MatchState() = default;
-Regex::MatchState::MatchState(const MatchState&) {}
-Regex::MatchState::MatchState(MatchState&&) noexcept = default;
-Regex::MatchState& Regex::MatchState::operator=(const MatchState&) {
-  resources_.reset();
-  return *this;
+long long coarse_now_nanoseconds() {
+  timespec time{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+  return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
 }
-Regex::MatchState& Regex::MatchState::operator=(MatchState&&) noexcept = default;
-Regex::MatchState::~MatchState() = default;
 
-Regex::MatchState::Resources& Regex::MatchState::resources() {
-  if (resources_) return *resources_;
-  auto made = std::make_unique<Resources>();
-  // Only the whole match's offsets are read, so one pair suffices whatever
-  // the number of groups.
-  made->match_data.reset(pcre2_match_data_create(1, nullptr));
-  made->context.reset(pcre2_match_context_create(nullptr));
-  pcre2_set_match_limit(made->context.get(), kMatchLimit);
-  pcre2_set_depth_limit(made->context.get(), kDepthLimit);
-  pcre2_set_heap_limit(made->context.get(), kHeapLimitKibibytes);
-  if (!made->match_data || !made->context) throw std::bad_alloc();
-  resources_ = std::move(made);
-  return *resources_;
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+bool is_ascii_letter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The byte PCRE2 found that every match must contain, where a byte search
+// finds it exactly: an ASCII character other than a letter, which case
+// folding never pairs with another character. A positive look-ahead may be
+// where PCRE2 found it, beyond the match's end, so patterns with one (or a
+// look-behind, or \K) get none.
+std::optional<unsigned char> required_byte_of(const pcre2_code* code, std::string_view pattern) {
+  for (const std::string_view beyond_match : {"(?=", "(?<=", "\\K"}) {
+    if (pattern.find(beyond_match) != std::string_view::npos) return std::nullopt;
+  }
+  std::uint32_t has_required = 0;
+  std::uint32_t required = 0;
+  if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODETYPE, &has_required) != 0 || has_required != 1) return std::nullopt;
+  if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &required) != 0) return std::nullopt;
+  if (required >= 0x80 || is_ascii_letter(required)) return std::nullopt;
+  return static_cast<unsigned char>(required);
 }
+
+}  // namespace
 
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
   return compile(expression, case_sensitive, word_class_form_for_linked_pcre2());
@@ -157,26 +189,40 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   // Without the JIT matching still works, only slower, so its failure is not
   // the pattern author's problem.
   compiled->jit_compiled = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  if (pattern.max_code_points != TranslatedPattern::kUnbounded) {
+    compiled->required_byte = required_byte_of(code, pattern.pcre2_pattern);
+    compiled->max_match_code_points = pattern.max_code_points;
+  }
   return Regex(std::move(compiled));
 }
 
 std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans,
                                        const std::function<bool()>& should_stop) const {
+  FindOptions options;
+  options.should_stop = should_stop;
+  return find_all(text, spans, options);
+}
+
+std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, const FindOptions& options) const {
+  if (text.size() > kMaxTextCodePoints && count_code_points(text) > kMaxTextCodePoints) {
+    return Failure{"the text has more than " + std::to_string(kMaxTextCodePoints) +
+                   " characters, the most a match position can count"};
+  }
   const Compiled& compiled = *compiled_;
-  MatchState::Resources& resources = match_state_.resources();
+  MatchResources resources;
   pcre2_match_data* match_data = resources.match_data.get();
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   const std::size_t length = text.size();
 
-  // One attempt from start. The JIT's fast path skips the checks that
+  // One call from start. The JIT's fast path skips the checks that
   // pcre2_match repeats on every call.
-  const auto match_from = [&](std::size_t start, std::uint32_t options) {
+  const auto match_from = [&](std::size_t start, std::uint32_t match_options) {
     if (!compiled.jit_compiled) {
-      return pcre2_match(compiled.code.get(), subject, length, start, options, match_data,
+      return pcre2_match(compiled.code.get(), subject, length, start, match_options, match_data,
                          resources.context.get());
     }
     const auto jit_match = [&] {
-      return pcre2_jit_match(compiled.code.get(), subject, length, start, options, match_data,
+      return pcre2_jit_match(compiled.code.get(), subject, length, start, match_options, match_data,
                              resources.context.get());
     };
     const int rc = jit_match();
@@ -186,36 +232,72 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans,
     pcre2_jit_stack_assign(resources.context.get(), nullptr, resources.large_jit_stack.get());
     return jit_match();
   };
+  const auto next_character = [&](std::size_t pos) {
+    while (pos < length && is_continuation_byte(text[pos])) ++pos;
+    return pos;
+  };
 
+  const bool skip = options.skip_where_no_match_can_start && compiled.required_byte.has_value();
   CodePointCounter code_points(text);
+  std::size_t window = 1;
+  long long previous_call_ended = coarse_now_nanoseconds();
   std::size_t start = 0;
-  std::uint32_t options = PCRE2_NO_UTF_CHECK;
+  std::uint32_t empty_option = 0;  // PCRE2_NOTEMPTY_ATSTART right after an empty match at start
   while (start <= length) {
-    if (should_stop && should_stop()) break;
-    // A call may only start a match within a window of the text, so that
-    // should_stop is heard regularly even while PCRE2 scans a long stretch
-    // in which nothing matches.
-    const std::size_t window_end = std::min(length, start + kStartWindow);
-    pcre2_set_offset_limit(resources.context.get(), window_end);
-    const int rc = match_from(start, options);
+    if (options.should_stop && options.should_stop()) break;
+    // The first and last position this call may start a match at.
+    std::size_t first = start;
+    std::size_t last = length;
+    if (skip) {
+      const void* found = start < length ? std::memchr(text.data() + start, *compiled.required_byte, length - start) : nullptr;
+      if (found == nullptr) break;
+      // A match holding the byte at required_at starts at most
+      // max_match_code_points - 1 characters before it.
+      const std::size_t required_at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      first = required_at;
+      for (std::uint64_t back = compiled.max_match_code_points - 1; back > 0 && first > start; --back) {
+        do {
+          --first;
+        } while (first > start && is_continuation_byte(text[first]));
+      }
+      last = required_at;
+    }
+    const std::uint32_t match_options = PCRE2_NO_UTF_CHECK | (first == start ? empty_option : 0u);
+    last = std::min(last, first + window);
+    pcre2_set_offset_limit(resources.context.get(), last);
+    const int rc = match_from(first, match_options);
+    // The time since the previous call ended: this call, and the little
+    // bookkeeping before it.
+    const long long call_ended = coarse_now_nanoseconds();
+    const long long call_took = call_ended - previous_call_ended;
+    previous_call_ended = call_ended;
+    if (call_took > kSlowCallNanoseconds) {
+      window = std::max<std::size_t>(1, window / 16);
+    } else if (call_took == 0 && window < kStartWindow) {  // under the clock's resolution
+      window *= 2;
+    }
     if (rc == PCRE2_ERROR_NOMATCH) {
-      if (window_end == length) break;
-      // No match starts anywhere up to window_end: go on after it, at the
-      // next character.
-      start = window_end + 1;
-      while (start < length && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-      options = PCRE2_NO_UTF_CHECK;
+      if (last == length) break;
+      // No match starts anywhere up to last: go on at the next character.
+      start = next_character(last + 1);
+      empty_option = 0;
       continue;
     }
-    if (rc < 0) return Failure{describe_match_error(rc, code_points.at(start))};
+    if (rc < 0) return Failure{describe_match_error(rc, code_points.at(first))};
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data);
+    if (spans.size() == spans.capacity() && options.before_growth) {
+      const std::size_t grown = std::max<std::size_t>(1, spans.capacity() * 2);
+      if (grown * sizeof(MatchSpan) >= kGrowthCheckBytes) {
+        if (std::optional<Failure> failure = options.before_growth(grown * sizeof(MatchSpan), spans.size())) return failure;
+      }
+      spans.reserve(grown);
+    }
     const std::uint32_t match_start = code_points.at(ovector[0]);
     spans.push_back({match_start, code_points.at(ovector[1])});
     // Right after an empty match at p, an empty match at p is refused but a
     // non-empty one is taken; failing both, PCRE2 goes on from p + 1 within
     // the same call, just as a new search from there would.
-    const bool empty = ovector[0] == ovector[1];
-    options = PCRE2_NO_UTF_CHECK | (empty ? PCRE2_NOTEMPTY_ATSTART : 0u);
+    empty_option = ovector[0] == ovector[1] ? PCRE2_NOTEMPTY_ATSTART : 0u;
     start = ovector[1];
   }
   return std::nullopt;

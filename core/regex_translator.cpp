@@ -219,13 +219,13 @@ class Translator {
         word_form_(word_form) {}
 
   TranslatedPattern run() {
-    parse_alternation(/*depth=*/0);
+    const Width width = parse_alternation(/*depth=*/0);
     if (!at_end()) fail("unbalanced parenthesis", pos_);
     std::uint32_t options = PCRE2_ALT_CIRCUMFLEX;  // (?m)^ matches after a final LF too
     if (flags_ & kIgnoreCase) options |= PCRE2_CASELESS;
     if (flags_ & kMultiline) options |= PCRE2_MULTILINE;
     if (flags_ & kDotAll) options |= PCRE2_DOTALL;
-    return {std::move(out_), options};
+    return {std::move(out_), options, width.max};
   }
 
  private:

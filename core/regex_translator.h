@@ -15,8 +15,12 @@
 namespace quorvel {
 
 struct TranslatedPattern {
+  static constexpr std::uint64_t kUnbounded = UINT64_MAX;
   std::string pcre2_pattern;    // UTF-8, to compile with the options below
   std::uint32_t pcre2_options;  // PCRE2_* compile options beyond UTF and UCP
+  // The most code points a match can span (look-arounds excluded); the
+  // engine uses it to skip text where no match can start.
+  std::uint64_t max_code_points = kUnbounded;
 };
 
 // How \w, \W, \b and \B reach PCRE2. Up to 10.42, PCRE2's own \w under UCP

@@ -94,6 +94,29 @@ TEST(DecodeDroppedBytes, CountsEveryByteLeftOut) {
   }
 }
 
+// A search nobody waits for any more lets go of a big file between chunks,
+// in both encodings; a stop never asked for changes nothing.
+TEST(DecodeStop, EndsBetweenChunksAndLeavesNoText) {
+  std::string bytes;
+  while (bytes.size() < 3'500'000) bytes += "caf\xC3\xA9 na\xEF\xBD\xA5ve\r\n";
+  for (const CorpusEncoding encoding : {CorpusEncoding::utf8, CorpusEncoding::windows_1252}) {
+    int asked = 0;
+    const DecodedCorpus stopped = decode_corpus_bytes(bytes, encoding, [&] { return ++asked == 2; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_TRUE(stopped.utf8.empty());
+    EXPECT_EQ(asked, 2);
+
+    int asked_without_stop = 0;
+    const DecodedCorpus whole = decode_corpus_bytes(bytes, encoding, [&] { return ++asked_without_stop < 0; });
+    const DecodedCorpus plain = decode_corpus_bytes(bytes, encoding);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.utf8, plain.utf8);
+    EXPECT_EQ(whole.dropped_bytes, plain.dropped_bytes);
+    EXPECT_GE(asked_without_stop, 3);   // a few times over 3.5 MB...
+    EXPECT_LE(asked_without_stop, 10);  // ...not at every character
+  }
+}
+
 TEST(DecodeUtf8, OutputIsAlwaysValid) {
   // Every two-byte combination, with a valid tail, must decode to valid UTF-8.
   std::string bytes;
@@ -115,6 +138,18 @@ struct WordCase {
   std::uint64_t words;
 };
 
+// "ab" before every ASCII character from 0x01 to 0x7F: only the ten
+// whitespace ones (0x09..0x0D, 0x1C..0x20) end a word, and the text ends in
+// a word, so eleven words, whichever eight-byte blocks they straddle.
+std::string every_ascii_character_after_ab() {
+  std::string text;
+  for (int c = 1; c < 0x80; ++c) {
+    text += "ab";
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
 class WordCountTest : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(WordCountTest, CountsRunsOfNonWhitespace) {
@@ -129,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"unicode_separators", "a\xC2\xA0" "b\xE2\x80\x83" "c\xE3\x80\x80" "d\xC2\x85" "e", 5},
                       WordCase{"zero_width_space_joins", "a\xE2\x80\x8B" "b", 1},
                       WordCase{"bom_joins_first_word", "\xEF\xBB\xBF hello", 2},
-                      WordCase{"punctuation_is_a_word", "one , two", 3}),
+                      WordCase{"punctuation_is_a_word", "one , two", 3},
+                      WordCase{"every_ascii_character", every_ascii_character_after_ab(), 11},
+                      WordCase{"words_across_blocks", "abcdefghijklmnop qrstuvw\xC3\xA9xyz0123456 789", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Text of mixed widths (1 to 4 bytes per code point), long enough for many

@@ -189,6 +189,57 @@ TEST(SearchWorker, StopsBetweenFilesWhenAsked) {
   EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt"}));
 }
 
+// However many threads search, the notices come out as from one thread going
+// through the files in order. The early files are the big ones, so later
+// files finish first; one file in the middle cannot be read, and one label
+// fails on another file in a later run.
+TEST(SearchWorker, ThreadsPostFilesInOrderAndAFailureAfterTheFilesBeforeIt) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> corpus;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    corpus.emplace_back(name, dir.write(name, std::string(static_cast<std::size_t>(8 - i) * 20000, 'x') + " ab"));
+  }
+  const std::vector<std::pair<std::string, std::vector<std::string>>> labels = {
+      {"X", {"x+"}}, {"BAD", {"("}}, {"AB", {"a", "b"}}, {"W", {"\\w+"}}};
+  std::vector<std::string> in_order{"p0"};
+  for (int i = 0; i < 8; ++i) {
+    in_order.push_back("file f" + std::to_string(i) + ".txt");
+    in_order.push_back(progress_text((i + 1) * 100.0 / 8));
+  }
+  in_order.push_back("done");
+
+  for (const unsigned threads : {1u, 2u, 5u}) {
+    SearchRequest request = request_for(labels, corpus);
+    request.threads = threads;
+    RecordingSink sink;
+    _perform_search_and_index(request, sink);
+    EXPECT_EQ(sink.summary(), in_order) << threads << " threads";
+    ASSERT_EQ(sink.lines.size(), 8u);
+    EXPECT_EQ(*sink.file(7).spans.find("AB")->get(), (SpanList{{20001, 20002}, {20002, 20003}}));
+    EXPECT_EQ(*sink.file(3).spans.find("W")->get(), (SpanList{{0, 100000}, {100001, 100003}}));
+
+    request.corpus[5].second = (dir.path() / "missing.txt").string();
+    RecordingSink unreadable;
+    _perform_search_and_index(request, unreadable);
+    std::vector<std::string> expected(in_order.begin(), in_order.begin() + 11);
+    expected.push_back("fail: No such file or directory: " + request.corpus[5].second);
+    EXPECT_EQ(unreadable.summary(), expected) << threads << " threads";
+    EXPECT_EQ(unreadable.lines.size(), 5u) << threads << " threads";
+
+    // The earliest failing label is the one reported, after the lines of the
+    // labels before it.
+    request.corpus = corpus;
+    request.pattern_set = {{"BAD", {"("}}, {"SLOW", {"(x+x+)+b"}}, {"ALSO_SLOW", {"(x+)+b"}}};
+    RecordingSink failing;
+    _perform_search_and_index(request, failing);
+    const std::vector<std::string> summary = failing.summary();
+    ASSERT_EQ(summary.size(), 2u) << threads << " threads";
+    EXPECT_NE(summary[1].find("Pattern '(x+x+)+b' failed on file f0.txt"), std::string::npos) << summary[1];
+    EXPECT_EQ(failing.lines.size(), 1u);
+  }
+}
+
 TEST(SearchRequest, IsASnapshotOfTheInputs) {
   AnalysisState state;
   state.patterns.assign("A", {"a", "b"});
