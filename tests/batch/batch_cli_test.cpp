@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/batch/batch_test_support.h"
+#include "tests/foundation/shell_command.h"
 #include "tests/foundation/temp_dir.h"
 
 namespace quorvel {
@@ -16,20 +17,8 @@ namespace {
 
 using testing::file_content;
 using testing::TempDir;
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-std::string shell_quoted(const std::string& arg) {
-  std::string quoted = "'";
-  quoted += replace_all(arg, "'", "'\\''");
-  quoted += "'";
-  return quoted;
-}
+using testing::replace_all;
+using testing::shell_quoted;
 
 struct ProcessRun {
   int status;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/foundation/shell_command.h"
 #include "tests/foundation/temp_dir.h"
 
 namespace quorvel {
@@ -23,26 +24,14 @@ namespace {
 
 using nlohmann::json;
 using testing::TempDir;
+using testing::replace_all;
+using testing::shell_quoted;
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
   return content.str();
-}
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-std::string shell_quoted(const std::string& arg) {
-  std::string quoted = "'";
-  quoted += replace_all(arg, "'", "'\\''");
-  quoted += "'";
-  return quoted;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
