@@ -413,10 +413,16 @@ class Translator {
     if (take_if('?')) {
       out_ += '?';
     } else if (take_if('+')) {
-      out_ += '+';
-      // A possessive group is an atomic group to PCRE2, whatever the
-      // dialect item it came from.
-      if (out_[last_emitted_at] == '(') has_atomic_group_ = true;
+      if (out_[last_emitted_at] == '(') {
+        // X{m,n}+ is (?>X{m,n}). PCRE2's own possessive groups lose the
+        // empty match after an empty match even in its interpreter, as in
+        // (?:.*?)++; the atomic form does not.
+        out_.insert(last_emitted_at, "(?>");
+        out_ += ')';
+        has_atomic_group_ = true;
+      } else {
+        out_ += '+';
+      }
     }
     last->kind = ItemKind::repeated;
     last->width = {saturating_multiply(last->width.min, repeat->min),

@@ -43,9 +43,10 @@ WordClassForm word_class_form_for_linked_pcre2();
 bool jit_mishandles_atomic_groups(std::string_view pcre2_version);
 
 // The deepest nesting of groups an expression may have. PCRE2 allows 250
-// levels; the translator's own groups (case sets, word boundaries) may add a
-// few, and each level costs the translator about a kilobyte of stack.
-constexpr int kMaxGroupNesting = 200;
+// levels, and the translation may double the dialect's depth (a possessive
+// group becomes an atomic group around a repeat) and add up to three levels
+// inside (case sets, word boundaries). The parser recurses once per level.
+constexpr int kMaxGroupNesting = 120;
 
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive);
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive,

@@ -413,10 +413,13 @@ std::vector<std::string> hostile_expressions() {
   for (char32_t c = 0x100; c < 0x100 + 20000; ++c) append_utf8(long_class, c);
   long_class += "]";
   return {
-      repeated("(", 8100), repeated("(?:", 8100), repeated(")", 8100), repeated("(", 200) + repeated(")", 200),
-      repeated("(", 201) + repeated(")", 201), repeated("(?<=", 300) + "a" + repeated(")", 300),
-      "(?<=(?<=(?<=a)b)c)d", repeated("(?i:", 199) + "i" + repeated(")", 199),
-      repeated("(?>", 199) + "\\b" + repeated(")", 199), "a{65535}{65535}", "(a{65535}){65535}",
+      repeated("(", 8100), repeated("(?:", 8100), repeated(")", 8100),
+      repeated("(", kMaxGroupNesting) + repeated(")", kMaxGroupNesting),
+      repeated("(", kMaxGroupNesting + 1) + repeated(")", kMaxGroupNesting + 1),
+      repeated("(?<=", 300) + "a" + repeated(")", 300), "(?<=(?<=(?<=a)b)c)d",
+      repeated("(?i:", kMaxGroupNesting) + "[^a-z]++" + repeated(")++", kMaxGroupNesting),
+      repeated("(?>", kMaxGroupNesting) + "\\b" + repeated(")*+", kMaxGroupNesting), "a{65535}{65535}",
+      "(a{65535}){65535}",
       "(?:a{1000}){1000}", "a{99999999999999999999}", "a{2,1}", long_class, "[^" + long_class.substr(1),
       "\xff", "a\xc3(", "\xe2\x82", "[\xed\xa0\x80]", "\\N{}", "\\N{LATIN SMALL LETTER A",
       "\\N{latin small letter a}", "\\N{ LATIN SMALL LETTER A }", "\\N{\xff}", "\\N{" + repeated("A", 10000) + "}",

@@ -50,6 +50,9 @@ const ShapeCase kJitShapes[] = {
     {"(?>[a-z]*|(?:x)*){1,3}?ing", "sleeping", {}},
     // Possessive group of a lazy repeat after an atomic one: the JIT finds nothing.
     {"(?>\\w+?)(?:e?)++d\\b", "It was jumped.", {{10, 13}}},
+    // Possessive group of a lazy repeat: the JIT keeps only the first empty
+    // match, and even the interpreter skips the one after it.
+    {"(?:.*?)++", "ab", {{0, 0}, {1, 1}, {2, 2}}},
 };
 
 TEST(RegexJitShapes, MatchAsTheInterpreterDoes) {
@@ -89,9 +92,9 @@ TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
     const char* description;
   };
   const DeepCase cases[] = {
-      {repeated("(", 8100), "too deeply nested at position 200"},
-      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 600"},
-      {"x" + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 801"},
+      {repeated("(", 8100), "too deeply nested at position 120"},
+      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 360"},
+      {"x" + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 481"},
   };
   for (const DeepCase& c : cases) {
     const Result<Regex> regex = Regex::compile(c.expression, false);
@@ -101,14 +104,16 @@ TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
 }
 
 TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
-  // Caseless i and \b in the property form each add groups of their own.
-  const std::string deepest = repeated("(?:", kMaxGroupNesting) + "\\bi" + repeated(")", kMaxGroupNesting);
+  // Possessive groups, caseless classes and \b in the property form each
+  // add groups of their own.
+  const std::string deepest =
+      repeated("(?:", kMaxGroupNesting) + "\\b[a-z]++" + repeated(")++", kMaxGroupNesting);
   for (const WordClassForm form : {WordClassForm::pcre2_builtin, WordClassForm::unicode_properties}) {
     Result<Regex> regex = Regex::compile(deepest, false, form);
     ASSERT_TRUE(regex) << regex.failure();
     SpanList spans;
-    ASSERT_FALSE(regex.value().find_all("x İ", spans));
-    EXPECT_EQ(spans, (SpanList{{2, 3}}));
+    ASSERT_FALSE(regex.value().find_all("1 xİ", spans));
+    EXPECT_EQ(spans, (SpanList{{2, 4}}));
   }
 }
 
