@@ -295,6 +295,7 @@ struct CaptureGroup {
   std::u32string name;
   bool closed = false;
   Width width;
+  std::size_t pcre2_number = 0;  // the translation has groups of its own
 };
 
 class Translator {
@@ -835,9 +836,7 @@ class Translator {
       case ':': return parse_group_body(start, "(?:", flags_);
       case '=': return parse_lookaround(start, "(?=");
       case '!': return parse_lookaround(start, "(?!");
-      case '>':
-        has_atomic_group_ = true;
-        return parse_group_body(start, "(?>", flags_);
+      case '>': return parse_atomic_group(start);
       case '#': return skip_comment(start);
       case 'P': return parse_p_extension(start);
       case '<':
@@ -851,6 +850,22 @@ class Translator {
     }
     if (c == '-' || flag_bit(c) || c == 'L') return parse_flag_group(c, start, flags_may_follow);
     fail("unknown extension ?" + source_text(pos_ - 1, pos_), start);
+  }
+
+  // (?>X) is written (?=(X))\N: the look-ahead is atomic too, and the
+  // back-reference takes exactly the text X matched. PCRE2 10.42's JIT
+  // mishandles real atomic groups (with lazy repeats inside, above all) but
+  // not this form, so the expression keeps the JIT. In a look-behind the
+  // atomic group stays, and the expression goes to the interpreter.
+  Item parse_atomic_group(std::size_t start) {
+    if (lookbehind_group_floor_) {
+      has_atomic_group_ = true;
+      return parse_group_body(start, "(?>", flags_);
+    }
+    const std::size_t hidden_group = ++pcre2_groups_;
+    const Item item = parse_group_body(start, "(?:(?=(", flags_);
+    out_ += ")\\g{" + std::to_string(hidden_group) + "})";
+    return item;
   }
 
   Item skip_comment(std::size_t start) {
@@ -876,7 +891,7 @@ class Translator {
   }
 
   Item parse_capturing_group(std::size_t start, std::u32string name) {
-    groups_.push_back({std::move(name), false, {}});
+    groups_.push_back({std::move(name), false, {}, ++pcre2_groups_});
     const std::size_t index = groups_.size() - 1;
     const Item item = parse_group_body(start, "(", flags_);
     groups_[index].closed = true;
@@ -956,7 +971,7 @@ class Translator {
     if (lookbehind_group_floor_ && number > *lookbehind_group_floor_) {
       fail("cannot refer to group defined in the same lookbehind subpattern", start);
     }
-    out_ += "\\g{" + std::to_string(number) + "}";
+    out_ += "\\g{" + std::to_string(group.pcre2_number) + "}";
     return {ItemKind::other, group.width};
   }
 
@@ -1026,6 +1041,7 @@ class Translator {
   // parsed, if any.
   std::optional<std::size_t> lookbehind_group_floor_;
   int nesting_ = 0;  // groups open at pos_
+  std::size_t pcre2_groups_ = 0;  // capturing groups in out_
   bool has_atomic_group_ = false;  // to PCRE2: (?>...) or a possessive group
 };
 

@@ -18,8 +18,9 @@ struct TranslatedPattern {
   std::string pcre2_pattern;    // UTF-8, to compile with the options below
   std::uint32_t pcre2_options;  // PCRE2_* compile options beyond UTF and UCP
   // False when the pattern holds a shape that the linked PCRE2's JIT matches
-  // wrongly (see jit_mishandles_atomic_groups): it must then run on PCRE2's
-  // interpreter, which is slower but right.
+  // wrongly (see jit_mishandles_atomic_groups) and that the translator could
+  // not write another way: it must then run on PCRE2's interpreter, which
+  // is slower but right.
   bool jit_safe = true;
 };
 
@@ -43,10 +44,10 @@ WordClassForm word_class_form_for_linked_pcre2();
 bool jit_mishandles_atomic_groups(std::string_view pcre2_version);
 
 // The deepest nesting of groups an expression may have. PCRE2 allows 250
-// levels, and the translation may double the dialect's depth (a possessive
-// group becomes an atomic group around a repeat) and add up to three levels
-// inside (case sets, word boundaries). The parser recurses once per level.
-constexpr int kMaxGroupNesting = 120;
+// levels, and the translation may triple the dialect's depth (an atomic
+// group becomes three groups) and add up to three levels inside (case sets,
+// word boundaries). The parser recurses once per level.
+constexpr int kMaxGroupNesting = 80;
 
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive);
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive,

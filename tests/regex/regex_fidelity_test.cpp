@@ -63,16 +63,33 @@ TEST(RegexJitShapes, MatchAsTheInterpreterDoes) {
   }
 }
 
-TEST(RegexJitShapes, OnlyAtomicShapesLeaveTheJit) {
+// Atomic groups are written with a look-ahead and a hidden group; the
+// dialect's group numbers and names must still reach the right groups.
+const ShapeCase kRewrittenAtomicGroups[] = {
+    {"(?>(\\w)x)\\1", "axa bxc", {{0, 3}}},
+    {"(?>a)(b)\\1", "abb ab", {{0, 3}}},
+    {"(?>(?P<n>é))(?P=n)x", "ééx éx", {{0, 3}}},
+    {"(?>(?>a)(b))+\\1", "ababb", {{0, 5}}},
+    {"(?>x?)x", "x xx", {{2, 4}}},
+    {"(?>a*)*b", "aab b", {{0, 3}, {4, 5}}},
+};
+
+TEST(RegexJitShapes, RewrittenAtomicGroupsKeepTheirMeaning) {
+  for (const ShapeCase& c : kRewrittenAtomicGroups) {
+    EXPECT_EQ(spans_of(c.expression, c.text, false), c.spans) << c.expression << " on " << c.text;
+  }
+}
+
+TEST(RegexJitShapes, OnlyShapesLeftAtomicLeaveTheJit) {
   const auto jit_safe = [](const char* expression) {
     const Result<TranslatedPattern> translated = translate_expression(expression, false);
     EXPECT_TRUE(translated) << expression;
     return translated && translated.value().jit_safe;
   };
-  for (const char* expression : {"(?>a)", "(a)++", "(?:ab)*+", "x(?:y|z){2}+"}) {
+  for (const char* expression : {"(a)++", "(?:ab)*+", "x(?:y|z){2}+", "(?<=(?>a))b"}) {
     EXPECT_FALSE(jit_safe(expression)) << expression;
   }
-  for (const char* expression : {"a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w", "(a)+?"}) {
+  for (const char* expression : {"(?>a+?)b", "a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w", "(a)+?"}) {
     EXPECT_TRUE(jit_safe(expression)) << expression;
   }
 }
@@ -92,9 +109,9 @@ TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
     const char* description;
   };
   const DeepCase cases[] = {
-      {repeated("(", 8100), "too deeply nested at position 120"},
-      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 360"},
-      {"x" + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 481"},
+      {repeated("(", 8100), "too deeply nested at position 80"},
+      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 240"},
+      {"x" + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 321"},
   };
   for (const DeepCase& c : cases) {
     const Result<Regex> regex = Regex::compile(c.expression, false);
@@ -106,14 +123,17 @@ TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
 TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
   // Possessive groups, caseless classes and \b in the property form each
   // add groups of their own.
-  const std::string deepest =
-      repeated("(?:", kMaxGroupNesting) + "\\b[a-z]++" + repeated(")++", kMaxGroupNesting);
-  for (const WordClassForm form : {WordClassForm::pcre2_builtin, WordClassForm::unicode_properties}) {
-    Result<Regex> regex = Regex::compile(deepest, false, form);
-    ASSERT_TRUE(regex) << regex.failure();
-    SpanList spans;
-    ASSERT_FALSE(regex.value().find_all("1 xİ", spans));
-    EXPECT_EQ(spans, (SpanList{{2, 4}}));
+  const std::string leaf = "\\b[a-z]++";
+  for (const std::string& deepest :
+       {repeated("(?:", kMaxGroupNesting) + leaf + repeated(")++", kMaxGroupNesting),
+        repeated("(?>", kMaxGroupNesting) + leaf + repeated(")", kMaxGroupNesting)}) {
+    for (const WordClassForm form : {WordClassForm::pcre2_builtin, WordClassForm::unicode_properties}) {
+      Result<Regex> regex = Regex::compile(deepest, false, form);
+      ASSERT_TRUE(regex) << deepest.substr(0, 6) << ": " << regex.failure();
+      SpanList spans;
+      ASSERT_FALSE(regex.value().find_all("1 xİ", spans));
+      EXPECT_EQ(spans, (SpanList{{2, 4}}));
+    }
   }
 }
 
