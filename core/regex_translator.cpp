@@ -295,7 +295,7 @@ struct CaptureGroup {
   std::u32string name;
   bool closed = false;
   Width width;
-  std::size_t pcre2_number = 0;  // the translation has groups of its own
+  std::size_t tag = 0;  // see capture_opening
 };
 
 class Translator {
@@ -308,6 +308,7 @@ class Translator {
   TranslatedPattern run(bool jit_mishandles_atomic) {
     parse_alternation(/*depth=*/0);
     if (!at_end()) fail("unbalanced parenthesis", pos_);
+    resolve_capture_tags();
     std::uint32_t options = PCRE2_ALT_CIRCUMFLEX;  // (?m)^ matches after a final LF too
     if (flags_ & kIgnoreCase) options |= PCRE2_CASELESS;
     if (flags_ & kMultiline) options |= PCRE2_MULTILINE;
@@ -415,12 +416,18 @@ class Translator {
       out_ += '?';
     } else if (take_if('+')) {
       if (out_[last_emitted_at] == '(') {
-        // X{m,n}+ is (?>X{m,n}). PCRE2's own possessive groups lose the
-        // empty match after an empty match even in its interpreter, as in
-        // (?:.*?)++; the atomic form does not.
-        out_.insert(last_emitted_at, "(?>");
-        out_ += ')';
-        has_atomic_group_ = true;
+        // X{m,n}+ is (?>X{m,n}), written as parse_atomic_group does. PCRE2's
+        // own possessive groups lose the empty match after an empty match
+        // even in its interpreter, as in (?:.*?)++.
+        if (lookbehind_group_floor_) {
+          out_.insert(last_emitted_at, "(?>");
+          out_ += ')';
+          has_atomic_group_ = true;
+        } else {
+          const std::size_t tag = ++capture_tags_;
+          out_.insert(last_emitted_at, "(?:(?=" + capture_opening(tag));
+          out_ += "))" + reference_to(tag) + ")";
+        }
       } else {
         out_ += '+';
       }
@@ -862,11 +869,40 @@ class Translator {
       has_atomic_group_ = true;
       return parse_group_body(start, "(?>", flags_);
     }
-    const std::size_t hidden_group = ++pcre2_groups_;
-    const Item item = parse_group_body(start, "(?:(?=(", flags_);
-    out_ += ")\\g{" + std::to_string(hidden_group) + "})";
+    const std::size_t tag = ++capture_tags_;
+    const Item item = parse_group_body(start, "(?:(?=" + capture_opening(tag), flags_);
+    out_ += ")" + reference_to(tag) + ")";
     return item;
   }
+
+  // The translation has capturing groups of its own, so PCRE2's group
+  // numbers are known only once the whole expression is written. Until
+  // then each capturing group carries a tag and each back-reference names
+  // that tag; resolve_capture_tags turns them into numbers. The marker
+  // bytes never occur otherwise: controls are always written as \x{..}.
+  static std::string capture_opening(std::size_t tag) { return "(\x01" + std::to_string(tag) + "\x01"; }
+  static std::string reference_to(std::size_t tag) { return "\x02" + std::to_string(tag) + "\x02"; }
+
+  void resolve_capture_tags() {
+    std::vector<std::size_t> number_of_tag(capture_tags_ + 1, 0);
+    std::size_t captures = 0;
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+      if (out_[i] == '\x01' && i > 0 && out_[i - 1] == '(') number_of_tag[tag_at(i)] = ++captures;
+    }
+    std::string resolved;
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+      if (out_[i] == '\x01' || out_[i] == '\x02') {
+        const std::size_t tag = tag_at(i);
+        if (out_[i] == '\x02') resolved += "\\g{" + std::to_string(number_of_tag[tag]) + "}";
+        i = out_.find(out_[i], i + 1);
+      } else {
+        resolved += out_[i];
+      }
+    }
+    out_ = std::move(resolved);
+  }
+
+  std::size_t tag_at(std::size_t marker) const { return std::stoul(out_.substr(marker + 1, 20)); }
 
   Item skip_comment(std::size_t start) {
     while (!at_end() && peek() != ')') ++pos_;
@@ -891,9 +927,10 @@ class Translator {
   }
 
   Item parse_capturing_group(std::size_t start, std::u32string name) {
-    groups_.push_back({std::move(name), false, {}, ++pcre2_groups_});
+    const std::size_t tag = ++capture_tags_;
+    groups_.push_back({std::move(name), false, {}, tag});
     const std::size_t index = groups_.size() - 1;
-    const Item item = parse_group_body(start, "(", flags_);
+    const Item item = parse_group_body(start, capture_opening(tag), flags_);
     groups_[index].closed = true;
     groups_[index].width = item.width;
     return item;
@@ -971,7 +1008,7 @@ class Translator {
     if (lookbehind_group_floor_ && number > *lookbehind_group_floor_) {
       fail("cannot refer to group defined in the same lookbehind subpattern", start);
     }
-    out_ += "\\g{" + std::to_string(group.pcre2_number) + "}";
+    out_ += reference_to(group.tag);
     return {ItemKind::other, group.width};
   }
 
@@ -1041,7 +1078,7 @@ class Translator {
   // parsed, if any.
   std::optional<std::size_t> lookbehind_group_floor_;
   int nesting_ = 0;  // groups open at pos_
-  std::size_t pcre2_groups_ = 0;  // capturing groups in out_
+  std::size_t capture_tags_ = 0;
   bool has_atomic_group_ = false;  // to PCRE2: (?>...) or a possessive group
 };
 

@@ -44,10 +44,10 @@ WordClassForm word_class_form_for_linked_pcre2();
 bool jit_mishandles_atomic_groups(std::string_view pcre2_version);
 
 // The deepest nesting of groups an expression may have. PCRE2 allows 250
-// levels, and the translation may triple the dialect's depth (an atomic
-// group becomes three groups) and add up to three levels inside (case sets,
+// levels, and the translation may make four of each level (a possessive
+// group becomes a look-ahead of it) and add up to five inside (case sets,
 // word boundaries). The parser recurses once per level.
-constexpr int kMaxGroupNesting = 80;
+constexpr int kMaxGroupNesting = 60;
 
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive);
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive,

@@ -63,9 +63,14 @@ TEST(RegexJitShapes, MatchAsTheInterpreterDoes) {
   }
 }
 
-// Atomic groups are written with a look-ahead and a hidden group; the
-// dialect's group numbers and names must still reach the right groups.
+// Atomic and possessive groups are written with a look-ahead and a hidden
+// group; the dialect's group numbers and names must still reach the right
+// groups.
 const ShapeCase kRewrittenAtomicGroups[] = {
+    {"(?:(x)y)++\\1", "xyxyx xyy", {{0, 5}}},
+    {"((\\w)x\\2)++-\\1\\2", "axaaxa-axaa", {{0, 11}}},
+    {"(?:(a)|b)*+-\\1", "ab-a ab-b", {{0, 4}}},
+    {"(?<=(?:ab){2}+)c(?>(d))\\1", "ababcdd", {{4, 7}}},
     {"(?>(\\w)x)\\1", "axa bxc", {{0, 3}}},
     {"(?>a)(b)\\1", "abb ab", {{0, 3}}},
     {"(?>(?P<n>é))(?P=n)x", "ééx éx", {{0, 3}}},
@@ -80,16 +85,17 @@ TEST(RegexJitShapes, RewrittenAtomicGroupsKeepTheirMeaning) {
   }
 }
 
-TEST(RegexJitShapes, OnlyShapesLeftAtomicLeaveTheJit) {
+TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
   const auto jit_safe = [](const char* expression) {
     const Result<TranslatedPattern> translated = translate_expression(expression, false);
     EXPECT_TRUE(translated) << expression;
     return translated && translated.value().jit_safe;
   };
-  for (const char* expression : {"(a)++", "(?:ab)*+", "x(?:y|z){2}+", "(?<=(?>a))b"}) {
+  for (const char* expression : {"(?<=(?>a))b", "(?<=(?:ab){2}+)c"}) {
     EXPECT_FALSE(jit_safe(expression)) << expression;
   }
-  for (const char* expression : {"(?>a+?)b", "a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w", "(a)+?"}) {
+  for (const char* expression :
+       {"(?>a+?)b", "(a)++", "(?:ab)*+", "x(?:y|z){2}+", "a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w"}) {
     EXPECT_TRUE(jit_safe(expression)) << expression;
   }
 }
@@ -109,9 +115,9 @@ TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
     const char* description;
   };
   const DeepCase cases[] = {
-      {repeated("(", 8100), "too deeply nested at position 80"},
-      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 240"},
-      {"x" + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 321"},
+      {repeated("(", 8100), "too deeply nested at position 60"},
+      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 180"},
+      {"x" + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 241"},
   };
   for (const DeepCase& c : cases) {
     const Result<Regex> regex = Regex::compile(c.expression, false);
