@@ -28,6 +28,9 @@ FUZZ_ITERATIONS ?= 1000000
 FUZZ_SEED ?= 20261215
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
+# Then the translator alone under clang's libFuzzer, FUZZ_TRANSLATOR_RUNS inputs.
+FUZZ_TRANSLATOR_RUNS ?= 2000000
+
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_C_FLAGS="$(SANITIZE)" \
@@ -35,6 +38,14 @@ fuzz: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target regex_fuzz
 	$(FUZZ_DIR)/bin/regex_fuzz --iterations $(FUZZ_ITERATIONS) --seed $(FUZZ_SEED) \
 	  --cases tests/regex/conformance/regex-cases.jsonl
+	@if ! command -v clang++ >/dev/null; then \
+	  echo "clang++ not found (Debian package clang): translator libFuzzer run skipped"; exit 0; fi; \
+	clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
+	  tests/fuzz/translator_libfuzzer.cpp core/regex_translator.cpp core/text.cpp \
+	  $$(pkg-config --cflags --libs libpcre2-8 icu-uc) -o $(FUZZ_DIR)/translator_libfuzzer && \
+	mkdir -p $(FUZZ_DIR)/translator-corpus && \
+	$(FUZZ_DIR)/translator_libfuzzer -runs=$(FUZZ_TRANSLATOR_RUNS) -max_len=4096 -seed=$(FUZZ_SEED) \
+	  $(FUZZ_DIR)/translator-corpus
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -162,12 +162,13 @@ class CaseRuleExceptions {
                               [](const auto& entry, char32_t key) { return entry.first < key; })
           ->second;
     };
-    for (const auto& [c, equals] : all_equals) {
+    for (const auto& entry : all_equals) {
+      const std::u32string& equals = entry.second;
       const bool closed = std::all_of(equals.begin(), equals.end(),
                                       [&](char32_t other) { return equals_in_all(other) == equals; });
       if (closed) continue;
-      equals_.push_back({c, equals});
-      code_points_ += c;
+      equals_.push_back(entry);
+      code_points_ += entry.first;
     }
   }
 

@@ -36,6 +36,7 @@
 #include "core/regex_engine.h"
 #include "core/regex_translator.h"
 #include "core/text.h"
+#include "tests/fuzz/pcre2_size_limits.h"
 
 namespace quorvel {
 namespace {
@@ -264,26 +265,6 @@ Compiled compile_translation(const TranslatedPattern& pattern) {
                                     PCRE2_UTF | PCRE2_UCP | PCRE2_NO_UTF_CHECK | pattern.pcre2_options,
                                     &compiled.error, &offset, context.get()));
   return compiled;
-}
-
-// PCRE2 refusing a translation for one of these is a limit of the engine,
-// which Regex::compile reports as an invalid expression; any other refusal
-// means the translator wrote a wrong pattern.
-bool is_size_limit(int error) {
-  switch (error) {
-    case PCRE2_ERROR_PATTERN_TOO_LARGE:
-    case PCRE2_ERROR_PARENTHESES_NEST_TOO_DEEP:
-    case PCRE2_ERROR_LOOKBEHIND_TOO_COMPLICATED:
-    case PCRE2_ERROR_LOOKBEHIND_TOO_LONG:
-    case PCRE2_ERROR_PATTERN_TOO_COMPLICATED:
-    case PCRE2_ERROR_TOO_MANY_CAPTURES:
-    case PCRE2_ERROR_HEAP_FAILED:
-    case PCRE2_ERROR_PATTERN_STRING_TOO_LONG:
-    case PCRE2_ERROR_INTERNAL_PARSED_OVERFLOW:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Every match under the dialect's iteration rule, in byte offsets, or
