@@ -73,7 +73,10 @@ class Generator {
 
   std::string alternation(int depth) {
     std::string text = sequence(depth);
-    while (chance(25)) text += "|" + sequence(depth);
+    while (chance(25)) {
+      text += '|';
+      text += sequence(depth);
+    }
     return text;
   }
 
@@ -92,7 +95,10 @@ class Generator {
       for (std::size_t i = 0; i < group_closed_.size(); ++i) {
         if (group_closed_[i]) closed.push_back(i + 1);
       }
-      if (!closed.empty()) return "\\" + std::to_string(closed[static_cast<std::size_t>(below(static_cast<int>(closed.size())))]);
+      if (!closed.empty()) {
+        const std::size_t number = closed[static_cast<std::size_t>(below(static_cast<int>(closed.size())))];
+        return std::string("\\") + std::to_string(number);
+      }
     }
     std::string atom;
     if (kind < 35 && depth < 3) {
@@ -136,7 +142,7 @@ class Generator {
     } else if (kind < 93) {
       opening = pick(std::vector<std::string>{"(?i:", "(?-i:", "(?s:", "(?m:"});
     } else {
-      opening = "(?P<g" + std::to_string(group_closed_.size()) + ">";
+      opening = std::string("(?P<g") + std::to_string(group_closed_.size()) + ">";
       capturing = true;
     }
     const std::size_t number = group_closed_.size();
@@ -158,7 +164,10 @@ class Generator {
     };
     std::string text = chance(70) ? "(?<=" : "(?<!";
     text += branch();
-    if (chance(30)) text += "|" + branch();
+    if (chance(30)) {
+      text += '|';
+      text += branch();
+    }
     return text + ")";
   }
 
@@ -303,7 +312,11 @@ SpanList in_code_points(const SpanList& byte_spans, std::string_view text) {
 std::string describe(const SpanList& spans) {
   std::string text = "[";
   for (const MatchSpan& span : spans) {
-    text += "[" + std::to_string(span.start) + "," + std::to_string(span.end) + "]";
+    text += '[';
+    text += std::to_string(span.start);
+    text += ',';
+    text += std::to_string(span.end);
+    text += ']';
   }
   return text + "]";
 }
