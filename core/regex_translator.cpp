@@ -270,6 +270,7 @@ struct SyntaxError {
 enum class ItemKind {
   none,      // a comment or the expression's flags: a quantifier sees the item before
   anchor,    // zero-width position test: nothing to repeat
+  lookaround,  // zero-width too, but it may be repeated
   repeated,  // already has a quantifier
   other,
 };
@@ -412,6 +413,11 @@ class Translator {
     if (!repeat) return false;
     if (!last || last->kind == ItemKind::anchor) fail("nothing to repeat", start);
     if (last->kind == ItemKind::repeated) fail("multiple repeat", start);
+    if (last->kind == ItemKind::lookaround) {
+      last->kind = ItemKind::repeated;
+      emit_repeated_lookaround(*repeat, last_emitted_at);
+      return true;
+    }
     emit_repeat(*repeat);
     if (take_if('?')) {
       out_ += '?';
@@ -437,6 +443,21 @@ class Translator {
     last->width = {saturating_multiply(last->width.min, repeat->min),
                    saturating_multiply(last->width.max, repeat->max)};
     return true;
+  }
+
+  // A look-around matches nothing, so repeating it once is as good as more:
+  // with a minimum of 0 it is optional, else it stands once. PCRE2 would
+  // treat it alike but calls a repeated look-around inside a look-behind
+  // variable in width, so the translation spells that out.
+  void emit_repeated_lookaround(Repeat repeat, std::size_t emitted_at) {
+    const bool lazy = take_if('?');
+    if (!lazy) take_if('+');  // nothing to give back either way
+    if (repeat.max == 0) {
+      out_ += "{0}";
+    } else if (repeat.min == 0) {
+      out_.insert(emitted_at, lazy ? "(?:|" : "(?:");
+      out_ += lazy ? ")" : "|)";
+    }
   }
 
   std::optional<std::uint64_t> read_decimal() {
@@ -939,7 +960,7 @@ class Translator {
 
   Item parse_lookaround(std::size_t start, const std::string& opening) {
     parse_group_body(start, opening, flags_);
-    return {ItemKind::other, {}};
+    return {ItemKind::lookaround, {}};
   }
 
   Item parse_lookbehind(std::size_t start, const std::string& opening) {
@@ -948,7 +969,7 @@ class Translator {
     const Item body = parse_group_body(start, opening, flags_);
     lookbehind_group_floor_ = outer_floor;
     if (body.width.min != body.width.max) fail("look-behind requires fixed-width pattern", start);
-    return {ItemKind::other, {}};
+    return {ItemKind::lookaround, {}};
   }
 
   Item parse_p_extension(std::size_t start) {

@@ -110,8 +110,8 @@ class Generator {
     } else {
       atom = pick(kShorthands);
     }
-    if (atom.rfind("(?=", 0) == 0 || atom.rfind("(?!", 0) == 0 || atom.rfind("(?<", 0) == 0) return atom;
-    return chance(45) ? atom + quantifier() : atom;
+    const bool lookaround = atom.rfind("(?=", 0) == 0 || atom.rfind("(?!", 0) == 0 || atom.rfind("(?<", 0) == 0;
+    return chance(lookaround ? 15 : 45) ? atom + quantifier() : atom;
   }
 
   std::string quantifier() {
@@ -159,6 +159,7 @@ class Generator {
       std::string text;
       for (int i = 0; i < width; ++i) {
         text += chance(60) ? pick(kLiterals) : chance(50) ? pick(kClasses) : pick(kShorthands);
+        if (chance(10)) text += std::string("(?!") + pick(kLiterals) + ")" + (chance(50) ? quantifier() : "");
       }
       return text;
     };

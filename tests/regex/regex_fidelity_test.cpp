@@ -101,6 +101,25 @@ TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
 }
 
 // ---------------------------------------------------------------------------
+// Expressions the translator accepted but PCRE2 refused (found by fuzzing
+// the translator): a repeated look-around is zero-width, also inside a
+// look-behind.
+
+const ShapeCase kRepeatedLookarounds[] = {
+    {"(?<=x(?=y)?)y", "xy", {{1, 2}}},
+    {"(?<=a(?<!b)*)c", "ac bc", {{1, 2}}},
+    {"(?<=a(?=c){2,}+)c", "ac", {{1, 2}}},
+    {"(?=a)*?b", "b", {{0, 1}}},
+    {"(?!a){0}a", "a", {{0, 1}}},
+};
+
+TEST(RegexRepeatedLookarounds, CompileAndMatchAsOnceOrOptional) {
+  for (const ShapeCase& c : kRepeatedLookarounds) {
+    EXPECT_EQ(spans_of(c.expression, c.text, true), c.spans) << c.expression << " on " << c.text;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Nesting: deeper than the cap is an invalid expression, not a crash.
 
 std::string repeated(std::string_view piece, std::size_t times) {
