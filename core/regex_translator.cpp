@@ -413,6 +413,13 @@ class Translator {
     if (!repeat) return false;
     if (!last || last->kind == ItemKind::anchor) fail("nothing to repeat", start);
     if (last->kind == ItemKind::repeated) fail("multiple repeat", start);
+    if (repeat->max == 0) {
+      if (!take_if('?')) take_if('+');
+      keep_only_capturing_groups(last_emitted_at);
+      last->kind = ItemKind::repeated;
+      last->width = {};
+      return true;
+    }
     if (last->kind == ItemKind::lookaround) {
       last->kind = ItemKind::repeated;
       emit_repeated_lookaround(*repeat, last_emitted_at);
@@ -443,6 +450,20 @@ class Translator {
     last->width = {saturating_multiply(last->width.min, repeat->min),
                    saturating_multiply(last->width.max, repeat->max)};
     return true;
+  }
+
+  // X{0} matches the empty string, but PCRE2 still looks into X: a .* in it
+  // makes both its JIT and its interpreter skip start positions, as in
+  // (?:a|.*(b)){0}, and in a look-behind X's width counts. So X goes, all
+  // but its capturing groups, which keep the numbers of the groups after
+  // them and never take part in a match.
+  void keep_only_capturing_groups(std::size_t emitted_at) {
+    std::string groups;
+    for (std::size_t i = out_.find("(\x01", emitted_at); i != std::string::npos; i = out_.find("(\x01", i + 1)) {
+      groups += capture_opening(tag_at(i + 1)) + ")";
+    }
+    out_.resize(emitted_at);
+    if (!groups.empty()) out_ += "(?:(?!)" + groups + "){0}";
   }
 
   // A look-around matches nothing, so repeating it once is as good as more:

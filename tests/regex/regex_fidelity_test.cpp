@@ -55,6 +55,22 @@ const ShapeCase kJitShapes[] = {
     {"(?:.*?)++", "ab", {{0, 0}, {1, 1}, {2, 2}}},
 };
 
+// A group repeated {0} with .* inside makes both of PCRE2's engines skip
+// start positions (PCRE2 plans starts from the group); in a look-behind its
+// width counted. Its capturing groups stay, and never take part.
+const ShapeCase kZeroRepeats[] = {
+    {"(?:a|.*(b)){0}", "ab", {{0, 0}, {1, 1}, {2, 2}}},
+    {"x(?:a|.*(b)){0}\\1", "x xb", {}},
+    {"(?:.*(b)){0}+(c)\\2", "cc", {{0, 2}}},
+    {"(?<=(?:.*){0}g)i", "gi", {{1, 2}}},
+};
+
+TEST(RegexJitShapes, ZeroRepeatsMatchTheEmptyStringEverywhere) {
+  for (const ShapeCase& c : kZeroRepeats) {
+    EXPECT_EQ(spans_of(c.expression, c.text, true), c.spans) << c.expression << " on " << c.text;
+  }
+}
+
 TEST(RegexJitShapes, MatchAsTheInterpreterDoes) {
   for (const ShapeCase& c : kJitShapes) {
     for (const bool case_sensitive : {false, true}) {
@@ -136,7 +152,7 @@ TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
   const DeepCase cases[] = {
       {repeated("(", 8100), "too deeply nested at position 60"},
       {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 180"},
-      {"x" + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 241"},
+      {repeated("x", 1) + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 241"},
   };
   for (const DeepCase& c : cases) {
     const Result<Regex> regex = Regex::compile(c.expression, false);
@@ -237,6 +253,14 @@ std::string escaped(char32_t c) {
   return buffer;
 }
 
+// opening + items + "]", built so that GCC 12 does not warn falsely.
+std::string in_class(const char* opening, const std::string& items) {
+  std::string text = opening;
+  text += items;
+  text += ']';
+  return text;
+}
+
 struct CasedCodePoints {
   std::vector<char32_t> code_points;  // each maps to another or is mapped to
   std::string text;                   // all of them, in order
@@ -285,7 +309,7 @@ TEST(RegexCaseRule, LiteralsAndClassesMatchExactlyTheirEqualsOverEveryCasedCodeP
   int mismatches = 0;
   for (const char32_t c : cased.code_points) {
     const std::vector<char32_t>& expected = cased.equals.at(c);
-    for (const std::string& expression : {escaped(c), "[" + escaped(c) + "]"}) {
+    for (const std::string& expression : {escaped(c), in_class("[", escaped(c))}) {
       if (matched(expression) != expected && ++mismatches <= 10) {
         ADD_FAILURE() << expression << " caselessly does not match exactly its equals";
       }
@@ -293,7 +317,7 @@ TEST(RegexCaseRule, LiteralsAndClassesMatchExactlyTheirEqualsOverEveryCasedCodeP
     std::vector<char32_t> others;
     std::set_difference(cased.code_points.begin(), cased.code_points.end(), expected.begin(), expected.end(),
                         std::back_inserter(others));
-    if (matched("[^" + escaped(c) + "]") != others && ++mismatches <= 10) {
+    if (matched(in_class("[^", escaped(c))) != others && ++mismatches <= 10) {
       ADD_FAILURE() << "[^" << escaped(c) << "] caselessly does not match exactly the non-equals";
     }
   }
