@@ -45,6 +45,7 @@ fuzz: deps
 	  $$(pkg-config --cflags --libs libpcre2-8 icu-uc) -o $(FUZZ_DIR)/translator_libfuzzer && \
 	mkdir -p $(FUZZ_DIR)/translator-corpus && \
 	$(FUZZ_DIR)/translator_libfuzzer -runs=$(FUZZ_TRANSLATOR_RUNS) -max_len=4096 -seed=$(FUZZ_SEED) \
+	  -artifact_prefix=$(FUZZ_DIR)/ \
 	  $(FUZZ_DIR)/translator-corpus
 
 clean:

@@ -150,9 +150,9 @@ TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
     const char* description;
   };
   const DeepCase cases[] = {
-      {repeated("(", 8100), "too deeply nested at position 60"},
-      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 180"},
-      {repeated("x", 1) + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 241"},
+      {repeated("(", 8100), "too deeply nested at position 40"},
+      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 120"},
+      {repeated("x", 1) + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 161"},
   };
   for (const DeepCase& c : cases) {
     const Result<Regex> regex = Regex::compile(c.expression, false);
@@ -167,7 +167,7 @@ TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
   const std::string leaf = "\\b[a-z]++";
   for (const std::string& deepest :
        {repeated("(?:", kMaxGroupNesting) + leaf + repeated(")++", kMaxGroupNesting),
-        repeated("(?>", kMaxGroupNesting) + leaf + repeated(")", kMaxGroupNesting)}) {
+        repeated("(?>", kMaxGroupNesting) + leaf + repeated(")++", kMaxGroupNesting)}) {
     for (const WordClassForm form : {WordClassForm::pcre2_builtin, WordClassForm::unicode_properties}) {
       Result<Regex> regex = Regex::compile(deepest, false, form);
       ASSERT_TRUE(regex) << deepest.substr(0, 6) << ": " << regex.failure();
