@@ -270,7 +270,6 @@ struct SyntaxError {
 enum class ItemKind {
   none,      // a comment or the expression's flags: a quantifier sees the item before
   anchor,    // zero-width position test: nothing to repeat
-  lookaround,  // zero-width too, but it may be repeated
   repeated,  // already has a quantifier
   other,
 };
@@ -420,9 +419,9 @@ class Translator {
       last->width = {};
       return true;
     }
-    if (last->kind == ItemKind::lookaround) {
+    if (last->width.max == 0) {
       last->kind = ItemKind::repeated;
-      emit_repeated_lookaround(*repeat, last_emitted_at);
+      emit_repeated_zero_width(*repeat, last_emitted_at);
       return true;
     }
     emit_repeat(*repeat);
@@ -430,18 +429,10 @@ class Translator {
       out_ += '?';
     } else if (take_if('+')) {
       if (out_[last_emitted_at] == '(') {
-        // X{m,n}+ is (?>X{m,n}), written as parse_atomic_group does. PCRE2's
-        // own possessive groups lose the empty match after an empty match
-        // even in its interpreter, as in (?:.*?)++.
-        if (lookbehind_group_floor_) {
-          out_.insert(last_emitted_at, "(?>");
-          out_ += ')';
-          has_atomic_group_ = true;
-        } else {
-          const std::size_t tag = ++capture_tags_;
-          out_.insert(last_emitted_at, "(?:(?=" + capture_opening(tag));
-          out_ += "))" + reference_to(tag) + ")";
-        }
+        // X{m,n}+ is (?>X{m,n}). PCRE2's own possessive groups lose the
+        // empty match after an empty match even in its interpreter, as in
+        // (?:.*?)++.
+        make_atomic(last_emitted_at);
       } else {
         out_ += '+';
       }
@@ -466,19 +457,32 @@ class Translator {
     if (!groups.empty()) out_ += "(?:(?!)" + groups + "){0}";
   }
 
-  // A look-around matches nothing, so repeating it once is as good as more:
-  // with a minimum of 0 it is optional, else it stands once. PCRE2 would
-  // treat it alike but calls a repeated look-around inside a look-behind
-  // variable in width, so the translation spells that out.
-  void emit_repeated_lookaround(Repeat repeat, std::size_t emitted_at) {
+  // An item that matches nothing (a look-around, an empty group) is as good
+  // repeated once as more: with a minimum of 0 it is optional, else it
+  // stands once. PCRE2 would treat it alike but calls it variable in width
+  // inside a look-behind, so the translation spells that out.
+  void emit_repeated_zero_width(Repeat repeat, std::size_t emitted_at) {
     const bool lazy = take_if('?');
-    if (!lazy) take_if('+');  // nothing to give back either way
-    if (repeat.max == 0) {
-      out_ += "{0}";
-    } else if (repeat.min == 0) {
+    const bool possessive = !lazy && take_if('+');
+    if (repeat.min == 0) {
       out_.insert(emitted_at, lazy ? "(?:|" : "(?:");
       out_ += lazy ? ")" : "|)";
     }
+    if (possessive) make_atomic(emitted_at);
+  }
+
+  // Makes the PCRE2 text from emitted_at on an atomic group, written as
+  // parse_atomic_group does.
+  void make_atomic(std::size_t emitted_at) {
+    if (lookbehind_group_floor_) {
+      out_.insert(emitted_at, "(?>");
+      out_ += ')';
+      has_atomic_group_ = true;
+      return;
+    }
+    const std::size_t tag = ++capture_tags_;
+    out_.insert(emitted_at, "(?:(?=" + capture_opening(tag));
+    out_ += "))" + reference_to(tag) + ")";
   }
 
   std::optional<std::uint64_t> read_decimal() {
@@ -981,7 +985,7 @@ class Translator {
 
   Item parse_lookaround(std::size_t start, const std::string& opening) {
     parse_group_body(start, opening, flags_);
-    return {ItemKind::lookaround, {}};
+    return {ItemKind::other, {}};
   }
 
   Item parse_lookbehind(std::size_t start, const std::string& opening) {
@@ -990,7 +994,7 @@ class Translator {
     const Item body = parse_group_body(start, opening, flags_);
     lookbehind_group_floor_ = outer_floor;
     if (body.width.min != body.width.max) fail("look-behind requires fixed-width pattern", start);
-    return {ItemKind::lookaround, {}};
+    return {ItemKind::other, {}};
   }
 
   Item parse_p_extension(std::size_t start) {

@@ -44,11 +44,11 @@ WordClassForm word_class_form_for_linked_pcre2();
 bool jit_mishandles_atomic_groups(std::string_view pcre2_version);
 
 // The deepest nesting of groups an expression may have. PCRE2 allows 250
-// levels, and the translation may make up to six of each level (an atomic
-// group with a possessive quantifier becomes look-aheads in look-aheads)
-// and add up to five inside (case sets, word boundaries). The parser
-// recurses once per level.
-constexpr int kMaxGroupNesting = 40;
+// levels, and the translation may make up to seven of each level (an
+// optional possessive atomic group becomes look-aheads in look-aheads) and
+// add up to five inside (case sets, word boundaries). The parser recurses
+// once per level.
+constexpr int kMaxGroupNesting = 35;
 
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive);
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive,

@@ -118,8 +118,8 @@ TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
 
 // ---------------------------------------------------------------------------
 // Expressions the translator accepted but PCRE2 refused (found by fuzzing
-// the translator): a repeated look-around is zero-width, also inside a
-// look-behind.
+// the translator): a repeated look-around or empty group is zero-width, also
+// inside a look-behind.
 
 const ShapeCase kRepeatedLookarounds[] = {
     {"(?<=x(?=y)?)y", "xy", {{1, 2}}},
@@ -127,6 +127,8 @@ const ShapeCase kRepeatedLookarounds[] = {
     {"(?<=a(?=c){2,}+)c", "ac", {{1, 2}}},
     {"(?=a)*?b", "b", {{0, 1}}},
     {"(?!a){0}a", "a", {{0, 1}}},
+    {"(?<=()?x)y", "xy", {{1, 2}}},
+    {"(?<=(?:\\b)*+x)y", "xy", {{1, 2}}},
 };
 
 TEST(RegexRepeatedLookarounds, CompileAndMatchAsOnceOrOptional) {
@@ -150,9 +152,9 @@ TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
     const char* description;
   };
   const DeepCase cases[] = {
-      {repeated("(", 8100), "too deeply nested at position 40"},
-      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 120"},
-      {repeated("x", 1) + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 161"},
+      {repeated("(", 8100), "too deeply nested at position 35"},
+      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 105"},
+      {repeated("x", 1) + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 141"},
   };
   for (const DeepCase& c : cases) {
     const Result<Regex> regex = Regex::compile(c.expression, false);
@@ -165,15 +167,24 @@ TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
   // Possessive groups, caseless classes and \b in the property form each
   // add groups of their own.
   const std::string leaf = "\\b[a-z]++";
-  for (const std::string& deepest :
-       {repeated("(?:", kMaxGroupNesting) + leaf + repeated(")++", kMaxGroupNesting),
-        repeated("(?>", kMaxGroupNesting) + leaf + repeated(")++", kMaxGroupNesting)}) {
+  const int levels = kMaxGroupNesting;
+  const struct {
+    std::string expression;
+    SpanList spans;
+  } deepest[] = {
+      {repeated("(?:", levels) + leaf + repeated(")++", levels), {{2, 4}}},
+      {repeated("(?>", levels) + leaf + repeated(")++", levels), {{2, 4}}},
+      // Optional, so empty where the word is not.
+      {repeated("(?>", levels - 1) + "(?=" + leaf + ")" + leaf + repeated(")?+", levels - 1),
+       {{0, 0}, {1, 1}, {2, 4}, {4, 4}}},
+  };
+  for (const auto& c : deepest) {
     for (const WordClassForm form : {WordClassForm::pcre2_builtin, WordClassForm::unicode_properties}) {
-      Result<Regex> regex = Regex::compile(deepest, false, form);
-      ASSERT_TRUE(regex) << deepest.substr(0, 6) << ": " << regex.failure();
+      Result<Regex> regex = Regex::compile(c.expression, false, form);
+      ASSERT_TRUE(regex) << c.expression.substr(0, 6) << ": " << regex.failure();
       SpanList spans;
       ASSERT_FALSE(regex.value().find_all("1 xİ", spans));
-      EXPECT_EQ(spans, (SpanList{{2, 4}}));
+      EXPECT_EQ(spans, c.spans) << c.expression.substr(0, 6);
     }
   }
 }
