@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test build deps bench clean sanitize
+.PHONY: run test build deps bench fuzz clean sanitize
 
 deps:
 	bash scripts/install-deps
@@ -37,5 +37,32 @@ sanitize: deps
 bench: deps
 	bash bench/run
 
+# The regex fuzzer, long, under AddressSanitizer and UndefinedBehaviorSanitizer
+# in a build of its own. FUZZ_ITERATIONS and FUZZ_SEED choose the run.
+FUZZ_DIR ?= build-fuzz
+FUZZ_ITERATIONS ?= 1000000
+FUZZ_SEED ?= 20261215
+SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+# Then the translator alone under clang's libFuzzer, FUZZ_TRANSLATOR_RUNS inputs.
+FUZZ_TRANSLATOR_RUNS ?= 2000000
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_C_FLAGS="$(SANITIZE)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)"
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target regex_fuzz
+	$(FUZZ_DIR)/bin/regex_fuzz --iterations $(FUZZ_ITERATIONS) --seed $(FUZZ_SEED) \
+	  --cases tests/regex/conformance/regex-cases.jsonl
+	@if ! command -v clang++ >/dev/null; then \
+	  echo "clang++ not found (Debian package clang): translator libFuzzer run skipped"; exit 0; fi; \
+	clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
+	  tests/fuzz/translator_libfuzzer.cpp core/regex_translator.cpp core/text.cpp \
+	  $$(pkg-config --cflags --libs libpcre2-8 icu-uc) -o $(FUZZ_DIR)/translator_libfuzzer && \
+	mkdir -p $(FUZZ_DIR)/translator-corpus && \
+	$(FUZZ_DIR)/translator_libfuzzer -runs=$(FUZZ_TRANSLATOR_RUNS) -max_len=4096 -seed=$(FUZZ_SEED) \
+	  -artifact_prefix=$(FUZZ_DIR)/ \
+	  $(FUZZ_DIR)/translator-corpus
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -187,8 +187,8 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   auto compiled = std::make_shared<Compiled>();
   compiled->code.reset(code);
   // Without the JIT matching still works, only slower, so its failure is not
-  // the pattern author's problem.
-  compiled->jit_compiled = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  // the pattern author's problem. Some shapes must skip it (jit_safe).
+  compiled->jit_compiled = pattern.jit_safe && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
   if (pattern.max_code_points != TranslatedPattern::kUnbounded) {
     compiled->required_byte = required_byte_of(code, pattern.pcre2_pattern);
     compiled->max_match_code_points = pattern.max_code_points;

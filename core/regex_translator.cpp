@@ -5,9 +5,12 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <compare>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -88,6 +91,90 @@ Width sequence_width(Width a, Width b) {
 Width alternative_width(Width a, Width b) {
   return {std::min(a.min, b.min), std::max(a.max, b.max)};
 }
+
+// ---------------------------------------------------------------------------
+// The case rule
+
+// Case-insensitively, two code points are equal when their simple lowercase
+// or their simple uppercase mappings agree. That relation is not transitive
+// (i equals both dotted İ and dotless ı, which do not equal each other),
+// while PCRE2's caseless matching works on closed sets: it keeps İ and ı
+// apart from i and I, and puts ϑ with ϴ, which share no mapping. The code
+// points where the two differ are exactly those whose set of equals holds a
+// member with a different set; for them the translator spells the set out
+// and matches it case-sensitively. Everywhere else PCRE2's caseless matching
+// gives the rule (the regex tests walk every code point to show it).
+class CaseRuleExceptions {
+ public:
+  static const CaseRuleExceptions& get() {
+    static const CaseRuleExceptions exceptions;
+    return exceptions;
+  }
+
+  // The equals of c, c included, when c is an exception.
+  const std::u32string* equals_of(char32_t c) const {
+    const auto found = std::lower_bound(equals_.begin(), equals_.end(), c,
+                                        [](const auto& entry, char32_t key) { return entry.first < key; });
+    return found != equals_.end() && found->first == c ? &found->second : nullptr;
+  }
+
+  // Sorted; no other code point equals one of them, so the set is closed.
+  const std::u32string& code_points() const { return code_points_; }
+
+ private:
+  CaseRuleExceptions() {
+    // Only code points that map to another or are mapped to can have equals.
+    std::vector<char32_t> cased;
+    for (char32_t c = 0; c <= kMaxCodePoint; ++c) {
+      const char32_t lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+      const char32_t upper = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+      if (lower == c && upper == c) continue;
+      cased.insert(cased.end(), {c, lower, upper});
+    }
+    std::sort(cased.begin(), cased.end());
+    cased.erase(std::unique(cased.begin(), cased.end()), cased.end());
+    const auto lower = [](char32_t c) { return u_tolower(static_cast<UChar32>(c)); };
+    const auto upper = [](char32_t c) { return u_toupper(static_cast<UChar32>(c)); };
+    // Sets of equals are small; grouping by mapping keeps this linear.
+    std::vector<std::pair<UChar32, char32_t>> by_lower, by_upper;
+    for (const char32_t c : cased) {
+      by_lower.push_back({lower(c), c});
+      by_upper.push_back({upper(c), c});
+    }
+    std::sort(by_lower.begin(), by_lower.end());
+    std::sort(by_upper.begin(), by_upper.end());
+    const auto sharing = [](const std::vector<std::pair<UChar32, char32_t>>& index, UChar32 key,
+                            std::u32string& out) {
+      auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(key, char32_t{0}));
+      for (; it != index.end() && it->first == key; ++it) out += it->second;
+    };
+    std::vector<std::pair<char32_t, std::u32string>> all_equals;
+    for (const char32_t c : cased) {
+      std::u32string equals;
+      sharing(by_lower, lower(c), equals);
+      sharing(by_upper, upper(c), equals);
+      std::sort(equals.begin(), equals.end());
+      equals.erase(std::unique(equals.begin(), equals.end()), equals.end());
+      all_equals.push_back({c, std::move(equals)});
+    }
+    const auto equals_in_all = [&](char32_t c) -> const std::u32string& {
+      return std::lower_bound(all_equals.begin(), all_equals.end(), c,
+                              [](const auto& entry, char32_t key) { return entry.first < key; })
+          ->second;
+    };
+    for (const auto& entry : all_equals) {
+      const std::u32string& equals = entry.second;
+      const bool closed = std::all_of(equals.begin(), equals.end(),
+                                      [&](char32_t other) { return equals_in_all(other) == equals; });
+      if (closed) continue;
+      equals_.push_back(entry);
+      code_points_ += entry.first;
+    }
+  }
+
+  std::vector<std::pair<char32_t, std::u32string>> equals_;  // sorted by code point
+  std::u32string code_points_;
+};
 
 // ---------------------------------------------------------------------------
 // Flags
@@ -209,6 +296,7 @@ struct CaptureGroup {
   std::u32string name;
   bool closed = false;
   Width width;
+  std::size_t tag = 0;  // see capture_opening
 };
 
 class Translator {
@@ -218,14 +306,15 @@ class Translator {
         flags_(case_sensitive ? 0u : kIgnoreCase),
         word_form_(word_form) {}
 
-  TranslatedPattern run() {
+  TranslatedPattern run(bool jit_mishandles_atomic) {
     const Width width = parse_alternation(/*depth=*/0);
     if (!at_end()) fail("unbalanced parenthesis", pos_);
+    resolve_capture_tags();
     std::uint32_t options = PCRE2_ALT_CIRCUMFLEX;  // (?m)^ matches after a final LF too
     if (flags_ & kIgnoreCase) options |= PCRE2_CASELESS;
     if (flags_ & kMultiline) options |= PCRE2_MULTILINE;
     if (flags_ & kDotAll) options |= PCRE2_DOTALL;
-    return {std::move(out_), options, width.max};
+    return {std::move(out_), options, width.max, !(has_atomic_group_ && jit_mishandles_atomic)};
   }
 
  private:
@@ -286,15 +375,18 @@ class Translator {
   Width parse_sequence(bool first_top_level_branch) {
     Width before_last;
     std::optional<Item> last;
+    std::size_t last_emitted_at = 0;  // where last's PCRE2 text starts in out_
     while (true) {
       skip_verbose_filler();
       if (at_end() || peek() == '|' || peek() == ')') break;
       const std::size_t start = pos_;
-      if (parse_quantifier(last, start)) continue;
+      if (parse_quantifier(last, last_emitted_at, start)) continue;
+      const std::size_t emitted_at = out_.size();
       const Item item = parse_atom(first_top_level_branch && !last);
       if (item.kind == ItemKind::none) continue;
       if (last) before_last = sequence_width(before_last, last->width);
       last = item;
+      last_emitted_at = emitted_at;
     }
     return last ? sequence_width(before_last, last->width) : before_last;
   }
@@ -308,7 +400,7 @@ class Translator {
 
   // Reads a quantifier at pos_ and applies it to last; false if pos_ holds
   // none (a brace that does not form {m}, {m,}, {,n} or {m,n} is a literal).
-  bool parse_quantifier(std::optional<Item>& last, std::size_t start) {
+  bool parse_quantifier(std::optional<Item>& last, std::size_t last_emitted_at, std::size_t start) {
     std::optional<Repeat> repeat;
     switch (peek()) {
       case '*': ++pos_; repeat = Repeat{0, Width::kUnbounded}; break;
@@ -320,16 +412,77 @@ class Translator {
     if (!repeat) return false;
     if (!last || last->kind == ItemKind::anchor) fail("nothing to repeat", start);
     if (last->kind == ItemKind::repeated) fail("multiple repeat", start);
+    if (repeat->max == 0) {
+      if (!take_if('?')) take_if('+');
+      keep_only_capturing_groups(last_emitted_at);
+      last->kind = ItemKind::repeated;
+      last->width = {};
+      return true;
+    }
+    if (last->width.max == 0) {
+      last->kind = ItemKind::repeated;
+      emit_repeated_zero_width(*repeat, last_emitted_at);
+      return true;
+    }
     emit_repeat(*repeat);
     if (take_if('?')) {
       out_ += '?';
     } else if (take_if('+')) {
-      out_ += '+';
+      if (out_[last_emitted_at] == '(') {
+        // X{m,n}+ is (?>X{m,n}). PCRE2's own possessive groups lose the
+        // empty match after an empty match even in its interpreter, as in
+        // (?:.*?)++.
+        make_atomic(last_emitted_at);
+      } else {
+        out_ += '+';
+      }
     }
     last->kind = ItemKind::repeated;
     last->width = {saturating_multiply(last->width.min, repeat->min),
                    saturating_multiply(last->width.max, repeat->max)};
     return true;
+  }
+
+  // X{0} matches the empty string, but PCRE2 still looks into X: a .* in it
+  // makes both its JIT and its interpreter skip start positions, as in
+  // (?:a|.*(b)){0}, and in a look-behind X's width counts. So X goes, all
+  // but its capturing groups, which keep the numbers of the groups after
+  // them and never take part in a match.
+  void keep_only_capturing_groups(std::size_t emitted_at) {
+    std::string groups;
+    for (std::size_t i = out_.find("(\x01", emitted_at); i != std::string::npos; i = out_.find("(\x01", i + 1)) {
+      groups += capture_opening(tag_at(i + 1)) + ")";
+    }
+    out_.resize(emitted_at);
+    if (!groups.empty()) out_ += "(?:(?!)" + groups + "){0}";
+  }
+
+  // An item that matches nothing (a look-around, an empty group) is as good
+  // repeated once as more: with a minimum of 0 it is optional, else it
+  // stands once. PCRE2 would treat it alike but calls it variable in width
+  // inside a look-behind, so the translation spells that out.
+  void emit_repeated_zero_width(Repeat repeat, std::size_t emitted_at) {
+    const bool lazy = take_if('?');
+    const bool possessive = !lazy && take_if('+');
+    if (repeat.min == 0) {
+      out_.insert(emitted_at, lazy ? "(?:|" : "(?:");
+      out_ += lazy ? ")" : "|)";
+    }
+    if (possessive) make_atomic(emitted_at);
+  }
+
+  // Makes the PCRE2 text from emitted_at on an atomic group, written as
+  // parse_atomic_group does.
+  void make_atomic(std::size_t emitted_at) {
+    if (lookbehind_group_floor_) {
+      out_.insert(emitted_at, "(?>");
+      out_ += ')';
+      has_atomic_group_ = true;
+      return;
+    }
+    const std::size_t tag = ++capture_tags_;
+    out_.insert(emitted_at, "(?:(?=" + capture_opening(tag));
+    out_ += "))" + reference_to(tag) + ")";
   }
 
   std::optional<std::uint64_t> read_decimal() {
@@ -396,7 +549,11 @@ class Translator {
   }
 
   void emit_literal(char32_t c) {
-    if (is_surrogate(c)) {
+    const std::u32string* equals =
+        (flags_ & kIgnoreCase) ? CaseRuleExceptions::get().equals_of(c) : nullptr;
+    if (equals) {
+      out_ += "(?-i:[" + class_items(single_code_points(*equals)) + "])";
+    } else if (is_surrogate(c)) {
       out_ += kNeverMatches;
     } else if (c >= 0x80 || is_ascii_alnum(c)) {
       append_utf8(out_, c);
@@ -652,30 +809,75 @@ class Translator {
     return {ItemKind::other, {1, 1}};
   }
 
+  // One piece of a class as PCRE2 text that matches one code point, and
+  // its complement.
+  struct ClassPart {
+    std::string members;
+    std::string others;
+  };
+
+  // PCRE2 classes cannot hold the complement of a union, nor a case-
+  // sensitive part in a caseless class, so a class may become several parts:
+  // [x\W] becomes (?:[x]|[^w]) and [^x\W] becomes (?:(?![x])[w]).
   void emit_class(const ClassContents& contents, bool negated) {
     RangeList ranges;
     for (const CodePointRange& range : contents.ranges) append_without_surrogates(ranges, range);
+    std::u32string spelled_out;
+    if (flags_ & kIgnoreCase) ranges = without_case_rule_exceptions(ranges, spelled_out);
+    std::vector<ClassPart> parts;
     const std::string items = class_items(ranges) + contents.builtin_items;
-    const std::string word = bracketed("[", kPropertyWordItems);
-    const std::string non_word = bracketed("[^", kPropertyWordItems);
+    if (!items.empty()) parts.push_back({bracketed("[", items), bracketed("[^", items)});
     if (contents.has_non_word) {
-      // PCRE2 classes cannot hold the complement of a union, so
-      // [x\W] becomes [x]|[^w] and [^x\W] becomes (?![x])[w].
-      if (items.empty()) {
-        out_ += negated ? word : non_word;
-      } else if (negated) {
-        out_ += "(?:(?![" + items + "])" + word + ")";
-      } else {
-        out_ += "(?:[" + items + "]|" + non_word + ")";
-      }
-    } else if (items.empty()) {
+      parts.push_back({bracketed("[^", kPropertyWordItems), bracketed("[", kPropertyWordItems)});
+    }
+    if (!spelled_out.empty()) {
+      const std::string exact = class_items(single_code_points(spelled_out));
+      parts.push_back({"(?-i:[" + exact + "])", "(?-i:[^" + exact + "])"});
+    }
+    if (parts.empty()) {
       // Only surrogates, which no text contains.
       out_ += negated ? std::string("(?s:.)") : std::string(kNeverMatches);
+    } else if (parts.size() == 1) {
+      out_ += negated ? parts[0].others : parts[0].members;
+    } else if (negated) {
+      out_ += "(?:(?!";
+      for (std::size_t i = 0; i + 1 < parts.size(); ++i) out_ += (i ? "|" : "") + parts[i].members;
+      out_ += ")" + parts.back().others + ")";
     } else {
-      out_ += negated ? "[^" : "[";
-      out_ += items;
-      out_ += ']';
+      out_ += "(?:";
+      for (std::size_t i = 0; i < parts.size(); ++i) out_ += (i ? "|" : "") + parts[i].members;
+      out_ += ")";
     }
+  }
+
+  // ranges less the case rule's exceptions, whose equals are added to
+  // spelled_out instead.
+  static RangeList without_case_rule_exceptions(const RangeList& ranges, std::u32string& spelled_out) {
+    const CaseRuleExceptions& exceptions = CaseRuleExceptions::get();
+    RangeList kept;
+    for (CodePointRange range : ranges) {
+      for (const char32_t c : exceptions.code_points()) {
+        if (c < range.first || c > range.last) continue;
+        spelled_out += *exceptions.equals_of(c);
+        if (c > range.first) kept.push_back({range.first, c - 1});
+        if (c == range.last) {
+          range.first = 1;  // nothing left
+          range.last = 0;
+          break;
+        }
+        range.first = c + 1;
+      }
+      if (range.first <= range.last) kept.push_back(range);
+    }
+    std::sort(spelled_out.begin(), spelled_out.end());
+    spelled_out.erase(std::unique(spelled_out.begin(), spelled_out.end()), spelled_out.end());
+    return kept;
+  }
+
+  static RangeList single_code_points(const std::u32string& code_points) {
+    RangeList ranges;
+    for (const char32_t c : code_points) ranges.push_back({c, c});
+    return ranges;
   }
 
   // --- groups -------------------------------------------------------------
@@ -688,7 +890,7 @@ class Translator {
       case ':': return parse_group_body(start, "(?:", flags_);
       case '=': return parse_lookaround(start, "(?=");
       case '!': return parse_lookaround(start, "(?!");
-      case '>': return parse_group_body(start, "(?>", flags_);
+      case '>': return parse_atomic_group(start);
       case '#': return skip_comment(start);
       case 'P': return parse_p_extension(start);
       case '<':
@@ -704,6 +906,51 @@ class Translator {
     fail("unknown extension ?" + source_text(pos_ - 1, pos_), start);
   }
 
+  // (?>X) is written (?=(X))\N: the look-ahead is atomic too, and the
+  // back-reference takes exactly the text X matched. PCRE2 10.42's JIT
+  // mishandles real atomic groups (with lazy repeats inside, above all) but
+  // not this form, so the expression keeps the JIT. In a look-behind the
+  // atomic group stays, and the expression goes to the interpreter.
+  Item parse_atomic_group(std::size_t start) {
+    if (lookbehind_group_floor_) {
+      has_atomic_group_ = true;
+      return parse_group_body(start, "(?>", flags_);
+    }
+    const std::size_t tag = ++capture_tags_;
+    const Item item = parse_group_body(start, "(?:(?=" + capture_opening(tag), flags_);
+    out_ += ")" + reference_to(tag) + ")";
+    return item;
+  }
+
+  // The translation has capturing groups of its own, so PCRE2's group
+  // numbers are known only once the whole expression is written. Until
+  // then each capturing group carries a tag and each back-reference names
+  // that tag; resolve_capture_tags turns them into numbers. The marker
+  // bytes never occur otherwise: controls are always written as \x{..}.
+  static std::string capture_opening(std::size_t tag) { return "(\x01" + std::to_string(tag) + "\x01"; }
+  static std::string reference_to(std::size_t tag) { return "\x02" + std::to_string(tag) + "\x02"; }
+
+  void resolve_capture_tags() {
+    std::vector<std::size_t> number_of_tag(capture_tags_ + 1, 0);
+    std::size_t captures = 0;
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+      if (out_[i] == '\x01' && i > 0 && out_[i - 1] == '(') number_of_tag[tag_at(i)] = ++captures;
+    }
+    std::string resolved;
+    for (std::size_t i = 0; i < out_.size(); ++i) {
+      if (out_[i] == '\x01' || out_[i] == '\x02') {
+        const std::size_t tag = tag_at(i);
+        if (out_[i] == '\x02') resolved += "\\g{" + std::to_string(number_of_tag[tag]) + "}";
+        i = out_.find(out_[i], i + 1);
+      } else {
+        resolved += out_[i];
+      }
+    }
+    out_ = std::move(resolved);
+  }
+
+  std::size_t tag_at(std::size_t marker) const { return std::stoul(out_.substr(marker + 1, 20)); }
+
   Item skip_comment(std::size_t start) {
     while (!at_end() && peek() != ')') ++pos_;
     if (!take_if(')')) fail("missing ), unterminated comment", start);
@@ -712,6 +959,9 @@ class Translator {
 
   // The body of any group up to its ')', parsed with the given flags.
   Item parse_group_body(std::size_t start, const std::string& opening, unsigned flags) {
+    // The parser recurses once per level, so the cap also bounds its stack.
+    if (nesting_ == kMaxGroupNesting) fail("too deeply nested", start);
+    ++nesting_;
     const unsigned outer_flags = flags_;
     flags_ = flags;
     out_ += opening;
@@ -719,13 +969,15 @@ class Translator {
     if (!take_if(')')) fail("missing ), unterminated subpattern", start);
     out_ += ')';
     flags_ = outer_flags;
+    --nesting_;
     return {ItemKind::other, width};
   }
 
   Item parse_capturing_group(std::size_t start, std::u32string name) {
-    groups_.push_back({std::move(name), false, {}});
+    const std::size_t tag = ++capture_tags_;
+    groups_.push_back({std::move(name), false, {}, tag});
     const std::size_t index = groups_.size() - 1;
-    const Item item = parse_group_body(start, "(", flags_);
+    const Item item = parse_group_body(start, capture_opening(tag), flags_);
     groups_[index].closed = true;
     groups_[index].width = item.width;
     return item;
@@ -803,7 +1055,7 @@ class Translator {
     if (lookbehind_group_floor_ && number > *lookbehind_group_floor_) {
       fail("cannot refer to group defined in the same lookbehind subpattern", start);
     }
-    out_ += "\\g{" + std::to_string(number) + "}";
+    out_ += reference_to(group.tag);
     return {ItemKind::other, group.width};
   }
 
@@ -872,6 +1124,9 @@ class Translator {
   // Groups numbered above this one were opened inside the look-behind being
   // parsed, if any.
   std::optional<std::size_t> lookbehind_group_floor_;
+  int nesting_ = 0;  // groups open at pos_
+  std::size_t capture_tags_ = 0;
+  bool has_atomic_group_ = false;  // to PCRE2: (?>...) or a possessive group
 };
 
 std::u32string decode(std::string_view utf8) {
@@ -881,16 +1136,39 @@ std::u32string decode(std::string_view utf8) {
   return code_points;
 }
 
+struct ReleaseNumber {
+  int major = 0;
+  int minor = 0;
+  auto operator<=>(const ReleaseNumber&) const = default;
+};
+
+std::string linked_pcre2_version() {
+  char version[32] = {};
+  pcre2_config(PCRE2_CONFIG_VERSION, version);
+  return version;
+}
+
+ReleaseNumber release_number(std::string_view pcre2_version) {
+  ReleaseNumber number;
+  std::sscanf(std::string(pcre2_version).c_str(), "%d.%d", &number.major, &number.minor);
+  return number;
+}
+
+// 10.42 gives wrong spans for these shapes. Upstream reworked the JIT's
+// atomic groups for 10.43 but left known cases open, so no release is
+// trusted until a long fuzz run (make fuzz) on it finds no difference; name
+// that release here then, and the smoke run keeps checking it.
+constexpr std::optional<ReleaseNumber> kFirstReleaseWithSoundAtomicJit = std::nullopt;
+
 }  // namespace
 
 WordClassForm word_class_form_for_linked_pcre2() {
-  char version[32] = {};
-  pcre2_config(PCRE2_CONFIG_VERSION, version);
-  int major = 0;
-  int minor = 0;
-  std::sscanf(version, "%d.%d", &major, &minor);
-  const bool word_has_marks = major > 10 || (major == 10 && minor >= 43);
+  const bool word_has_marks = release_number(linked_pcre2_version()) >= ReleaseNumber{10, 43};
   return word_has_marks ? WordClassForm::unicode_properties : WordClassForm::pcre2_builtin;
+}
+
+bool jit_mishandles_atomic_groups(std::string_view pcre2_version) {
+  return !kFirstReleaseWithSoundAtomicJit || release_number(pcre2_version) < *kFirstReleaseWithSoundAtomicJit;
 }
 
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive) {
@@ -903,7 +1181,8 @@ Result<TranslatedPattern> translate_expression(std::string_view expression, bool
     return Failure{"invalid UTF-8 at byte " + std::to_string(*bad)};
   }
   try {
-    return Translator(decode(expression), case_sensitive, word_form).run();
+    return Translator(decode(expression), case_sensitive, word_form)
+        .run(jit_mishandles_atomic_groups(linked_pcre2_version()));
   } catch (const SyntaxError& error) {
     return Failure{error.message + " at position " + std::to_string(error.position)};
   }

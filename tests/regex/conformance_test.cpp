@@ -1,7 +1,11 @@
-// Runs every case of the shared conformance file through Regex::compile and
-// find_all. Core cases must all pass; extended ones are reported only.
+// Runs every case of the conformance file kept with the tests through
+// Regex::compile and find_all. Core cases must all pass; the other tiers are
+// reported with their reasons. A second test keeps that copy identical to
+// the shared file beside the project, where there is one.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,13 +23,16 @@ struct ConformanceCase {
   std::string pattern;
   std::string text;
   bool case_sensitive = false;
-  bool core = true;
+  std::string tier;
   bool expect_invalid = false;
   SpanList expected_spans;
 };
 
+const std::string kCopyDir = QUORVEL_CONFORMANCE_DIR;
+const std::string kSharedDir = std::string(QUORVEL_SHARED_DIR) + "/conformance";
+
 std::vector<ConformanceCase> load_cases() {
-  const std::string path = std::string(QUORVEL_SHARED_DIR) + "/conformance/regex-cases.jsonl";
+  const std::string path = kCopyDir + "/regex-cases.jsonl";
   std::ifstream in(path);
   EXPECT_TRUE(in) << "cannot open " << path;
   std::vector<ConformanceCase> cases;
@@ -38,7 +45,7 @@ std::vector<ConformanceCase> load_cases() {
     c.pattern = json.at("pattern").get<std::string>();
     c.text = json.at("text").get<std::string>();
     c.case_sensitive = json.at("case_sensitive").get<bool>();
-    c.core = json.at("tier").get<std::string>() == "core";
+    c.tier = json.at("tier").get<std::string>();
     const nlohmann::json& expect = json.at("expect");
     c.expect_invalid = expect.contains("invalid");
     if (!c.expect_invalid) {
@@ -83,21 +90,40 @@ std::string disagreement(const ConformanceCase& c) {
 TEST(RegexConformance, EveryCoreCasePassesAndExtendedCountIsReported) {
   const std::vector<ConformanceCase> cases = load_cases();
   ASSERT_FALSE(cases.empty());
-  int core_total = 0, core_passed = 0, extended_total = 0, extended_passed = 0;
+  std::map<std::string, std::pair<int, int>> passed_and_total;  // by tier
   for (const ConformanceCase& c : cases) {
     const std::string problem = disagreement(c);
-    if (c.core) {
-      ++core_total;
-      core_passed += problem.empty();
+    auto& [passed, total] = passed_and_total[c.tier];
+    ++total;
+    passed += problem.empty();
+    if (c.tier == "core") {
       EXPECT_TRUE(problem.empty()) << c.id << " pattern '" << c.pattern << "': " << problem;
-    } else {
-      ++extended_total;
-      extended_passed += problem.empty();
-      if (!problem.empty()) std::cout << "[extended] " << c.id << " pattern '" << c.pattern << "': " << problem << '\n';
+    } else if (!problem.empty()) {
+      std::cout << "[" << c.tier << "] " << c.id << " pattern '" << c.pattern << "': " << problem << '\n';
     }
   }
-  std::cout << "core: " << core_passed << "/" << core_total << " passed; extended: " << extended_passed
-            << "/" << extended_total << " passed\n";
+  for (const auto& [tier, counts] : passed_and_total) {
+    std::cout << tier << ": " << counts.first << "/" << counts.second << " passed\n";
+  }
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(RegexConformance, CopyIsIdenticalToTheSharedFiles) {
+  if (!std::filesystem::exists(kSharedDir)) {
+    GTEST_SKIP() << "no shared conformance files at " << kSharedDir << " to compare the copy with";
+  }
+  const std::string name = "regex-cases.jsonl";
+  const std::string copy = file_bytes(kCopyDir + "/" + name);
+  ASSERT_FALSE(copy.empty()) << name;
+  EXPECT_TRUE(copy == file_bytes(kSharedDir + "/" + name))
+      << kCopyDir << "/" << name << " differs from " << kSharedDir << "/" << name
+      << "; copy the shared file over it";
 }
 
 }  // namespace

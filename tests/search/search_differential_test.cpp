@@ -89,7 +89,7 @@ struct ConformanceCase {
 };
 
 std::vector<ConformanceCase> conformance_cases() {
-  std::ifstream in(std::string(QUORVEL_SHARED_DIR) + "/conformance/regex-cases.jsonl");
+  std::ifstream in(std::string(QUORVEL_CONFORMANCE_DIR) + "/regex-cases.jsonl");
   EXPECT_TRUE(in) << "no conformance cases";
   std::vector<ConformanceCase> cases;
   std::string line;

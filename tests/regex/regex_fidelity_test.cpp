@@ -1,0 +1,390 @@
+// Where the engine must not trust PCRE2 alone: the shapes its JIT gets
+// wrong, nesting that would exhaust the stack, and the case rule (equal when
+// the simple lowercase or simple uppercase mappings agree) over every code
+// point that has a case mapping.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "core/regex_engine.h"
+#include "core/text.h"
+
+namespace quorvel {
+namespace {
+
+SpanList spans_of(std::string_view expression, std::string_view text, bool case_sensitive) {
+  Result<Regex> regex = Regex::compile(expression, case_sensitive);
+  EXPECT_TRUE(regex) << expression << ": " << (regex ? "" : regex.failure());
+  if (!regex) return {};
+  SpanList spans;
+  const std::optional<Failure> failure = regex.value().find_all(text, spans);
+  EXPECT_FALSE(failure) << expression << ": " << failure->description;
+  return spans;
+}
+
+// ---------------------------------------------------------------------------
+// Shapes PCRE2 10.42's JIT matches wrongly (found by tests/fuzz; pcre2test
+// with and without -jit shows each). The spans are the interpreter's.
+
+struct ShapeCase {
+  const char* expression;
+  const char* text;
+  SpanList spans;
+};
+
+const ShapeCase kJitShapes[] = {
+    // Atomic group around a lazy repeat: the JIT drops matches.
+    {"(?>\\w+?)ing\\b", "sleeping walking running", {{4, 8}, {12, 16}, {20, 24}}},
+    {"(?>\\w+?)ed\\b", "It was jumped.", {{10, 13}}},
+    {"(?>a+?)b", "aab", {{1, 3}}},
+    // ...and invents one.
+    {"(?>[a-z]*|(?:x)*){1,3}?ing", "sleeping", {}},
+    // Possessive group of a lazy repeat after an atomic one: the JIT finds nothing.
+    {"(?>\\w+?)(?:e?)++d\\b", "It was jumped.", {{10, 13}}},
+    // Possessive group of a lazy repeat: the JIT keeps only the first empty
+    // match, and even the interpreter skips the one after it.
+    {"(?:.*?)++", "ab", {{0, 0}, {1, 1}, {2, 2}}},
+};
+
+// A group repeated {0} with .* inside makes both of PCRE2's engines skip
+// start positions (PCRE2 plans starts from the group); in a look-behind its
+// width counted. Its capturing groups stay, and never take part.
+const ShapeCase kZeroRepeats[] = {
+    {"(?:a|.*(b)){0}", "ab", {{0, 0}, {1, 1}, {2, 2}}},
+    {"x(?:a|.*(b)){0}\\1", "x xb", {}},
+    {"(?:.*(b)){0}+(c)\\2", "cc", {{0, 2}}},
+    {"(?<=(?:.*){0}g)i", "gi", {{1, 2}}},
+};
+
+TEST(RegexJitShapes, ZeroRepeatsMatchTheEmptyStringEverywhere) {
+  for (const ShapeCase& c : kZeroRepeats) {
+    EXPECT_EQ(spans_of(c.expression, c.text, true), c.spans) << c.expression << " on " << c.text;
+  }
+}
+
+TEST(RegexJitShapes, MatchAsTheInterpreterDoes) {
+  for (const ShapeCase& c : kJitShapes) {
+    for (const bool case_sensitive : {false, true}) {
+      EXPECT_EQ(spans_of(c.expression, c.text, case_sensitive), c.spans) << c.expression << " on " << c.text;
+    }
+  }
+}
+
+// Atomic and possessive groups are written with a look-ahead and a hidden
+// group; the dialect's group numbers and names must still reach the right
+// groups.
+const ShapeCase kRewrittenAtomicGroups[] = {
+    {"(?:(x)y)++\\1", "xyxyx xyy", {{0, 5}}},
+    {"((\\w)x\\2)++-\\1\\2", "axaaxa-axaa", {{0, 11}}},
+    {"(?:(a)|b)*+-\\1", "ab-a ab-b", {{0, 4}}},
+    {"(?<=(?:ab){2}+)c(?>(d))\\1", "ababcdd", {{4, 7}}},
+    {"(?>(\\w)x)\\1", "axa bxc", {{0, 3}}},
+    {"(?>a)(b)\\1", "abb ab", {{0, 3}}},
+    {"(?>(?P<n>é))(?P=n)x", "ééx éx", {{0, 3}}},
+    {"(?>(?>a)(b))+\\1", "ababb", {{0, 5}}},
+    {"(?>x?)x", "x xx", {{2, 4}}},
+    {"(?>a*)*b", "aab b", {{0, 3}, {4, 5}}},
+};
+
+TEST(RegexJitShapes, RewrittenAtomicGroupsKeepTheirMeaning) {
+  for (const ShapeCase& c : kRewrittenAtomicGroups) {
+    EXPECT_EQ(spans_of(c.expression, c.text, false), c.spans) << c.expression << " on " << c.text;
+  }
+}
+
+TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
+  const auto jit_safe = [](const char* expression) {
+    const Result<TranslatedPattern> translated = translate_expression(expression, false);
+    EXPECT_TRUE(translated) << expression;
+    return translated && translated.value().jit_safe;
+  };
+  for (const char* expression : {"(?<=(?>a))b", "(?<=(?:ab){2}+)c"}) {
+    EXPECT_FALSE(jit_safe(expression)) << expression;
+  }
+  for (const char* expression :
+       {"(?>a+?)b", "(a)++", "(?:ab)*+", "x(?:y|z){2}+", "a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w"}) {
+    EXPECT_TRUE(jit_safe(expression)) << expression;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Expressions the translator accepted but PCRE2 refused (found by fuzzing
+// the translator): a repeated look-around or empty group is zero-width, also
+// inside a look-behind.
+
+const ShapeCase kRepeatedLookarounds[] = {
+    {"(?<=x(?=y)?)y", "xy", {{1, 2}}},
+    {"(?<=a(?<!b)*)c", "ac bc", {{1, 2}}},
+    {"(?<=a(?=c){2,}+)c", "ac", {{1, 2}}},
+    {"(?=a)*?b", "b", {{0, 1}}},
+    {"(?!a){0}a", "a", {{0, 1}}},
+    {"(?<=()?x)y", "xy", {{1, 2}}},
+    {"(?<=(?:\\b)*+x)y", "xy", {{1, 2}}},
+};
+
+TEST(RegexRepeatedLookarounds, CompileAndMatchAsOnceOrOptional) {
+  for (const ShapeCase& c : kRepeatedLookarounds) {
+    EXPECT_EQ(spans_of(c.expression, c.text, true), c.spans) << c.expression << " on " << c.text;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Nesting: deeper than the cap is an invalid expression, not a crash.
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST(RegexNesting, TooDeepIsInvalidWithThePositionOfTheFirstGroupTooMany) {
+  struct DeepCase {
+    std::string expression;
+    const char* description;
+  };
+  const DeepCase cases[] = {
+      {repeated("(", 8100), "too deeply nested at position 35"},
+      {repeated("(?:", 8100) + "a" + repeated(")", 8100), "too deeply nested at position 105"},
+      {repeated("x", 1) + repeated("(?<=", 250) + "a" + repeated(")", 250), "too deeply nested at position 141"},
+  };
+  for (const DeepCase& c : cases) {
+    const Result<Regex> regex = Regex::compile(c.expression, false);
+    ASSERT_FALSE(regex) << c.expression.substr(0, 20);
+    EXPECT_EQ(regex.failure(), c.description);
+  }
+}
+
+TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
+  // Possessive groups, caseless classes and \b in the property form each
+  // add groups of their own.
+  const std::string leaf = "\\b[a-z]++";
+  const int levels = kMaxGroupNesting;
+  const struct {
+    std::string expression;
+    SpanList spans;
+  } deepest[] = {
+      {repeated("(?:", levels) + leaf + repeated(")++", levels), {{2, 4}}},
+      {repeated("(?>", levels) + leaf + repeated(")++", levels), {{2, 4}}},
+      // Optional, so empty where the word is not.
+      {repeated("(?>", levels - 1) + "(?=" + leaf + ")" + leaf + repeated(")?+", levels - 1),
+       {{0, 0}, {1, 1}, {2, 4}, {4, 4}}},
+  };
+  for (const auto& c : deepest) {
+    for (const WordClassForm form : {WordClassForm::pcre2_builtin, WordClassForm::unicode_properties}) {
+      Result<Regex> regex = Regex::compile(c.expression, false, form);
+      ASSERT_TRUE(regex) << c.expression.substr(0, 6) << ": " << regex.failure();
+      SpanList spans;
+      ASSERT_FALSE(regex.value().find_all("1 xİ", spans));
+      EXPECT_EQ(spans, c.spans) << c.expression.substr(0, 6);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The case rule on the dotted and dotless i and the Greek thetas.
+
+struct CaseRuleCase {
+  const char* expression;
+  const char* text;
+  SpanList spans;  // case-insensitively
+};
+
+const CaseRuleCase kCaseRuleCases[] = {
+    // Literals: İ lowers to i, ı uppers to I; İ and ı share nothing.
+    {"i", "i I İ ı", {{0, 1}, {2, 3}, {4, 5}, {6, 7}}},
+    {"I", "i I İ ı", {{0, 1}, {2, 3}, {4, 5}, {6, 7}}},
+    {"İ", "i I İ ı", {{0, 1}, {2, 3}, {4, 5}}},
+    {"ı", "i I İ ı", {{0, 1}, {2, 3}, {6, 7}}},
+    {"istanbul", "İSTANBUL", {{0, 8}}},
+    {"DİYARBAKIR", "diyarbakır", {{0, 10}}},
+    // ϑ uppers to Θ, ϴ lowers to θ: each equals θ and Θ but not the other.
+    {"ϑ", "θ Θ ϑ ϴ", {{0, 1}, {2, 3}, {4, 5}}},
+    {"ϴ", "θ Θ ϑ ϴ", {{0, 1}, {2, 3}, {6, 7}}},
+    {"θ", "θ Θ ϑ ϴ", {{0, 1}, {2, 3}, {4, 5}, {6, 7}}},
+    // Classes and ranges follow the members.
+    {"[a-z]+", "İı", {{0, 2}}},
+    {"[Ā-ſ]", "i I x", {{0, 1}, {2, 3}}},
+    {"[İ]", "i I ı", {{0, 1}, {2, 3}}},
+    {"[ϑ]", "ϴ Θ", {{2, 3}}},
+    {"[^a-z]", "İıx1", {{3, 4}}},
+    {"[^İ]", "iIıİ", {{2, 3}}},
+    {"[^ϑ\\d]", "ϑϴθ1", {{1, 2}}},
+    {"[\\u0130-\\u0131]", "iIx", {{0, 1}, {1, 2}}},
+    // Back-references compare by the rule where the captured letters are
+    // not among these eight.
+    {"(s)\\1", "sſ sS", {{0, 2}, {3, 5}}},
+    {"(k)\\1", "kK", {{0, 2}}},
+    // In a look-behind the sets keep their width.
+    {"(?<=ı)x", "ix Ix İx", {{1, 2}, {4, 5}}},
+};
+
+TEST(RegexCaseRule, DottedAndDotlessIAndTheThetas) {
+  for (const CaseRuleCase& c : kCaseRuleCases) {
+    EXPECT_EQ(spans_of(c.expression, c.text, false), c.spans) << c.expression << " on " << c.text;
+  }
+}
+
+TEST(RegexCaseRule, CaseSensitiveAndScopedMatchingStayExact) {
+  EXPECT_EQ(spans_of("i", "i I İ ı", true), (SpanList{{0, 1}}));
+  EXPECT_EQ(spans_of("[a-z]", "İı", true), (SpanList{}));
+  EXPECT_EQ(spans_of("(?i:i)İ", "İİ ıİ", true), (SpanList{{0, 2}, {3, 5}}));
+  EXPECT_EQ(spans_of("(?-i:i)", "İ I i", false), (SpanList{{4, 5}}));
+}
+
+// ---------------------------------------------------------------------------
+// The whole walk: every code point with a case mapping, against ICU.
+
+bool known_to_linked_pcre2(char32_t c) {
+  static const int pcre2_major = [] {
+    char version[32] = {};
+    pcre2_config(PCRE2_CONFIG_UNICODE_VERSION, version);
+    return std::atoi(version);
+  }();
+  UVersionInfo age;
+  u_charAge(static_cast<UChar32>(c), age);
+  return age[0] <= pcre2_major;
+}
+
+char32_t lower(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
+char32_t upper(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
+bool equal_by_rule(char32_t a, char32_t b) { return lower(a) == lower(b) || upper(a) == upper(b); }
+
+std::string escaped(char32_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\\U%08X", static_cast<unsigned>(c));
+  return buffer;
+}
+
+// opening + items + "]", built so that GCC 12 does not warn falsely.
+std::string in_class(const char* opening, const std::string& items) {
+  std::string text = opening;
+  text += items;
+  text += ']';
+  return text;
+}
+
+struct CasedCodePoints {
+  std::vector<char32_t> code_points;  // each maps to another or is mapped to
+  std::string text;                   // all of them, in order
+  std::map<char32_t, std::vector<char32_t>> equals;
+};
+
+const CasedCodePoints& cased_code_points() {
+  static const CasedCodePoints cased = [] {
+    std::set<char32_t> found;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+      if (lower(c) == c && upper(c) == c) continue;
+      for (const char32_t member : {c, lower(c), upper(c)}) {
+        if (known_to_linked_pcre2(member)) found.insert(member);
+      }
+    }
+    CasedCodePoints result;
+    result.code_points.assign(found.begin(), found.end());
+    for (const char32_t c : result.code_points) append_utf8(result.text, c);
+    std::map<char32_t, std::vector<char32_t>> by_lower, by_upper;
+    for (const char32_t c : result.code_points) {
+      by_lower[lower(c)].push_back(c);
+      by_upper[upper(c)].push_back(c);
+    }
+    for (const char32_t c : result.code_points) {
+      std::set<char32_t> equals(by_lower[lower(c)].begin(), by_lower[lower(c)].end());
+      equals.insert(by_upper[upper(c)].begin(), by_upper[upper(c)].end());
+      result.equals[c].assign(equals.begin(), equals.end());
+    }
+    return result;
+  }();
+  return cased;
+}
+
+std::vector<char32_t> matched(const std::string& expression) {
+  const CasedCodePoints& cased = cased_code_points();
+  std::vector<char32_t> result;
+  for (const MatchSpan& span : spans_of(expression, cased.text, false)) {
+    result.push_back(cased.code_points[span.start]);
+  }
+  return result;
+}
+
+TEST(RegexCaseRule, LiteralsAndClassesMatchExactlyTheirEqualsOverEveryCasedCodePoint) {
+  const CasedCodePoints& cased = cased_code_points();
+  ASSERT_GT(cased.code_points.size(), 2000u);
+  int mismatches = 0;
+  for (const char32_t c : cased.code_points) {
+    const std::vector<char32_t>& expected = cased.equals.at(c);
+    for (const std::string& expression : {escaped(c), in_class("[", escaped(c))}) {
+      if (matched(expression) != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << expression << " caselessly does not match exactly its equals";
+      }
+    }
+    std::vector<char32_t> others;
+    std::set_difference(cased.code_points.begin(), cased.code_points.end(), expected.begin(), expected.end(),
+                        std::back_inserter(others));
+    if (matched(in_class("[^", escaped(c))) != others && ++mismatches <= 10) {
+      ADD_FAILURE() << "[^" << escaped(c) << "] caselessly does not match exactly the non-equals";
+    }
+  }
+}
+
+TEST(RegexCaseRule, NoCodePointWithoutMappingsEqualsOneWithThem) {
+  std::string all_cased = "[^";
+  for (const char32_t c : cased_code_points().code_points) all_cased += escaped(c);
+  all_cased += "]";
+  std::string text;
+  std::vector<char32_t> uncased;
+  for (char32_t c = 0; c <= 0x2FFFF; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || !known_to_linked_pcre2(c)) continue;
+    if (std::binary_search(cased_code_points().code_points.begin(), cased_code_points().code_points.end(), c)) {
+      continue;
+    }
+    append_utf8(text, c);
+    uncased.push_back(c);
+  }
+  EXPECT_EQ(spans_of(all_cased, text, false).size(), uncased.size());
+}
+
+// A caseless back-reference compares by the rule, except where the captured
+// and the compared letter are both among the few whose equals do not form a
+// closed set (i, I, İ, ı and θ, Θ, ϑ, ϴ): there the captured text is not
+// known when the expression is translated, and PCRE2's own sets decide.
+TEST(RegexCaseRule, BackReferencesCompareByTheRuleOutsideTheOpenSets) {
+  const CasedCodePoints& cased = cased_code_points();
+  const auto closed = [&](char32_t c) {
+    const std::vector<char32_t>& equals = cased.equals.at(c);
+    return std::all_of(equals.begin(), equals.end(), [&](char32_t d) { return cased.equals.at(d) == equals; });
+  };
+  // Pairs a closed-set engine might confuse: members of one connected set.
+  std::string text;
+  std::vector<bool> expected;
+  for (const char32_t c : cased.code_points) {
+    std::set<char32_t> reach;
+    for (const char32_t d : cased.equals.at(c)) {
+      reach.insert(cased.equals.at(d).begin(), cased.equals.at(d).end());
+    }
+    for (const char32_t d : reach) {
+      if (!closed(c) && !closed(d)) continue;
+      append_utf8(text, c);
+      append_utf8(text, d);
+      text += '\n';
+      expected.push_back(equal_by_rule(c, d));
+    }
+  }
+  const SpanList spans = spans_of("(.)\\1", text, false);
+  std::vector<bool> found(expected.size(), false);
+  for (const MatchSpan& span : spans) found[span.start / 3] = true;
+  int mismatches = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (found[i] != expected[i] && ++mismatches <= 10) ADD_FAILURE() << "back-reference pair " << i << " is wrong";
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
