@@ -197,7 +197,9 @@ TEST(SearchWorker, ThreadsPostFilesInOrderAndAFailureAfterTheFilesBeforeIt) {
   TempDir dir;
   std::vector<std::pair<std::string, std::string>> corpus;
   for (int i = 0; i < 8; ++i) {
-    const std::string name = "f" + std::to_string(i) + ".txt";
+    std::string name = "f";  // appended piecewise: GCC 12 warns falsely on "f" + std::string
+    name += std::to_string(i);
+    name += ".txt";
     corpus.emplace_back(name, dir.write(name, std::string(static_cast<std::size_t>(8 - i) * 20000, 'x') + " ab"));
   }
   const std::vector<std::pair<std::string, std::vector<std::string>>> labels = {
