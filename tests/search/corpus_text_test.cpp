@@ -153,7 +153,7 @@ std::string every_ascii_character_after_ab() {
 class WordCountTest : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(WordCountTest, CountsRunsOfNonWhitespace) {
-  EXPECT_EQ(count_words(GetParam().text), GetParam().words);
+  EXPECT_EQ(CorpusText(GetParam().text).words(), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
