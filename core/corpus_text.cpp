@@ -1,7 +1,6 @@
 #include "core/corpus_text.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "core/text.h"
@@ -50,6 +49,12 @@ std::uint64_t ascii_whitespace_bytes(std::uint64_t block) {
   const auto at_least = [block](std::uint64_t n) { return (block + kOnes * (0x80 - n)) & kHighBits; };
   return (at_least(0x09) & ~at_least(0x0E)) | (at_least(0x1C) & ~at_least(0x21));
 }
+
+// The number of bytes of a word whose high bit is set, where no other bit
+// is. Without a population-count instruction in the target's baseline,
+// std::popcount becomes a library call that costs more than the rest of the
+// word counting; shifted down, the bits sum in the top byte of a product.
+std::uint64_t count_high_bits(std::uint64_t high_bits) { return ((high_bits >> 7) * kOnes) >> 56; }
 
 // True when none of the 8 bytes at p is above 0x7F or a CR: such a block
 // needs neither UTF-8 validation nor line-end translation.
@@ -226,7 +231,7 @@ CorpusText::CorpusText(std::string utf8) : utf8_(std::move(utf8)) {
         if (to_checkpoint < 8) checkpoints_.push_back(pos + to_checkpoint);
         const std::uint64_t non_space = ~ascii_whitespace_bytes(block) & kHighBits;
         const std::uint64_t before = (non_space << 8) | (in_word ? 0x80u : 0u);
-        words += static_cast<std::uint64_t>(std::popcount(non_space & ~before));
+        words += count_high_bits(non_space & ~before);
         in_word = (non_space >> 63) != 0;
         code_points += 8;
         pos += 8;
