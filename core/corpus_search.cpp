@@ -284,7 +284,7 @@ class ParallelSearch {
             result = std::make_shared<FileSearchResult>();
             result->file_name = file_name;
             result->text = std::move(text);
-            result->words = count_words(result->text->utf8());
+            result->words = result->text->words();
             result->dropped_bytes = decoded.dropped_bytes;
             result->spans.reserve(labels_.size());
           }

@@ -1,7 +1,6 @@
 #include "core/corpus_text.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "core/text.h"
@@ -50,6 +49,12 @@ std::uint64_t ascii_whitespace_bytes(std::uint64_t block) {
   const auto at_least = [block](std::uint64_t n) { return (block + kOnes * (0x80 - n)) & kHighBits; };
   return (at_least(0x09) & ~at_least(0x0E)) | (at_least(0x1C) & ~at_least(0x21));
 }
+
+// The number of bytes of a word whose high bit is set, where no other bit
+// is. Without a population-count instruction in the target's baseline,
+// std::popcount becomes a library call that costs more than the rest of the
+// word counting; shifted down, the bits sum in the top byte of a product.
+std::uint64_t count_high_bits(std::uint64_t high_bits) { return ((high_bits >> 7) * kOnes) >> 56; }
 
 // True when none of the 8 bytes at p is above 0x7F or a CR: such a block
 // needs neither UTF-8 validation nor line-end translation.
@@ -205,59 +210,50 @@ DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
   return {std::move(bytes), dropped, false};
 }
 
-std::uint64_t count_words(std::string_view utf8) {
+// One pass over the text builds the code-point index and counts the words:
+// each walk over a corpus file of many megabytes costs as much as the
+// search for a rare word, so the two share it.
+CorpusText::CorpusText(std::string utf8) : utf8_(std::move(utf8)) {
+  checkpoints_.reserve(utf8_.size() / kCheckpointStride + 1);
+  const std::string_view text = utf8_;
+  std::size_t code_points = 0;
   std::uint64_t words = 0;
   bool in_word = false;
   std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    // Eight ASCII bytes at once: the words that start among them.
-    if (utf8.size() - pos >= 8) {
-      const std::uint64_t block = load_block(utf8.data() + pos);
+  while (pos < text.size()) {
+    // Eight ASCII bytes at once: eight code points, at most one of them a
+    // checkpoint (the stride is longer than a block), and the words that
+    // start among them.
+    if (text.size() - pos >= 8) {
+      const std::uint64_t block = load_block(text.data() + pos);
       if ((block & kHighBits) == 0) {
+        const std::size_t to_checkpoint = (kCheckpointStride - code_points % kCheckpointStride) % kCheckpointStride;
+        if (to_checkpoint < 8) checkpoints_.push_back(pos + to_checkpoint);
         const std::uint64_t non_space = ~ascii_whitespace_bytes(block) & kHighBits;
         const std::uint64_t before = (non_space << 8) | (in_word ? 0x80u : 0u);
-        words += static_cast<std::uint64_t>(std::popcount(non_space & ~before));
+        words += count_high_bits(non_space & ~before);
         in_word = (non_space >> 63) != 0;
+        code_points += 8;
         pos += 8;
         continue;
       }
     }
-    const auto byte = static_cast<unsigned char>(utf8[pos]);
+    if (code_points % kCheckpointStride == 0) checkpoints_.push_back(pos);
+    ++code_points;
+    const auto byte = static_cast<unsigned char>(text[pos]);
     bool whitespace;
     if (byte < 0x80) {
       whitespace = kAsciiWhitespace[byte];
       ++pos;
     } else {
-      whitespace = is_whitespace(next_code_point(utf8, pos));
+      whitespace = is_whitespace(next_code_point(text, pos));
     }
     words += !whitespace && !in_word;
     in_word = !whitespace;
   }
-  return words;
-}
-
-CorpusText::CorpusText(std::string utf8) : utf8_(std::move(utf8)) {
-  checkpoints_.reserve(utf8_.size() / kCheckpointStride + 1);
-  std::size_t code_points = 0;
-  std::size_t pos = 0;
-  while (pos < utf8_.size()) {
-    // Eight bytes at once where no checkpoint can fall among them.
-    const std::size_t into_stride = code_points % kCheckpointStride;
-    if (utf8_.size() - pos >= 8 && into_stride != 0 && into_stride + 8 <= kCheckpointStride) {
-      const std::uint64_t block = load_block(utf8_.data() + pos);
-      const std::uint64_t continuation = block & ~(block << 1) & kHighBits;
-      code_points += 8 - static_cast<std::size_t>(std::popcount(continuation));
-      pos += 8;
-      continue;
-    }
-    if (!is_continuation_byte(static_cast<unsigned char>(utf8_[pos]))) {
-      if (into_stride == 0) checkpoints_.push_back(pos);
-      ++code_points;
-    }
-    ++pos;
-  }
   checkpoints_.shrink_to_fit();
   length_ = code_points;
+  words_ = words;
 }
 
 std::size_t CorpusText::byte_offset(std::size_t code_point_offset) const {

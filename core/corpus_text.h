@@ -42,10 +42,6 @@ struct DecodedCorpus {
 DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
                                   const std::function<bool()>& should_stop = {});
 
-// Number of maximal runs of non-whitespace characters (the program's
-// whitespace set). utf8 must be valid.
-std::uint64_t count_words(std::string_view utf8);
-
 class CorpusText {
  public:
   CorpusText() = default;
@@ -54,6 +50,9 @@ class CorpusText {
 
   const std::string& utf8() const { return utf8_; }
   std::size_t length() const { return length_; }  // in code points
+  // Number of maximal runs of non-whitespace characters (the program's
+  // whitespace set).
+  std::uint64_t words() const { return words_; }
 
   // Byte offset of a code-point offset (0 <= offset <= length()).
   std::size_t byte_offset(std::size_t code_point_offset) const;
@@ -64,6 +63,7 @@ class CorpusText {
  private:
   std::string utf8_;
   std::size_t length_ = 0;
+  std::uint64_t words_ = 0;
   std::vector<std::size_t> checkpoints_;  // byte offset of every kCheckpointStride-th code point
 };
 

@@ -1,11 +1,13 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -64,6 +66,20 @@ std::optional<Failure> refusal(const struct stat& info, const std::string& path,
   return std::nullopt;
 }
 
+// A big buffer costs one page fault per 4 KiB when it is first written, and
+// on a corpus of many megabytes those faults cost more processor time than
+// reading the file. Huge pages cut them 512-fold where the system grants
+// them (it may not; the buffer works the same either way). Must come before
+// the first write to the buffer's pages.
+void ask_for_huge_pages(std::string& buffer) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t end = begin + buffer.capacity();
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  if (end < first + kHugePage) return;
+  ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(kHugePage - 1), MADV_HUGEPAGE);
+}
+
 Result<std::string> read_regular_file(const std::string& path, const ReadLimits& limits) {
   // Looking first means a pipe or a device is never even opened (opening a
   // device can have effects of its own).
@@ -80,7 +96,10 @@ Result<std::string> read_regular_file(const std::string& path, const ReadLimits&
 
   // Reading straight into the string avoids a second copy of a corpus file
   // that may be hundreds of megabytes.
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  ask_for_huge_pages(bytes);
+  bytes.resize(static_cast<std::size_t>(info.st_size));
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     if (limits.stop_requested && limits.stop_requested()) return Failure{"Reading stopped: " + path};

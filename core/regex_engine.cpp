@@ -102,13 +102,21 @@ constexpr long long kSlowCallNanoseconds = 20'000'000;
 // costs a look at the system's memory figures.
 constexpr std::size_t kGrowthCheckBytes = 1024 * 1024;
 
+namespace {
+struct RequiredBytes {
+  unsigned char first;
+  unsigned char second;
+};
+}  // namespace
+
 struct Regex::Compiled {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
   bool jit_compiled = false;
-  // A byte that every match contains, and the most code points a match can
-  // span: a match can then only start within max_match_code_points before an
-  // occurrence of the byte. Set only where both are known for certain.
-  std::optional<unsigned char> required_byte;
+  // Bytes one of which every match contains (the same byte twice, or a
+  // letter in both cases), and the most code points a match can span: a
+  // match can then only start within max_match_code_points before an
+  // occurrence of either byte. Set only where both are known for certain.
+  std::optional<RequiredBytes> required_bytes;
   std::uint64_t max_match_code_points = 0;
 };
 
@@ -139,12 +147,38 @@ bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) 
 
 bool is_ascii_letter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The byte PCRE2 found that every match must contain, where a byte search
-// finds it exactly: an ASCII character other than a letter, which case
-// folding never pairs with another character. A positive look-ahead may be
-// where PCRE2 found it, beyond the match's end, so patterns with one (or a
-// look-behind, or \K) get none.
-std::optional<unsigned char> required_byte_of(const pcre2_code* code, std::string_view pattern) {
+// True when some part of the pattern may match without regard to case: the
+// whole of it, or a group under an inline (?i) or (?i:.
+bool may_ignore_case(std::string_view pattern, std::uint32_t options) {
+  if ((options & PCRE2_CASELESS) != 0) return true;
+  for (std::size_t at = pattern.find("(?"); at != std::string_view::npos; at = pattern.find("(?", at + 2)) {
+    for (std::size_t flag = at + 2; flag < pattern.size() && (is_ascii_letter(pattern[flag]) || pattern[flag] == '-' || pattern[flag] == '^'); ++flag) {
+      if (pattern[flag] == 'i') return true;
+    }
+  }
+  return false;
+}
+
+// True when PCRE2 knows the first character of every match, or the set of
+// first bytes, and so skips ahead on its own.
+bool finds_match_starts_itself(const pcre2_code* code) {
+  std::uint32_t first_type = 0;
+  const std::uint8_t* first_bytes = nullptr;
+  if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &first_type) != 0) return true;
+  if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &first_bytes) != 0) return true;
+  return first_type != 0 || first_bytes != nullptr;
+}
+
+// The bytes PCRE2 found that every match must contain one of, where a byte
+// search finds them exactly: an ASCII character other than a letter, which
+// case folding never pairs with another character, or an ASCII letter with
+// its other case where case may be ignored. K, S and I are left out: the
+// Kelvin sign and the long s fold to the first two (PCRE2 10.42 reports
+// neither in that case anyway), and the dotted and dotless i to I under
+// Turkish rules, which a later PCRE2 can apply. A
+// positive look-ahead may be where PCRE2 found the byte, beyond the match's
+// end, so patterns with one (or a look-behind, or \K) get none.
+std::optional<RequiredBytes> required_bytes_of(const pcre2_code* code, std::string_view pattern, std::uint32_t options) {
   for (const std::string_view beyond_match : {"(?=", "(?<=", "\\K"}) {
     if (pattern.find(beyond_match) != std::string_view::npos) return std::nullopt;
   }
@@ -152,9 +186,47 @@ std::optional<unsigned char> required_byte_of(const pcre2_code* code, std::strin
   std::uint32_t required = 0;
   if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODETYPE, &has_required) != 0 || has_required != 1) return std::nullopt;
   if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &required) != 0) return std::nullopt;
-  if (required >= 0x80 || is_ascii_letter(required)) return std::nullopt;
-  return static_cast<unsigned char>(required);
+  if (required >= 0x80) return std::nullopt;
+  const auto byte = static_cast<unsigned char>(required);
+  if (!is_ascii_letter(byte)) return RequiredBytes{byte, byte};
+  // Letters are common: a call into PCRE2 before every occurrence costs more
+  // than PCRE2's own search for where a match can start, where it has one.
+  if (finds_match_starts_itself(code)) return std::nullopt;
+  if (!may_ignore_case(pattern, options)) return RequiredBytes{byte, byte};
+  const auto lower = static_cast<unsigned char>(byte | 0x20);
+  if (lower == 'k' || lower == 's' || lower == 'i') return std::nullopt;
+  return RequiredBytes{lower, static_cast<unsigned char>(lower & ~0x20)};
 }
+
+// The next occurrence of either required byte at or after a position that
+// only grows: each byte's own next occurrence is remembered, so a byte that
+// is rare is not searched for again at every occurrence of the other.
+class RequiredByteFinder {
+ public:
+  RequiredByteFinder(std::string_view text, RequiredBytes bytes) : text_(text), bytes_(bytes) {}
+
+  // text.size() when neither occurs at or after from.
+  std::size_t next(std::size_t from) {
+    const std::size_t first = next_of(0, from);
+    if (bytes_.second == bytes_.first) return first;
+    return std::min(first, next_of(1, from));
+  }
+
+ private:
+  std::size_t next_of(int which, std::size_t from) {
+    std::size_t& known = next_[which];
+    if (known != kUnknown && known >= from) return known;
+    const unsigned char byte = which == 0 ? bytes_.first : bytes_.second;
+    const void* found = from < text_.size() ? std::memchr(text_.data() + from, byte, text_.size() - from) : nullptr;
+    known = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
+    return known;
+  }
+
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::string_view text_;
+  RequiredBytes bytes_;
+  std::size_t next_[2] = {kUnknown, kUnknown};
+};
 
 }  // namespace
 
@@ -190,7 +262,7 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   // the pattern author's problem. Some shapes must skip it (jit_safe).
   compiled->jit_compiled = pattern.jit_safe && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
   if (pattern.max_code_points != TranslatedPattern::kUnbounded) {
-    compiled->required_byte = required_byte_of(code, pattern.pcre2_pattern);
+    compiled->required_bytes = required_bytes_of(code, pattern.pcre2_pattern, pattern.pcre2_options);
     compiled->max_match_code_points = pattern.max_code_points;
   }
   return Regex(std::move(compiled));
@@ -237,7 +309,9 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, c
     return pos;
   };
 
-  const bool skip = options.skip_where_no_match_can_start && compiled.required_byte.has_value();
+  const bool skip = options.skip_where_no_match_can_start && compiled.required_bytes.has_value();
+  std::optional<RequiredByteFinder> required_finder;
+  if (skip) required_finder.emplace(text, *compiled.required_bytes);
   CodePointCounter code_points(text);
   std::size_t window = 1;
   long long previous_call_ended = coarse_now_nanoseconds();
@@ -249,11 +323,10 @@ std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, c
     std::size_t first = start;
     std::size_t last = length;
     if (skip) {
-      const void* found = start < length ? std::memchr(text.data() + start, *compiled.required_byte, length - start) : nullptr;
-      if (found == nullptr) break;
+      const std::size_t required_at = required_finder->next(start);
+      if (required_at >= length) break;
       // A match holding the byte at required_at starts at most
       // max_match_code_points - 1 characters before it.
-      const std::size_t required_at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
       first = required_at;
       for (std::uint64_t back = compiled.max_match_code_points - 1; back > 0 && first > start; --back) {
         do {

@@ -77,7 +77,7 @@ const std::string& corpus() {
 }
 
 void run_expression(benchmark::State& state, const char* expression, bool case_sensitive,
-                    WordClassForm word_form) {
+                    WordClassForm word_form, bool skip = true) {
   const std::string& text = corpus();
   if (text.empty()) {
     state.SkipWithError("no corpus text");
@@ -93,7 +93,9 @@ void run_expression(benchmark::State& state, const char* expression, bool case_s
     // A fresh list each time, as the search makes one per label and file:
     // growing it is part of the cost of an expression with many matches.
     spans = SpanList();
-    if (regex.value().find_all(text, spans)) state.SkipWithError("match failure");
+    Regex::FindOptions options;
+    options.skip_where_no_match_can_start = skip;
+    if (regex.value().find_all(text, spans, options)) state.SkipWithError("match failure");
     benchmark::DoNotOptimize(spans.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -114,12 +116,23 @@ void BM_IngWordsPropertyForm(benchmark::State& state) {
   run_expression(state, "\\b\\w+ing\\b", false, WordClassForm::unicode_properties);
 }
 void BM_EmptyAtEveryPosition(benchmark::State& state) { run_expression(state, "x*", false, kLinkedForm); }
+// Case ignored, a letter every match needs and a bounded width: the engine
+// skips to each occurrence of the letter in either case. Argument 0 tries
+// every position instead, to show what the skip saves.
+void BM_FragmentBeforeLetter(benchmark::State& state) {
+  run_expression(state, "[^.!?\\n]{1,100}\\bwhy\\b", false, kLinkedForm, state.range(0) != 0);
+}
+void BM_WordEndingInEd(benchmark::State& state) {
+  run_expression(state, "\\b\\w{2,12}ed\\b", false, kLinkedForm, state.range(0) != 0);
+}
 
 BENCHMARK(BM_Literal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordAlternation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWordsPropertyForm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyAtEveryPosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FragmentBeforeLetter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordEndingInEd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

@@ -1,5 +1,5 @@
 // The search's per-file bookkeeping around the regex engine: decoding, word
-// counting, the code-point index, and cutting concordance lines.
+// counting with the code-point index, and cutting concordance lines.
 //
 // The text is the file named by QUORVEL_BENCH_CORPUS (bench/run passes one
 // of its corpus files); without it, a few MB of mixed-width text with CR LF
@@ -55,19 +55,13 @@ void BM_DecodeWindows1252(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeWindows1252)->Unit(benchmark::kMillisecond);
 
-void BM_CountWords(benchmark::State& state) {
+// The code-point index and the word count, built in one pass.
+void BM_IndexAndCountWords(benchmark::State& state) {
   const std::string text = decode_corpus_bytes(corpus_bytes(), CorpusEncoding::utf8).utf8;
-  for (auto _ : state) benchmark::DoNotOptimize(count_words(text));
+  for (auto _ : state) benchmark::DoNotOptimize(CorpusText(text).words());
   set_throughput(state, text.size());
 }
-BENCHMARK(BM_CountWords)->Unit(benchmark::kMillisecond);
-
-void BM_BuildCodePointIndex(benchmark::State& state) {
-  const std::string text = decode_corpus_bytes(corpus_bytes(), CorpusEncoding::utf8).utf8;
-  for (auto _ : state) benchmark::DoNotOptimize(CorpusText(text));
-  set_throughput(state, text.size());
-}
-BENCHMARK(BM_BuildCodePointIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexAndCountWords)->Unit(benchmark::kMillisecond);
 
 // 100,000 lines spread over the whole text, as a common word's cell has.
 void BM_ConcordanceLines(benchmark::State& state) {

@@ -153,7 +153,7 @@ std::string every_ascii_character_after_ab() {
 class WordCountTest : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(WordCountTest, CountsRunsOfNonWhitespace) {
-  EXPECT_EQ(count_words(GetParam().text), GetParam().words);
+  EXPECT_EQ(CorpusText(GetParam().text).words(), GetParam().words);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,17 +190,33 @@ std::string naive_slice(const std::string& utf8, std::size_t begin, std::size_t 
   return out;
 }
 
-TEST(CorpusTextSlice, MatchesNaiveSlicingEverywhere) {
-  const std::string utf8 = mixed_width_text(1000);
-  const CorpusText text(utf8);
-  ASSERT_EQ(text.length(), 1000u);
-  for (std::size_t begin = 0; begin <= 1000; begin += 37) {
-    for (const std::size_t width : {0u, 1u, 127u, 128u, 129u, 300u}) {
-      const std::size_t end = std::min<std::size_t>(1000, begin + width);
-      EXPECT_EQ(text.slice(begin, end), naive_slice(utf8, begin, end)) << begin << ".." << end;
+// Long ASCII runs, read eight bytes at a time, broken by a two-byte
+// character every 61 code points: the index checkpoints fall at every offset
+// within those eight-byte blocks.
+std::string mostly_ascii_text(std::size_t code_points) {
+  std::string text;
+  for (std::size_t i = 0; i < code_points; ++i) {
+    if (i % 61 == 60) {
+      text += "\xC3\xA9";
+    } else {
+      text.push_back(i % 9 == 8 ? ' ' : static_cast<char>('a' + i % 26));
     }
   }
-  EXPECT_EQ(text.byte_offset(1000), utf8.size());
+  return text;
+}
+
+TEST(CorpusTextSlice, MatchesNaiveSlicingEverywhere) {
+  for (const std::string& utf8 : {mixed_width_text(1000), mostly_ascii_text(1000)}) {
+    const CorpusText text(utf8);
+    ASSERT_EQ(text.length(), 1000u);
+    for (std::size_t begin = 0; begin <= 1000; begin += 37) {
+      for (const std::size_t width : {0u, 1u, 127u, 128u, 129u, 300u}) {
+        const std::size_t end = std::min<std::size_t>(1000, begin + width);
+        EXPECT_EQ(text.slice(begin, end), naive_slice(utf8, begin, end)) << begin << ".." << end;
+      }
+    }
+    EXPECT_EQ(text.byte_offset(1000), utf8.size());
+  }
 }
 
 TEST(CorpusTextSlice, EmptyText) {

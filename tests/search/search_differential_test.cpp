@@ -131,6 +131,11 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& study_patte
       {"NEGATION", {"\\bnot\\b", "n't\\b", "\\bno\\b"}},
       {"QUOTE", {"\"[^\"\\n]{1,60}\"", "«[^»]{0,40}»"}},
       {"EMPTY", {"x*", "\\b"}},
+      // A required letter, searched for in both cases where case is ignored
+      // (also under an inline flag), and the letters that characters outside
+      // ASCII fold to: the Kelvin sign, the long s, the dotted capital I.
+      {"LETTER", {"\\b\\w{1,12}ed\\b", "\\b\\w{1,8}(?i:inG)\\b", "(?i:th)[a-z]{0,6}", "[^ \\n]{1,30}Q", "Wh[a-z]{1,3}"}},
+      {"FOLDED_LETTER", {"\\d\\s?k", "[^ \\n]{0,3}s\\b", "[^\\n]{0,2}i[^\\n]{0,2}"}},
   };
   return patterns;
 }
@@ -158,7 +163,8 @@ std::vector<std::pair<std::string, std::string>> multi_file_corpus(const TempDir
   std::string mixed;
   for (int i = 0; i < 300; ++i) {
     mixed += "¿Qué pasó?? Él dijo «no, no» y salió rápidamente!\r\nWho knew? «Ça va?» — "
-             "Yes, Paris is big; Paris is old. It isn't so so far!!?\r\n";
+             "Yes, Paris is big; Paris is old. It isn't so so far!!?\r\n"
+             "5 \u212A, Q ſ İstanbul ıI, wHat? THe Wished-for END.\n";
     mixed += std::string(static_cast<std::size_t>(i % 7) * 40, 'a') + "? é?\n";
   }
   corpus.emplace_back("mixed.txt", dir.write("mixed.txt", mixed));
