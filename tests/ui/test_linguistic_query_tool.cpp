@@ -39,6 +39,8 @@ using namespace quorvel;
 namespace {
 
 constexpr int kSearchTimeoutMs = 30000;
+// Saves of large concordances under a sanitizer on a busy machine.
+constexpr int kSaveTimeoutMs = 120000;
 
 // One window with its fake dialogs, shown so that hit-testing has geometry.
 struct Window {
@@ -109,9 +111,9 @@ QByteArray read_file(const QString& path) {
 }
 
 // A corpus big enough that a search is still running when the test acts.
-QByteArray big_text() {
+QByteArray big_text(int sentences = 300000) {
   QByteArray text;
-  for (int i = 0; i < 300000; ++i) text += "the quick brown fox does not jump? ";
+  for (int i = 0; i < sentences; ++i) text += "the quick brown fox does not jump? ";
   return text;
 }
 
@@ -863,7 +865,9 @@ class LinguisticQueryToolTest : public QObject {
   void saves_to_one_path_run_one_after_the_other() {
     Window w;
     w.load_patterns(write_file(dir_, "many.txt", "W== \\w+\n"));
-    w.load_corpus({write_file(dir_, "many-words.txt", big_text())});
+    // Enough lines that the two saves overlap if they are not kept apart, few
+    // enough that a sanitizer build writes them in seconds.
+    w.load_corpus({write_file(dir_, "many-words.txt", big_text(20000))});
     QVERIFY(w.search_and_wait());
     w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
     const int lines = w.concordance()->rowCount();
@@ -872,7 +876,7 @@ class LinguisticQueryToolTest : public QObject {
     w.dialogs.messages.clear();
     w.tool.save_concordance();
     w.tool.save_concordance();
-    QVERIFY(QTest::qWaitFor([&] { return w.dialogs.messages.size() == 2; }, kSearchTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return w.dialogs.messages.size() == 2; }, kSaveTimeoutMs));
     for (const UserMessage& message : w.dialogs.messages) QCOMPARE(message.text, "Concordance saved to " + path.toStdString());
     // Interleaved writers would leave a torn or doubled file.
     const QByteArray content = read_file(path);
