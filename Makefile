@@ -37,7 +37,8 @@ sanitize: deps
 # The search and window tests under ThreadSanitizer, in their own folder;
 # any report fails the run. Qt is not instrumented: the suppressions file
 # says what of it is left out, and why. Not part of `make test`: the build
-# takes long and the tests run several times slower.
+# takes long and the tests run ten times slower, hence QtTest's longer
+# limit per test function.
 TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TESTS = search_tests window_core_tests test_qt_notice_poster test_linguistic_query_tool
@@ -50,7 +51,7 @@ tsan: deps
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
 	failed=""; for test in $(TSAN_TESTS); do \
 	  echo "== $$test under ThreadSanitizer"; \
-	  QT_QPA_PLATFORM=offscreen \
+	  QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=1800000 \
 	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt halt_on_error=0 exitcode=66 second_deadlock_stack=1" \
 	  $(TSAN_DIR)/bin/$$test || failed="$$failed $$test"; \
 	done; \
