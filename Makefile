@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test build deps bench fuzz clean sanitize
+.PHONY: run test build deps bench fuzz clean sanitize tsan
 
 deps:
 	bash scripts/install-deps
@@ -33,6 +33,29 @@ sanitize: deps
 	  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The search and window tests under ThreadSanitizer, in their own folder;
+# any report fails the run. Qt is not instrumented: the suppressions file
+# says what of it is left out, and why. Not part of `make test`: the build
+# takes long and the tests run ten times slower, hence QtTest's longer
+# limit per test function.
+TSAN_DIR ?= build-tsan
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+TSAN_TESTS = search_tests window_core_tests test_qt_notice_poster test_linguistic_query_tool
+
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+	  "-DCMAKE_C_FLAGS=$(TSAN_FLAGS)" "-DCMAKE_CXX_FLAGS=$(TSAN_FLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(TSAN_FLAGS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(TSAN_FLAGS)"
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	failed=""; for test in $(TSAN_TESTS); do \
+	  echo "== $$test under ThreadSanitizer"; \
+	  QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=1800000 \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan-suppressions.txt halt_on_error=0 exitcode=66 second_deadlock_stack=1" \
+	  $(TSAN_DIR)/bin/$$test || failed="$$failed $$test"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "ThreadSanitizer run failed:$$failed"; exit 1; fi
 
 bench: deps
 	bash bench/run
@@ -65,4 +88,4 @@ fuzz: deps
 	  $(FUZZ_DIR)/translator-corpus
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(TSAN_DIR)

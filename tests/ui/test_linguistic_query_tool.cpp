@@ -38,9 +38,16 @@ using namespace quorvel;
 
 namespace {
 
+// How long a search or a save may take. ThreadSanitizer (make tsan) makes
+// the big ones ten times slower or more; the bound is a hang detector, not a
+// speed check.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSearchTimeoutMs = 600000;
+#else
 constexpr int kSearchTimeoutMs = 30000;
+#endif
 // Saves of large concordances under a sanitizer on a busy machine.
-constexpr int kSaveTimeoutMs = 120000;
+constexpr int kSaveTimeoutMs = kSearchTimeoutMs > 120000 ? kSearchTimeoutMs : 120000;
 
 // One window with its fake dialogs, shown so that hit-testing has geometry.
 struct Window {

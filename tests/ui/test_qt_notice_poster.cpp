@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QThread>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,30 @@ class QtNoticePosterTest : public QObject {
     QTRY_COMPARE(ran.size(), std::size_t{500});
     QVERIFY(all_on_gui_thread);
     for (int i = 0; i < 500; ++i) QCOMPARE(ran[static_cast<std::size_t>(i)], i);
+  }
+
+  // Here the worker goes on posting while the tasks run, as the search
+  // worker does: each task reads what the worker wrote just before posting
+  // it. Under make tsan this fails unless the handover is ordered in a way
+  // ThreadSanitizer can see (Qt's own queue is not).
+  void a_task_sees_what_the_worker_wrote_before_posting_it() {
+    QObject receiver;
+    auto poster = std::make_shared<QtNoticePoster>(&receiver);
+    constexpr std::size_t kTasks = 200;
+    std::vector<std::unique_ptr<std::string>> written(kTasks);
+    std::vector<std::string> seen;
+
+    std::thread worker([&] {
+      for (std::size_t i = 0; i < kTasks; ++i) {
+        written[i] = std::make_unique<std::string>("file " + std::to_string(i));
+        poster->post([&seen, text = written[i].get()] { seen.push_back(*text); });
+      }
+    });
+    const bool all_ran = QTest::qWaitFor([&] { return seen.size() == kTasks; }, 10000);
+    worker.join();
+
+    QVERIFY(all_ran);
+    for (std::size_t i = 0; i < kTasks; ++i) QCOMPARE(seen[i], "file " + std::to_string(i));
   }
 
   void nothing_runs_once_detached_even_if_posted_before() {
