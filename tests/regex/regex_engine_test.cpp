@@ -11,20 +11,13 @@
 #include <pcre2.h>
 
 #include "core/regex_engine.h"
+#include "tests/regex/regex_test_support.h"
 #include "core/text.h"
 
 namespace quorvel {
 namespace {
 
-SpanList spans_of(std::string_view expression, std::string_view text, bool case_sensitive = true) {
-  Result<Regex> regex = Regex::compile(expression, case_sensitive);
-  EXPECT_TRUE(regex) << expression << ": " << (regex ? "" : regex.failure());
-  if (!regex) return {};
-  SpanList spans;
-  const std::optional<Failure> failure = regex.value().find_all(text, spans);
-  EXPECT_FALSE(failure) << expression << ": " << failure->description;
-  return spans;
-}
+using testing::spans_of;
 
 // ---------------------------------------------------------------------------
 // The shorthand classes, proved over every code point.
