@@ -18,7 +18,6 @@ namespace {
 using testing::file_content;
 using testing::TempDir;
 using testing::replace_all;
-using testing::shell_quoted;
 
 struct ProcessRun {
   int status;
@@ -28,23 +27,8 @@ struct ProcessRun {
 
 // Runs program in dir with args; "{dir}" in an argument stands for dir.
 ProcessRun run(const TempDir& dir, const char* program, const std::vector<std::string>& args) {
-  const std::string root = dir.path().string();
-  std::string command = "cd ";
-  command += shell_quoted(root);
-  command += " && ";
-  command += shell_quoted(program);
-  for (const std::string& arg : args) {
-    command += ' ';
-    command += shell_quoted(replace_all(arg, "{dir}", root));
-  }
-  command += " >";
-  command += shell_quoted(root + "/.stdout");
-  command += " 2>";
-  command += shell_quoted(root + "/.stderr");
-  command += " </dev/null";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_content(root + "/.stdout"),
-          file_content(root + "/.stderr")};
+  testing::ProgramRun result = testing::run_program_in(dir.path(), program, args);
+  return {result.exit_code, std::move(result.out), std::move(result.err)};
 }
 
 ProcessRun batch(const TempDir& dir, const std::vector<std::string>& args) {

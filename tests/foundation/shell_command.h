@@ -1,7 +1,14 @@
-// Building shell command lines for tests that run the program's executables.
+// Running the program's executables from tests, through /bin/sh.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace quorvel::testing {
 
@@ -19,6 +26,40 @@ inline std::string shell_quoted(const std::string& arg) {
   quoted += replace_all(arg, "'", "'\\''");
   quoted += "'";
   return quoted;
+}
+
+struct ProgramRun {
+  int exit_code;  // -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs program in dir with args and no standard input; "{dir}" in an
+// argument stands for dir. Its output is kept in dir/.stdout and dir/.stderr.
+inline ProgramRun run_program_in(const std::filesystem::path& dir, const std::string& program,
+                                 const std::vector<std::string>& args) {
+  const std::string root = dir.string();
+  std::string command = "cd ";
+  command += shell_quoted(root);
+  command += " && ";
+  command += shell_quoted(program);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += shell_quoted(replace_all(arg, "{dir}", root));
+  }
+  command += " >";
+  command += shell_quoted(root + "/.stdout");
+  command += " 2>";
+  command += shell_quoted(root + "/.stderr");
+  command += " </dev/null";
+  const int status = std::system(command.c_str());
+  const auto content = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, content(dir / ".stdout"), content(dir / ".stderr")};
 }
 
 }  // namespace quorvel::testing

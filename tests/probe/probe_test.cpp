@@ -25,7 +25,6 @@ namespace {
 using nlohmann::json;
 using testing::TempDir;
 using testing::replace_all;
-using testing::shell_quoted;
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,19 +50,8 @@ struct ProbeRun {
 // Runs the probe in dir with args, where "{dir}" in an argument stands for
 // the directory.
 ProbeRun run_probe(const TempDir& dir, const std::vector<std::string>& args) {
-  const std::string root = dir.path().string();
-  std::string command = shell_quoted(QUORVEL_PROBE_PATH);
-  for (const std::string& arg : args) {
-    command += ' ';
-    command += shell_quoted(replace_all(arg, "{dir}", root));
-  }
-  command += " >";
-  command += shell_quoted(root + "/stdout");
-  command += " 2>";
-  command += shell_quoted(root + "/stderr");
-  const int status = std::system(command.c_str());
-  ProbeRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir.path() / "stdout"),
-               read_file(dir.path() / "stderr"), nullptr};
+  testing::ProgramRun result = testing::run_program_in(dir.path(), QUORVEL_PROBE_PATH, args);
+  ProbeRun run{result.exit_code, std::move(result.out), std::move(result.err), nullptr};
   const std::string document = read_file(dir.path() / "out.json");
   if (!document.empty()) run.document = json::parse(document);
   return run;
