@@ -4,30 +4,13 @@
 #include <cstring>
 #include <ctime>
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
+#include "core/pcre2_handles.h"
 
 #include "core/text.h"
 
 namespace quorvel {
 
 namespace {
-
-struct CodeDeleter {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct CompileContextDeleter {
-  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
-struct MatchDataDeleter {
-  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-struct MatchContextDeleter {
-  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-};
-struct JitStackDeleter {
-  void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
-};
 
 std::string pcre2_error_text(int error_code) {
   PCRE2_UCHAR buffer[256];
@@ -110,7 +93,7 @@ struct RequiredBytes {
 }  // namespace
 
 struct Regex::Compiled {
-  std::unique_ptr<pcre2_code, CodeDeleter> code;
+  pcre2::Code code;
   bool jit_compiled = false;
   // Bytes one of which every match contains (the same byte twice, or a
   // letter in both cases), and the most code points a match can span: a
@@ -132,9 +115,9 @@ struct MatchResources {
     pcre2_set_depth_limit(context.get(), kDepthLimit);
     pcre2_set_heap_limit(context.get(), kHeapLimitKibibytes);
   }
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data;
-  std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
-  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> large_jit_stack;  // made when first needed
+  pcre2::MatchData match_data;
+  pcre2::MatchContext context;
+  pcre2::JitStack large_jit_stack;  // made when first needed
 };
 
 long long coarse_now_nanoseconds() {
@@ -238,7 +221,7 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   Result<TranslatedPattern> translated = translate_expression(expression, case_sensitive, word_form);
   if (!translated) return Failure{translated.failure()};
 
-  std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
+  pcre2::CompileContext context(pcre2_compile_context_create(nullptr));
   if (!context) throw std::bad_alloc();
   // Only LF ends a line for ^, $ and the dot, whatever PCRE2 was built with.
   pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);

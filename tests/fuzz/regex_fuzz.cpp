@@ -33,6 +33,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/pcre2_handles.h"
 #include "core/regex_engine.h"
 #include "core/regex_translator.h"
 #include "core/text.h"
@@ -249,16 +250,7 @@ std::string random_text(std::mt19937_64& random) {
 // ---------------------------------------------------------------------------
 // Matching with PCRE2 directly
 
-struct CodeDeleter {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataDeleter {
-  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-struct ContextDeleter {
-  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
-using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
+using pcre2::Code;
 
 struct Compiled {
   Code code;
@@ -266,7 +258,7 @@ struct Compiled {
 };
 
 Compiled compile_translation(const TranslatedPattern& pattern) {
-  std::unique_ptr<pcre2_compile_context, ContextDeleter> context(pcre2_compile_context_create(nullptr));
+  pcre2::CompileContext context(pcre2_compile_context_create(nullptr));
   pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
   Compiled compiled;
   PCRE2_SIZE offset = 0;
@@ -281,7 +273,7 @@ Compiled compile_translation(const TranslatedPattern& pattern) {
 // nothing when a match attempt hit an engine limit (JIT and interpreter
 // count their limits differently, so such texts are not compared).
 std::optional<SpanList> all_matches(const pcre2_code* code, std::string_view text, bool jit) {
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create(1, nullptr));
+  pcre2::MatchData data(pcre2_match_data_create(1, nullptr));
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   SpanList spans;
   std::size_t start = 0;
