@@ -80,7 +80,7 @@ fuzz: deps
 	@if ! command -v clang++ >/dev/null; then \
 	  echo "clang++ not found (Debian package clang): translator libFuzzer run skipped"; exit 0; fi; \
 	clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
-	  tests/fuzz/translator_libfuzzer.cpp core/regex_translator.cpp core/text.cpp \
+	  tests/fuzz/translator_libfuzzer.cpp core/regex/regex_translator.cpp core/base/text.cpp \
 	  $$(pkg-config --cflags --libs libpcre2-8 icu-uc) -o $(FUZZ_DIR)/translator_libfuzzer && \
 	mkdir -p $(FUZZ_DIR)/translator-corpus && \
 	$(FUZZ_DIR)/translator_libfuzzer -runs=$(FUZZ_TRANSLATOR_RUNS) -max_len=4096 -seed=$(FUZZ_SEED) \

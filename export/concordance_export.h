@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/commands.h"
-#include "core/concordance.h"
+#include "frontend/commands.h"
+#include "core/model/concordance.h"
 
 namespace quorvel {
 

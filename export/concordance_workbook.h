@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/failure.h"
+#include "core/base/failure.h"
 #include "export/concordance_export.h"
 #include "export/workbook_file.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/failure.h"
-#include "core/save_file.h"
+#include "core/base/failure.h"
+#include "core/io/save_file.h"
 
 namespace quorvel {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "core/analysis_state.h"
-#include "core/commands.h"
-#include "core/display_values.h"
+#include "core/search/analysis_state.h"
+#include "frontend/commands.h"
+#include "core/model/display_values.h"
 
 namespace quorvel {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/file_io.h"
-#include "core/save_file.h"
+#include "core/io/file_io.h"
+#include "core/io/save_file.h"
 #include "export/workbook_check.h"
 
 namespace quorvel {

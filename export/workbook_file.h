@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/failure.h"
+#include "core/base/failure.h"
 
 struct lxw_worksheet;
 struct lxw_format;

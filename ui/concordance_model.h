@@ -15,7 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "core/concordance.h"
+#include "core/model/concordance.h"
 #include "export/concordance_export.h"
 
 namespace quorvel {

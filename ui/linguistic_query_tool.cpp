@@ -37,9 +37,9 @@
 #include <system_error>
 #include <thread>
 
-#include "core/commands.h"
-#include "core/concordance.h"
-#include "core/statistics_table.h"
+#include "frontend/commands.h"
+#include "core/model/concordance.h"
+#include "core/model/statistics_table.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "ui/concordance_model.h"

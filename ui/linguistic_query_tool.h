@@ -16,12 +16,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/analysis_state.h"
-#include "core/commands.h"
-#include "core/concordance.h"
-#include "core/corpus_search.h"
-#include "core/serial_runner.h"
-#include "core/window_texts.h"
+#include "core/search/analysis_state.h"
+#include "frontend/commands.h"
+#include "core/model/concordance.h"
+#include "core/search/corpus_search.h"
+#include "ui/serial_runner.h"
+#include "frontend/window_texts.h"
 
 class QCheckBox;
 class QComboBox;

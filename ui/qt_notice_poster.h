@@ -14,7 +14,7 @@
 
 #include <QObject>
 
-#include "core/corpus_search.h"
+#include "core/search/corpus_search.h"
 
 namespace quorvel {
 

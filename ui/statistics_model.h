@@ -6,7 +6,7 @@
 
 #include <QAbstractTableModel>
 
-#include "core/statistics_table.h"
+#include "core/model/statistics_table.h"
 
 namespace quorvel {
 

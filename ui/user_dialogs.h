@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/commands.h"
+#include "frontend/commands.h"
 
 class QWidget;
 

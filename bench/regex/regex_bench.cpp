@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/regex_engine.h"
-#include "core/text.h"
+#include "core/regex/regex_engine.h"
+#include "core/base/text.h"
 
 namespace quorvel {
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/concordance.h"
-#include "core/corpus_text.h"
+#include "core/model/concordance.h"
+#include "core/io/corpus_text.h"
 
 namespace quorvel {
 namespace {

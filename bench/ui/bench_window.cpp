@@ -28,7 +28,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/statistics_table.h"
+#include "core/model/statistics_table.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/user_dialogs.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/display_values.h"
+#include "core/model/display_values.h"
 
 namespace quorvel {
 

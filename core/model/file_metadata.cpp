@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "core/file_io.h"
-#include "core/pattern_file.h"
-#include "core/text.h"
+#include "core/io/file_io.h"
+#include "core/search/pattern_file.h"
+#include "core/base/text.h"
 
 namespace quorvel {
 namespace {

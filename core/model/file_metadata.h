@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/failure.h"
-#include "core/ordered_map.h"
+#include "core/base/failure.h"
+#include "core/base/ordered_map.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/display_values.h"
+#include "core/model/display_values.h"
 
 namespace quorvel {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "core/commands.h"
-#include "core/pattern_file.h"
+#include "frontend/commands.h"
+#include "core/search/pattern_file.h"
 #include "temp_dir.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-#include "core/save_file.h"
+#include "core/io/save_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

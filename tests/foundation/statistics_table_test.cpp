@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/statistics_table.h"
+#include "core/model/statistics_table.h"
 
 namespace quorvel {
 namespace {

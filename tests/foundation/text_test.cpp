@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/ordered_map.h"
-#include "core/text.h"
+#include "core/base/ordered_map.h"
+#include "core/base/text.h"
 
 namespace quorvel {
 namespace {

@@ -33,10 +33,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/pcre2_handles.h"
-#include "core/regex_engine.h"
-#include "core/regex_translator.h"
-#include "core/text.h"
+#include "core/regex/pcre2_handles.h"
+#include "core/regex/regex_engine.h"
+#include "core/regex/regex_translator.h"
+#include "core/base/text.h"
 #include "tests/fuzz/pcre2_size_limits.h"
 
 namespace quorvel {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/regex_translator.h"
+#include "core/regex/regex_translator.h"
 #include "tests/fuzz/pcre2_size_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/regex_engine.h"
+#include "core/regex/regex_engine.h"
 
 namespace quorvel {
 namespace {

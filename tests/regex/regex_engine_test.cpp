@@ -10,9 +10,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include "core/regex_engine.h"
+#include "core/regex/regex_engine.h"
 #include "tests/regex/regex_test_support.h"
-#include "core/text.h"
+#include "core/base/text.h"
 
 namespace quorvel {
 namespace {

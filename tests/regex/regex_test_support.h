@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/regex_engine.h"
+#include "core/regex/regex_engine.h"
 
 namespace quorvel::testing {
 

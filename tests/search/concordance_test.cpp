@@ -1,5 +1,5 @@
 // The lines of one statistics cell, and when a double-click yields none.
-#include "core/concordance.h"
+#include "core/model/concordance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Decoding of corpus bytes, word counting and code-point slicing.
-#include "core/corpus_text.h"
+#include "core/io/corpus_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/text.h"
+#include "core/base/text.h"
 
 namespace quorvel {
 namespace {

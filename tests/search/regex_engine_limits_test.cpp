@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/regex_engine.h"
+#include "core/regex/regex_engine.h"
 
 namespace quorvel {
 namespace {

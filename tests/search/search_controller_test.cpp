@@ -2,8 +2,8 @@
 // notices, and surviving its own destruction while a worker runs.
 #include <gtest/gtest.h>
 
-#include "core/corpus_search.h"
-#include "core/task_queue.h"
+#include "core/search/corpus_search.h"
+#include "core/search/task_queue.h"
 #include "tests/foundation/temp_dir.h"
 
 namespace quorvel {

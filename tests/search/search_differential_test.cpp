@@ -16,10 +16,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include "core/corpus_search.h"
-#include "core/corpus_text.h"
-#include "core/regex_engine.h"
-#include "core/regex_translator.h"
+#include "core/search/corpus_search.h"
+#include "core/io/corpus_text.h"
+#include "core/regex/regex_engine.h"
+#include "core/regex/regex_translator.h"
 #include "tests/foundation/temp_dir.h"
 
 namespace quorvel {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/corpus_search.h"
+#include "core/search/corpus_search.h"
 #include "tests/foundation/temp_dir.h"
 
 namespace quorvel {

@@ -29,8 +29,8 @@
 #include <QTreeView>
 #include <memory>
 
-#include "core/concordance.h"
-#include "core/display_values.h"
+#include "core/model/concordance.h"
+#include "core/model/display_values.h"
 #include "fake_dialogs.h"
 #include "ui/linguistic_query_tool.h"
 

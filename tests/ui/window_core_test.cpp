@@ -11,10 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/concordance.h"
-#include "core/serial_runner.h"
-#include "core/statistics_table.h"
-#include "core/window_texts.h"
+#include "core/model/concordance.h"
+#include "frontend/commands.h"
+#include "ui/serial_runner.h"
+#include "core/model/statistics_table.h"
+#include "frontend/window_texts.h"
 
 namespace quorvel {
 namespace {

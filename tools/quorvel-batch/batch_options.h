@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/failure.h"
+#include "core/base/failure.h"
 
 namespace quorvel::batch {
 

@@ -10,13 +10,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/commands.h"
-#include "core/concordance.h"
-#include "core/corpus_search.h"
-#include "core/file_io.h"
-#include "core/pattern_file.h"
-#include "core/regex_engine.h"
-#include "core/task_queue.h"
+#include "frontend/commands.h"
+#include "core/model/concordance.h"
+#include "core/search/corpus_search.h"
+#include "core/io/file_io.h"
+#include "core/search/pattern_file.h"
+#include "core/regex/regex_engine.h"
+#include "core/search/task_queue.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "tools/quorvel-batch/batch_options.h"

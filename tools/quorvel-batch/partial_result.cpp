@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "core/file_io.h"
-#include "core/text.h"
+#include "core/io/file_io.h"
+#include "core/base/text.h"
 
 namespace quorvel::batch {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/analysis_state.h"
-#include "core/failure.h"
+#include "core/search/analysis_state.h"
+#include "core/base/failure.h"
 #include "tools/quorvel-batch/batch_options.h"
 
 namespace quorvel::batch {

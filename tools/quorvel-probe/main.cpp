@@ -10,11 +10,11 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "core/commands.h"
-#include "core/concordance.h"
-#include "core/corpus_search.h"
-#include "core/statistics_table.h"
-#include "core/task_queue.h"
+#include "frontend/commands.h"
+#include "core/model/concordance.h"
+#include "core/search/corpus_search.h"
+#include "core/model/statistics_table.h"
+#include "core/search/task_queue.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "tools/quorvel-probe/probe_options.h"

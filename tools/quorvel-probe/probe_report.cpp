@@ -1,5 +1,7 @@
 #include "tools/quorvel-probe/probe_report.h"
 
+#include "frontend/commands.h"
+
 #include <charconv>
 
 namespace quorvel::probe {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <ostream>
 
-#include "core/analysis_state.h"
-#include "core/concordance.h"
+#include "core/search/analysis_state.h"
+#include "core/model/concordance.h"
 
 namespace quorvel::probe {
 

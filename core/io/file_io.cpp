@@ -1,0 +1,135 @@
+#include "core/io/file_io.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
+
+namespace quorvel {
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Large enough that the stop check costs nothing, small enough that a stop
+// is heard within a few milliseconds.
+constexpr std::size_t kChunkBytes = std::size_t{16} << 20;
+
+// What the system reports as available for new allocations without swapping,
+// or nullopt where it does not say.
+std::optional<std::uint64_t> available_memory() {
+  std::ifstream meminfo("/proc/meminfo");
+  for (std::string line; std::getline(meminfo, line);) {
+    if (!line.starts_with("MemAvailable:")) continue;
+    std::istringstream fields(line.substr(13));
+    std::uint64_t kib = 0;
+    if (fields >> kib) return kib * 1024;
+  }
+  return std::nullopt;
+}
+
+// Refuses what cannot be read as one regular file before any byte is read.
+std::optional<Failure> refusal(const struct stat& info, const std::string& path, const ReadLimits& limits) {
+  // Opening a directory succeeds on POSIX; reading it would fail later, but it
+  // is a file that cannot be opened as far as the user is concerned.
+  if (S_ISDIR(info.st_mode)) return system_failure(EISDIR, path);
+  if (!S_ISREG(info.st_mode)) return Failure{"Not a regular file: " + path};
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (limits.max_bytes && size > *limits.max_bytes) {
+    return Failure{"File too large: " + path + " holds " + std::to_string(size) + " bytes; at most " +
+                   std::to_string(*limits.max_bytes) + " bytes can be read"};
+  }
+  if (const auto available = available_memory(); available && size > *available) {
+    return Failure{"Not enough memory to read " + path + ": it holds " + std::to_string(size) +
+                   " bytes and about " + std::to_string(*available) + " are available"};
+  }
+  return std::nullopt;
+}
+
+// A big buffer costs one page fault per 4 KiB when it is first written, and
+// on a corpus of many megabytes those faults cost more processor time than
+// reading the file. Huge pages cut them 512-fold where the system grants
+// them (it may not; the buffer works the same either way). Must come before
+// the first write to the buffer's pages.
+void ask_for_huge_pages(std::string& buffer) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t end = begin + buffer.capacity();
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  if (end < first + kHugePage) return;
+  ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(kHugePage - 1), MADV_HUGEPAGE);
+}
+
+Result<std::string> read_regular_file(const std::string& path, const ReadLimits& limits) {
+  // Looking first means a pipe or a device is never even opened (opening a
+  // device can have effects of its own).
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return system_failure(errno, path);
+  if (auto refused = refusal(info, path, limits)) return *refused;
+
+  // Non-blocking, in case the path became a pipe since: opening a pipe for
+  // reading would otherwise wait for a writer for ever.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return system_failure(errno, path);
+  if (::fstat(file.get(), &info) != 0) return system_failure(errno, path);
+  if (auto refused = refusal(info, path, limits)) return *refused;
+
+  // Reading straight into the string avoids a second copy of a corpus file
+  // that may be hundreds of megabytes.
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  ask_for_huge_pages(bytes);
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    if (limits.stop_requested && limits.stop_requested()) return Failure{"Reading stopped: " + path};
+    const std::size_t wanted = std::min(kChunkBytes, bytes.size() - filled);
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, wanted);
+    if (got == 0) break;  // the file shrank since it was opened
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return system_failure(errno, path);
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace
+
+Failure system_failure(int error_number, const std::string& path) {
+  return Failure{std::string(std::strerror(error_number)) + ": " + path};
+}
+
+Result<std::string> read_whole_file(const std::string& path, const ReadLimits& limits) {
+  try {
+    return read_regular_file(path, limits);
+  } catch (const std::bad_alloc&) {
+    return Failure{"Not enough memory to read " + path};
+  } catch (const std::exception& error) {
+    return Failure{"Reading " + path + " failed: " + error.what()};
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,126 @@
+// Concordance lines of one statistics cell.
+//
+// A cell may hold a million matches, so its lines are not built up front:
+// ConcordanceCell shares the file's text and the label's spans (so a later
+// search cannot change what is on screen) and cuts any one line on demand.
+// The concordance table and the concordance export walk the same lines.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/search/analysis_state.h"
+
+namespace quorvel {
+
+inline constexpr std::size_t kContextWidth = 100;  // code points each side
+
+// The concordance's columns, in the order every view and export shows them.
+inline constexpr std::array<std::string_view, 4> kConcordanceHeadings{"FILE", "LEFT", "NODE", "RIGHT"};
+
+struct ConcordanceLine {
+  std::string file;
+  std::string left;
+  std::string node;
+  std::string right;
+
+  // The four texts in the order of kConcordanceHeadings.
+  std::array<std::string_view, 4> fields() const { return {file, left, node, right}; }
+
+  bool operator==(const ConcordanceLine&) const = default;
+};
+
+class ConcordanceCell {
+ public:
+  ConcordanceCell() = default;  // no lines
+  ConcordanceCell(std::string file_name, std::shared_ptr<const CorpusText> text,
+                  std::shared_ptr<const SpanList> spans);
+
+  std::size_t size() const { return spans_ ? spans_->size() : 0; }
+  const std::string& file_name() const { return file_name_; }
+  bool empty() const { return size() == 0; }
+
+  // Line i, in stored order: context of kContextWidth code points each side,
+  // every LF shown as a space and every CR removed.
+  ConcordanceLine line(std::size_t i) const;
+
+  // Where line i's match starts, in code points: the order of "position".
+  MatchSpan span(std::size_t i) const { return (*spans_)[i]; }
+
+ private:
+  std::string file_name_;
+  std::shared_ptr<const CorpusText> text_;
+  std::shared_ptr<const SpanList> spans_;
+};
+
+struct ConcordanceOutcome {
+  enum class Kind {
+    nothing,  // the click missed a usable cell: nothing happens
+    warning,  // select the Concordance tab, empty it, show the data-missing warning
+    lines,    // select the Concordance tab and show cell's lines
+    too_large,  // more lines than a table can hold: show too_large_message
+  };
+  Kind kind = Kind::nothing;
+  ConcordanceCell cell;
+  std::uint64_t lines = 0;  // for too_large
+};
+
+// A double-click's work from the file index on: column_position is the
+// clicked column's 0-based position in the statistics table (0 is PATTERN,
+// 1 the first file of results) and label the clicked row's label.
+ConcordanceOutcome open_concordance(const AnalysisState& state, std::size_t column_position,
+                                    const std::string& label);
+
+// The same for a cell named by its file. The window resolves a click this
+// way, because the table on screen may belong to an earlier search than the
+// state: a file that has no data now gives the data-missing warning rather
+// than another file's lines.
+ConcordanceOutcome open_concordance_of_file(const AnalysisState& state, const std::string& file_name,
+                                            const std::string& label);
+
+// A table view counts its rows in an int, so a cell of more lines cannot be
+// shown.
+inline constexpr std::uint64_t kMaxConcordanceLines = 2147483647;  // 2^31 - 1
+
+// ---- Sorting, filtering and copying the lines on screen -----------------
+
+// The orders a concordance can be read in. stored is the order of the spans
+// (expression by expression), as the cell was opened.
+enum class ConcordanceSort { stored, left2, left1, node, right1, right2, position };
+
+// The lines to show: indices into cell, those whose LEFT + NODE + RIGHT
+// contain filter (ignoring case; an empty filter keeps all), in the order
+// sort asks for (ties keep their stored order). Words are runs of letters,
+// digits, apostrophes and underscores; they compare by the root collation
+// ignoring case. Returns nullopt as soon as stop() says the answer is no
+// longer wanted. Reads only the cell, which is immutable: safe on any thread.
+std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCell& cell, ConcordanceSort sort,
+                                                            std::string_view filter,
+                                                            const std::function<bool()>& stop = {});
+
+// The clipboard takes at most this many lines: a million lines are 400 MB
+// of clipboard text, which no paste target wants and which stalls the
+// window while the clipboard takes and frees it. Saving has no such limit.
+inline constexpr std::size_t kMaxCopiedLines = 100000;
+
+// The lines at rows (indices into cell, in the order given) as tab-separated
+// text with a heading line, for the clipboard. A tab or line break inside a
+// text becomes a space: a paste target splits on every one of them.
+std::string concordance_copy_text(const ConcordanceCell& cell, const std::vector<std::uint32_t>& rows);
+
+// A key whose byte order is the root collation of text, case ignored
+// ("Äpfel" among the a's, not after z). Builds a collator each call: for one-off
+// keys; concordance_order keeps one for all its lines.
+std::string collation_key(std::string_view text);
+
+// One line of clipboard text from fields, with the rule above.
+void append_clipboard_line(std::string& out, const std::vector<std::string_view>& fields);
+
+}  // namespace quorvel

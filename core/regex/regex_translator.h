@@ -1,0 +1,61 @@
+// The translator from the program's regular-expression dialect to PCRE2.
+//
+// PCRE2 is the engine but not the dialect: its \s, \w, \b, \Z, escapes,
+// octal rules, flag placement and quantifier forms differ from what pattern
+// authors write here. The translator parses the dialect, rejects what it
+// rejects with a reason, and emits a PCRE2 pattern with the same meaning.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/base/failure.h"
+
+namespace quorvel {
+
+struct TranslatedPattern {
+  static constexpr std::uint64_t kUnbounded = UINT64_MAX;
+  std::string pcre2_pattern;    // UTF-8, to compile with the options below
+  std::uint32_t pcre2_options;  // PCRE2_* compile options beyond UTF and UCP
+  // The most code points a match can span (look-arounds excluded); the
+  // engine uses it to skip text where no match can start.
+  std::uint64_t max_code_points = kUnbounded;
+  // False when the pattern holds a shape that the linked PCRE2's JIT matches
+  // wrongly (see jit_mishandles_atomic_groups) and that the translator could
+  // not write another way: it must then run on PCRE2's interpreter, which
+  // is slower but right.
+  bool jit_safe = true;
+};
+
+// How \w, \W, \b and \B reach PCRE2. Up to 10.42, PCRE2's own \w under UCP
+// is exactly the dialect's (letters, numbers, "_"); 10.43 added combining
+// marks and connector punctuation to it, so from then on the sets must be
+// spelled out with Unicode properties, which costs lookarounds for \b.
+enum class WordClassForm {
+  pcre2_builtin,      // \w \W \b \B passed through
+  unicode_properties  // [\p{L}\p{N}_] and lookarounds built on it
+};
+
+// The cheapest form that gives the dialect's sets with the PCRE2 library
+// this program runs with.
+WordClassForm word_class_form_for_linked_pcre2();
+
+// Whether PCRE2's JIT of the given release (as pcre2_config reports it,
+// "10.42 2022-12-11") can give wrong spans for atomic groups and for groups
+// with a possessive quantifier. A differential fuzzer (tests/fuzz) finds
+// such spans in 10.42; no release is known to be free of them yet.
+bool jit_mishandles_atomic_groups(std::string_view pcre2_version);
+
+// The deepest nesting of groups an expression may have. PCRE2 allows 250
+// levels, and the translation may make up to seven of each level (an
+// optional possessive atomic group becomes look-aheads in look-aheads) and
+// add up to five inside (case sets, word boundaries). The parser recurses
+// once per level.
+constexpr int kMaxGroupNesting = 35;
+
+Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive);
+Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive,
+                                               WordClassForm word_form);
+
+}  // namespace quorvel

@@ -1,0 +1,62 @@
+// AnalysisState: what the user has loaded and what the last search produced.
+//
+// The window owns exactly one; the probe owns one the same way. Only the GUI
+// thread touches it: a search's worker builds each file's outputs privately
+// and the GUI thread installs them (install_file_result) when the worker's
+// notice arrives, so no reader can ever see a half-built entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/io/corpus_text.h"
+#include "core/regex/match_span.h"
+#include "core/base/ordered_map.h"
+
+namespace quorvel {
+
+
+// Label -> its regular expressions as written in the pattern file.
+using PatternSet = OrderedMap<std::string, std::vector<std::string>>;
+
+// File name -> label -> count.
+using SearchResults = OrderedMap<std::string, OrderedMap<std::string, std::uint64_t>>;
+
+// Everything one search produced for one file. Immutable once built; the
+// text and span lists are shared with whatever shows them (a concordance on
+// screen keeps its lines even after a later search replaces the state's).
+struct FileSearchResult {
+  std::string file_name;
+  std::shared_ptr<const CorpusText> text;
+  std::uint64_t words = 0;
+  std::uint64_t dropped_bytes = 0;  // undecodable bytes the decoder left out
+  OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans
+};
+
+struct AnalysisState {
+  // Inputs.
+  PatternSet patterns;
+  OrderedMap<std::string, std::string> corpus_file_paths;  // file name -> path
+
+  // Outputs of the last search.
+  std::unordered_map<std::string, std::shared_ptr<const CorpusText>> corpus_texts;
+  std::unordered_map<std::string, OrderedMap<std::string, std::shared_ptr<const SpanList>>>
+      match_positions;
+  SearchResults results;
+  std::unordered_map<std::string, std::uint64_t> word_counts;
+  // Undecodable bytes dropped per file name; only files that dropped any.
+  std::unordered_map<std::string, std::uint64_t> dropped_bytes;
+
+  std::string current_display_mode = "Counts";
+
+  // Empties the four outputs, as a search does when it starts.
+  void clear_outputs();
+
+  // Records one searched file in all four outputs at once.
+  void install_file_result(const FileSearchResult& file);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,46 @@
+#include "frontend/commands.h"
+#include "frontend/window_texts.h"
+
+#include "core/search/pattern_file.h"
+
+namespace quorvel {
+
+PatternLoadOutcome load_pattern_file_at(AnalysisState& state, const std::string& path) {
+  Result<std::size_t> loaded = read_pattern_file(state, path);
+  if (!loaded) {
+    return {std::nullopt,
+            {UserMessage::Kind::error, "Error", "Failed to load pattern file: " + loaded.failure()}};
+  }
+  return {loaded.value(),
+          {UserMessage::Kind::information, "Success", "Loaded " + std::to_string(loaded.value()) + " patterns."}};
+}
+
+UserMessage load_corpus_files_at(AnalysisState& state, const std::vector<std::string>& paths) {
+  const std::size_t loaded = set_corpus_files(state, paths);
+  return {UserMessage::Kind::information, "Success", "Loaded " + std::to_string(loaded) + " corpus files."};
+}
+
+std::optional<UserMessage> search_refusal(const AnalysisState& state) {
+  if (state.patterns.empty() || state.corpus_file_paths.empty()) {
+    return UserMessage{UserMessage::Kind::error, "Error", "Please load pattern and corpus files first."};
+  }
+  return std::nullopt;
+}
+
+std::optional<UserMessage> concordance_too_large(std::uint64_t lines) {
+  if (lines <= kMaxConcordanceLines) return std::nullopt;
+  return UserMessage{UserMessage::Kind::warning, "Concordance",
+                     "This cell has " + group_thousands(lines) + " lines, more than the " +
+                         group_thousands(kMaxConcordanceLines) +
+                         " a concordance can show. Narrow the expression and search again."};
+}
+
+std::optional<UserMessage> copy_cut_short(std::size_t selected_lines) {
+  if (selected_lines <= kMaxCopiedLines) return std::nullopt;
+  return UserMessage{UserMessage::Kind::information, "Copy",
+                     "Copied the first " + group_thousands(kMaxCopiedLines) + " of the " +
+                         group_thousands(selected_lines) +
+                         " selected lines. Save the concordance to keep all of them."};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,49 @@
+// The commands' work once their dialogs have answered, and the message box
+// each one shows. The window shows these boxes; the probe records them. Both
+// therefore say exactly the same thing for the same outcome.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/concordance.h"
+#include "core/search/analysis_state.h"
+
+namespace quorvel {
+
+struct UserMessage {
+  enum class Kind { information, warning, error };
+  Kind kind;
+  std::string title;
+  std::string text;
+};
+
+struct PatternLoadOutcome {
+  std::optional<std::size_t> loaded;  // the number of labels, on success
+  UserMessage message;
+};
+
+// "Pattern File" after the dialog returned path.
+PatternLoadOutcome load_pattern_file_at(AnalysisState& state, const std::string& path);
+
+// "Corpus Files" after the dialog returned a non-empty list of paths.
+UserMessage load_corpus_files_at(AnalysisState& state, const std::vector<std::string>& paths);
+
+// "Search": the error box when there is nothing to search, else nullopt.
+std::optional<UserMessage> search_refusal(const AnalysisState& state);
+
+inline constexpr std::string_view kConcordanceDataMissing =
+    "Concordance data not found. Please try running the search again.";
+
+// The warning box for a cell of more lines than a concordance can show, or
+// nullopt when they fit.
+std::optional<UserMessage> concordance_too_large(std::uint64_t lines);
+
+// The box that says a copy was cut short, or nullopt when selected lines fit.
+std::optional<UserMessage> copy_cut_short(std::size_t selected_lines);
+
+}  // namespace quorvel

@@ -1,0 +1,47 @@
+// The window's texts that are not message boxes: the status line under the
+// tabs and the notices a search leaves (invalid expressions, undecodable
+// bytes). Plain functions of plain data; safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/search/corpus_search.h"
+
+namespace quorvel {
+
+// 32740 -> "32,740".
+std::string group_thousands(std::uint64_t number);
+
+// "32,740 lines", "1 line".
+std::string line_count_text(std::uint64_t lines);
+
+// What the table on screen is, as far as the last search goes.
+enum class SearchPhase { none, running, completed, failed, stopped };
+
+struct StatusFacts {
+  std::string pattern_file_name;  // empty when none is loaded
+  std::size_t labels = 0;
+  std::size_t corpus_files = 0;
+  std::optional<std::uint64_t> words;  // total words of the files searched, once known
+  SearchPhase phase = SearchPhase::none;
+  double progress = 0;           // while running, 0 to 100
+  std::string started_at;        // "12:03", the clock time the search started
+  std::size_t searched_files = 0;
+  double seconds = 0;            // how long the search took
+};
+
+// "patterns.txt: 3 labels · 20 corpus files · 1,234 words · Search of 12:03 · 20 files · 4.2 s"
+std::string status_line(const StatusFacts& facts);
+
+// The notices a search leaves, one text per line; empty when there are none.
+// encoding_choice is the drop-down's text the search used ("UTF-8" or
+// "ANSI"); the other one is suggested for files that lost bytes.
+std::vector<std::string> search_notices(const std::vector<InvalidExpression>& invalid,
+                                        const std::vector<std::pair<std::string, std::uint64_t>>& dropped_bytes,
+                                        const std::string& encoding_choice);
+
+}  // namespace quorvel

@@ -1,0 +1,2 @@
+// Must not build: io sits below search.
+#include "core/search/analysis_state.h"
