@@ -58,6 +58,54 @@ class Arguments {
 
 bool is_help(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
+// The follow-up tables' options; taken is false when option is none of them.
+std::optional<Failure> take_follow_up_option(const std::string& option, Arguments& args, FollowUpOptions& options,
+                                             bool& taken) {
+  taken = true;
+  std::optional<std::string>* field = nullptr;
+  if (option == "--dispersion-out") {
+    field = &options.dispersion_out;
+  } else if (option == "--metadata") {
+    field = &options.metadata;
+  } else if (option == "--group-by") {
+    field = &options.group_by;
+  } else if (option == "--compare-out") {
+    field = &options.compare_out;
+  } else if (option == "--compare") {
+    Result<std::string> group_a = args.value_of(option);
+    if (!group_a) return Failure{group_a.failure()};
+    Result<std::string> group_b = args.value_of(option);
+    if (!group_b) return Failure{"option --compare needs two values: A and B, or A and --rest"};
+    options.compare = ComparedGroupNames{group_a.value(), std::nullopt};
+    if (group_b.value() != "--rest") options.compare->group_b = group_b.value();
+    return std::nullopt;
+  } else {
+    taken = false;
+    return std::nullopt;
+  }
+  Result<std::string> value = args.value_of(option);
+  if (!value) return Failure{value.failure()};
+  *field = value.value();
+  return std::nullopt;
+}
+
+// What is missing or contradictory among the follow-up options.
+std::optional<Failure> check_follow_up(const FollowUpOptions& options) {
+  if (!options.compare) {
+    if (options.metadata || options.group_by || options.compare_out) {
+      return Failure{"--metadata, --group-by and --compare-out go with --compare"};
+    }
+    return std::nullopt;
+  }
+  if (!options.metadata || !options.group_by || !options.compare_out) {
+    return Failure{"--compare needs --metadata, --group-by and --compare-out"};
+  }
+  if (options.compare->group_b == options.compare->group_a) {
+    return Failure{"--compare needs two different groups, not " + options.compare->group_a + " twice"};
+  }
+  return std::nullopt;
+}
+
 // The options of the table, which both commands take; taken is false when
 // option is none of them.
 template <typename Options>
@@ -77,7 +125,7 @@ std::optional<Failure> take_table_option(const std::string& option, Arguments& a
     if (!value) return Failure{value.failure()};
     options.out = value.value();
   } else {
-    taken = false;
+    return take_follow_up_option(option, args, options.follow_up, taken);
   }
   return std::nullopt;
 }
@@ -96,6 +144,7 @@ Result<BatchCommand> parse_merge(const std::vector<std::string>& all_args) {
   }
   if (options.parts.empty()) return Failure{"merge needs the partial results (PART.json...)"};
   if (options.out.empty()) return Failure{"option --out is required"};
+  if (auto failure = check_follow_up(options.follow_up)) return *failure;
   return BatchCommand{std::move(options)};
 }
 
@@ -122,7 +171,7 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
     bool taken = false;
     failure = take_table_option(arg, args, options, taken);
     if (taken) {
-      table_choice = table_choice || arg != "--out";
+      table_choice = table_choice || arg == "--mode" || arg == "--transpose";
     } else if (arg == "--") {
       options_ended = true;
     } else if (arg == "--patterns") {
@@ -168,6 +217,10 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
     return Failure{"--shard saves counts only: give --mode and --transpose to merge, and run "
                    "--concordance without --shard"};
   }
+  if (options.shard && options.follow_up.any()) {
+    return Failure{"--shard saves counts only: give --dispersion-out and --compare to merge"};
+  }
+  if (auto failure = check_follow_up(options.follow_up)) return *failure;
   return BatchCommand{std::move(options)};
 }
 

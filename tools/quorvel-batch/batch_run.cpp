@@ -20,6 +20,7 @@
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "tools/quorvel-batch/batch_options.h"
+#include "tools/quorvel-batch/follow_up_tables.h"
 #include "tools/quorvel-batch/partial_result.h"
 #include "tools/quorvel-batch/progress_report.h"
 #include "tools/quorvel-batch/shard_plan.h"
@@ -232,6 +233,29 @@ class AllFilesConcordance {
 // ---------------------------------------------------------------------------
 // Commands
 
+// The follow-up tables of files, or a failure already reported; the
+// grouping's notices go to standard error.
+std::optional<FollowUpTables> prepare_follow_ups(const FollowUpOptions& options,
+                                                 const OrderedMap<std::string, std::string>& files,
+                                                 const Console& console) {
+  Result<FollowUpTables> tables = FollowUpTables::prepare(options, files);
+  if (!tables) {
+    fail(console, tables.failure());
+    return std::nullopt;
+  }
+  for (const std::string& notice : tables.value().notices()) console.err << kProgram << notice << '\n';
+  return std::move(tables.value());
+}
+
+// Saves the follow-up tables and adds what it saved to summary.
+std::optional<std::string> save_follow_ups(const FollowUpTables& tables, const AnalysisState& state,
+                                           std::string& summary) {
+  Result<std::vector<std::string>> saved = tables.save(state);
+  if (!saved) return saved.failure();
+  for (const std::string& text : saved.value()) summary += "; " + text;
+  return std::nullopt;
+}
+
 int run_search_command(const SearchOptions& options, const Console& console) {
   const Clock::time_point started = Clock::now();
   Result<std::vector<std::string>> paths = corpus_paths(options);
@@ -249,6 +273,8 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   }
 
   set_corpus_files(state, paths.value());
+  const std::optional<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, state.corpus_file_paths, console);
+  if (!follow_ups) return kFailure;
   if (const std::size_t shadowed = paths.value().size() - state.corpus_file_paths.size(); shadowed > 0) {
     console.err << kProgram << shadowed << " path" << (shadowed == 1 ? "" : "s")
                 << " share a file name with a later path; as in the window, the later one is searched\n";
@@ -297,6 +323,7 @@ int run_search_command(const SearchOptions& options, const Console& console) {
     summary += "; " + std::to_string(lines.count) + " concordance lines of " + *options.concordance_label +
                "; " + saved_lines.text;
   }
+  if (auto failure = save_follow_ups(*follow_ups, state, summary)) return fail(console, *failure);
   console.err << kProgram << summary << '\n' << std::flush;
   return kSuccess;
 }
@@ -311,11 +338,19 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   Result<AnalysisState> merged = merge_partial_results(parts);
   if (!merged) return fail(console, "cannot merge: " + merged.failure());
   AnalysisState& state = merged.value();
+  // The merged results list every file of the run in corpus order, which is
+  // all the grouping needs of a selection.
+  OrderedMap<std::string, std::string> files;
+  for (const auto& [name, counts] : state.results) files.assign(name, name);
+  const std::optional<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, files, console);
+  if (!follow_ups) return kFailure;
   state.current_display_mode = display_mode_text(options.mode);
   const UserMessage saved = save_results_to(state, options.out, options.transpose);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
+  std::string summary = saved.text;
+  if (auto failure = save_follow_ups(*follow_ups, state, summary)) return fail(console, *failure);
   console.err << kProgram << "merged " << parts.size() << " part" << (parts.size() == 1 ? "" : "s") << ", "
-              << state.results.size() << " files, " << words_of(state) << " words; " << saved.text << '\n'
+              << state.results.size() << " files, " << words_of(state) << " words; " << summary << '\n'
               << std::flush;
   return kSuccess;
 }

@@ -1,0 +1,76 @@
+#include "tools/quorvel-batch/follow_up_tables.h"
+
+#include <algorithm>
+
+#include "core/model/dispersion_table.h"
+#include "core/model/file_metadata.h"
+#include "export/report_export.h"
+#include "frontend/window_texts.h"
+
+namespace quorvel::batch {
+
+namespace {
+
+std::string group_names(const FileGrouping& grouping) {
+  std::string names;
+  for (const FileGroup& group : grouping.groups) names += (names.empty() ? "" : ", ") + group.name;
+  return names.empty() ? "none" : names;
+}
+
+bool has_group(const FileGrouping& grouping, const std::string& name) {
+  return std::any_of(grouping.groups.begin(), grouping.groups.end(),
+                     [&name](const FileGroup& group) { return group.name == name; });
+}
+
+}  // namespace
+
+Result<FollowUpTables> FollowUpTables::prepare(const FollowUpOptions& options,
+                                               const OrderedMap<std::string, std::string>& files) {
+  FollowUpTables tables;
+  tables.options_ = options;
+  if (!options.compare) return tables;
+
+  const std::string& path = *options.metadata;
+  const std::string& column = *options.group_by;
+  Result<FileMetadata> metadata = read_file_metadata(path);
+  if (!metadata) return Failure{"cannot use the metadata " + path + ": " + metadata.failure()};
+  Result<FileGrouping> grouping = group_files_by_attribute(metadata.value(), files, column);
+  if (!grouping) return Failure{"cannot use the metadata " + path + ": " + grouping.failure()};
+
+  const ComparedGroupNames& names = *options.compare;
+  const auto missing = [&](const std::string& what) {
+    return Failure{what + " among the corpus files (" + column + " has: " + group_names(grouping.value()) + ")"};
+  };
+  if (!has_group(grouping.value(), names.group_a)) return missing("no file has " + column + " " + names.group_a);
+  if (names.group_b && !has_group(grouping.value(), *names.group_b)) {
+    return missing("no file has " + column + " " + *names.group_b);
+  }
+  ComparedGroups groups =
+      compared_groups(grouping.value(), names.group_a, names.group_b.value_or(kAllOtherFiles));
+  if (groups.files_b.empty()) return missing("no file has another " + column + " than " + names.group_a);
+
+  tables.groups_ = std::move(groups);
+  tables.notices_ = grouping_notices(grouping.value(), column);
+  return tables;
+}
+
+Result<std::vector<std::string>> FollowUpTables::save(const AnalysisState& state) const {
+  std::vector<std::string> saved;
+  if (options_.dispersion_out) {
+    if (auto failure = save_report_table(dispersion_table(state), *options_.dispersion_out)) {
+      return Failure{"Failed to save the dispersion table: " + failure->description};
+    }
+    saved.push_back("dispersion saved to " + *options_.dispersion_out);
+  }
+  if (groups_) {
+    const ReportTable table = comparison_table(compare_groups_of(state, *groups_), *groups_);
+    if (auto failure = save_report_table(table, *options_.compare_out)) {
+      return Failure{"Failed to save the comparison: " + failure->description};
+    }
+    saved.push_back("comparison of " + groups_->name_a + " with " + groups_->name_b + " saved to " +
+                    *options_.compare_out);
+  }
+  return saved;
+}
+
+}  // namespace quorvel::batch

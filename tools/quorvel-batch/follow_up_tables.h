@@ -1,0 +1,45 @@
+// The tables batch writes beside the statistics table, from the counts of a
+// whole run or of merged parts: the dispersion table and the comparison of
+// two groups of files. The window builds the same tables with the same
+// builders, so both give the same bytes for the same search.
+//
+// The metadata and the groups are settled before the search, so that a
+// mistake in them costs no search time. Each object belongs to one run;
+// runs on different threads do not meet.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/failure.h"
+#include "core/base/ordered_map.h"
+#include "core/model/comparison_table.h"
+#include "core/search/analysis_state.h"
+#include "tools/quorvel-batch/batch_options.h"
+
+namespace quorvel::batch {
+
+class FollowUpTables {
+ public:
+  // Reads the metadata and finds both groups among files (file name -> path,
+  // in corpus order). Fails when the metadata cannot be read or parsed (the
+  // message names the line), has no such column, or a group has no file.
+  static Result<FollowUpTables> prepare(const FollowUpOptions& options,
+                                        const OrderedMap<std::string, std::string>& files);
+
+  // What the grouping left out (rows for other files, files without a group),
+  // one line each.
+  const std::vector<std::string>& notices() const { return notices_; }
+
+  // Saves the tables that were asked for from the state's last search, and
+  // says what it saved ("dispersion saved to ..."), for the run's summary.
+  Result<std::vector<std::string>> save(const AnalysisState& state) const;
+
+ private:
+  FollowUpOptions options_;
+  std::optional<ComparedGroups> groups_;
+  std::vector<std::string> notices_;
+};
+
+}  // namespace quorvel::batch
