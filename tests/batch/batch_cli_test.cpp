@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,12 @@ TEST_F(BatchCli, UsageErrorsExitTwoWithTheUsageAndAnExample) {
       {"concordance of no label", {"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NOPE", "--concordance-out", "c.txt", "a.txt"}, "--concordance: the pattern file has no label NOPE"},
       {"merge without parts", {"merge", "--out", "t.csv"}, "merge needs the partial results"},
       {"merge without output", {"merge", "p.json"}, "option --out is required"},
+      {"dispersion with shard", {"--patterns", "patterns.txt", "--shard", "0/2", "--dispersion-out", "d.csv", "--out", "p.json", "a.txt"}, "--shard saves counts only: give --dispersion-out and --compare to merge"},
+      {"compare without output", {"--patterns", "patterns.txt", "--out", "t.csv", "--metadata", "m.csv", "--group-by", "l1", "--compare", "x", "y", "a.txt"}, "--compare needs --metadata, --group-by and --compare-out"},
+      {"compare without metadata", {"merge", "p.json", "--out", "t.csv", "--group-by", "l1", "--compare", "x", "--rest", "--compare-out", "c.csv"}, "--compare needs --metadata, --group-by and --compare-out"},
+      {"metadata without compare", {"--patterns", "patterns.txt", "--out", "t.csv", "--metadata", "m.csv", "--group-by", "l1", "a.txt"}, "--metadata, --group-by and --compare-out go with --compare"},
+      {"compare with one group", {"merge", "p.json", "--out", "t.csv", "--compare", "x"}, "option --compare needs two values: A and B, or A and --rest"},
+      {"compare a group with itself", {"merge", "p.json", "--out", "t.csv", "--metadata", "m.csv", "--group-by", "l1", "--compare", "x", "x", "--compare-out", "c.csv"}, "--compare needs two different groups"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +247,166 @@ TEST_F(BatchCli, OnATerminalTheBarIsRedrawnInPlaceAndTheSummaryGetsItsOwnLine) {
   // No plain progress lines, and the bar's line ends before the summary.
   EXPECT_EQ(result.err.find("quorvel-batch: 2/2 files"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("\nquorvel-batch: 2 files ("), std::string::npos) << result.err;
+}
+
+TEST_F(BatchCli, SavesTheDispersionTable) {
+  // By hand: W = 9 + 7 + 0 words. NEG has 2 + 1 + 0 matches, so DP =
+  // (|2/3 - 9/16| + |1/3 - 7/16| + 0) / 2 = 0.10417, and DPnorm the same (the
+  // smallest file holds no words); Q has 1 + 2 + 0, DP = 0.22917. Labels
+  // without matches have no DP.
+  const ProcessRun result =
+      batch(dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv", "--dispersion-out", "spread.csv"}));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(file_content((dir_.path() / "spread.csv").string()),
+            "\xEF\xBB\xBF"
+            "PATTERN,TOTAL,\"PER 1,000 WORDS\",RANGE,DP,DPNORM\n"
+            "NEG,3,187.5,2 / 3,0.1042,0.1042\n"
+            "Q,3,187.5,2 / 3,0.2292,0.2292\n"
+            "BAD,0,0.0,0 / 3,,\n"
+            "NONE,0,0.0,0 / 3,,\n");
+  EXPECT_NE(result.err.find("; Results saved to t.csv; dispersion saved to spread.csv\n"), std::string::npos)
+      << result.err;
+  // A workbook when the name says so.
+  ASSERT_EQ(batch(dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv", "--dispersion-out", "spread.xlsx"}))
+                .status,
+            0);
+  EXPECT_EQ(file_content((dir_.path() / "spread.xlsx").string()).substr(0, 2), "PK");
+}
+
+// The cells of a tab-separated table by heading, row by row.
+std::vector<std::map<std::string, std::string>> rows_by_heading(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0));
+  for (std::string line; std::getline(in, line);) {
+    lines.emplace_back();
+    std::istringstream fields(line + '\t');
+    for (std::string field; std::getline(fields, field, '\t');) lines.back().push_back(field);
+  }
+  std::vector<std::map<std::string, std::string>> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    rows.emplace_back();
+    for (std::size_t column = 0; column < lines[0].size() && column < lines[i].size(); ++column) {
+      rows.back()[lines[0][column]] = lines[i][column];
+    }
+  }
+  return rows;
+}
+
+class BatchComparison : public BatchCli {
+ protected:
+  BatchComparison() {
+    // d.txt has 7 words and 2 NEG; e.txt 3 words and 1 Q.
+    dir_.write("d.txt", "not a cat and not a dog");
+    dir_.write("e.txt", "Is it? Yes.");
+    // Ghost rows for files outside the run; d.txt without a value, e.txt
+    // without a row.
+    dir_.write("meta.tsv",
+               "file\tl1\na.txt\tnative\nb.txt\tlearner\nc.txt\tlearner\nd.txt\t\n"
+               "ghost.txt\tnative\nghost-2.txt\tlearner\n");
+  }
+
+  ProcessRun compare(std::vector<std::string> groups, std::vector<std::string> extra = {}) const {
+    std::vector<std::string> args = {"--patterns", "patterns.txt", "--out", "t.csv", "--metadata", "meta.tsv",
+                                     "--group-by", "l1", "--compare"};
+    args.insert(args.end(), groups.begin(), groups.end());
+    args.insert(args.end(), {"--compare-out", "compared.txt"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+    return batch(dir_, args);
+  }
+};
+
+TEST_F(BatchComparison, ComparesTheGroupsOfTheMetadataColumn) {
+  // learner is b.txt (7 words: NEG 1, Q 2) and c.txt (no words, so no rate);
+  // native is a.txt (9 words: NEG 2, Q 1). G² and its p by hand (Python's
+  // math.erfc for the chi-squared tail).
+  for (const std::string group_b : {"native", "--rest"}) {
+    SCOPED_TRACE(group_b);
+    const ProcessRun result = compare({"learner", group_b});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string b = group_b == "native" ? " (B: native)" : " (B: all other files)";
+    const auto rows = rows_by_heading(file_content((dir_.path() / "compared.txt").string()));
+    ASSERT_EQ(rows.size(), 4u);
+    struct Expected {
+      const char* label;
+      const char* count_a;
+      const char* rate_a;
+      const char* count_b;
+      const char* rate_b;
+      const char* log_likelihood;
+      const char* p;
+    };
+    const std::vector<Expected> expected = {
+        {"NEG", "1", "142.857", "2", "222.222", "0.136", "0.7126"},
+        {"Q", "2", "285.714", "1", "111.111", "0.638", "0.4243"},
+        {"BAD", "0", "0.0", "0", "0.0", "0.0", "1.0"},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const Expected& e = expected[i];
+      auto row = rows[i];
+      SCOPED_TRACE(e.label);
+      EXPECT_EQ(row["PATTERN"], e.label);
+      EXPECT_EQ(row["COUNT (A: learner)"], e.count_a);
+      EXPECT_EQ(row["PER 1,000 WORDS (A: learner)"], e.rate_a);
+      EXPECT_EQ(row["MEAN RATE (A: learner)"], e.rate_a);  // one rated file
+      EXPECT_EQ(row["SD (A: learner)"], "");
+      EXPECT_EQ(row["COUNT" + b], e.count_b);
+      EXPECT_EQ(row["PER 1,000 WORDS" + b], e.rate_b);
+      EXPECT_EQ(row["LOG-LIKELIHOOD"], e.log_likelihood);
+      EXPECT_EQ(row["P"], e.p);
+    }
+    // What the grouping left out goes to standard error: ghost rows counted,
+    // files outside every group named.
+    EXPECT_NE(result.err.find("quorvel-batch: 2 metadata rows name files not among the corpus files; they are "
+                              "ignored.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("quorvel-batch: 1 corpus file has no metadata row and belongs to no group: e.txt.\n"),
+              std::string::npos);
+    EXPECT_NE(result.err.find("quorvel-batch: 1 corpus file leaves l1 empty and belongs to no group: d.txt.\n"),
+              std::string::npos);
+    EXPECT_NE(result.err.find("; comparison of learner with " + b.substr(5, b.size() - 6) +
+                              " saved to compared.txt\n"),
+              std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(BatchComparison, BadMetadataOrGroupsExitOneBeforeTheSearch) {
+  dir_.write("quote.csv", "file,l1\na.txt,native\n\"b.txt,learner\n");
+  dir_.write("twice.csv", "file,l1\na.txt,native\nb.txt,learner\na.txt,learner\n");
+  dir_.write("only-native.csv", "file,l1\na.txt,native\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> groups;
+    std::vector<std::string> extra;  // later options win
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"metadata missing", {"learner", "native"}, {"--metadata", "gone.csv"},
+       "cannot use the metadata gone.csv: No such file or directory: gone.csv"},
+      {"a quote left open", {"learner", "native"}, {"--metadata", "quote.csv"},
+       "cannot use the metadata quote.csv: Line 3: "},
+      {"a file in two rows", {"learner", "native"}, {"--metadata", "twice.csv"},
+       "cannot use the metadata twice.csv: Line 4: "},
+      {"no such column", {"learner", "native"}, {"--group-by", "decade"},
+       "cannot use the metadata meta.tsv: The metadata table has no column \"decade\"."},
+      {"no such group", {"learners", "native"}, {},
+       "no file has l1 learners among the corpus files (l1 has: native, learner)"},
+      {"no such group B", {"learner", "German"}, {},
+       "no file has l1 German among the corpus files (l1 has: native, learner)"},
+      {"nothing else", {"native", "--rest"}, {"--metadata", "only-native.csv"},
+       "no file has another l1 than native among the corpus files (l1 has: native)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessRun result = compare(c.groups, c.extra);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("quorvel-batch: " + c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("searched in"), std::string::npos) << "searched anyway: " << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "compared.txt"));
+  }
 }
 
 TEST_F(BatchCli, FileListsAndShardsGiveTheTableOfTheSameFilesOnTheCommandLine) {
