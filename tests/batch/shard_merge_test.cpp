@@ -1,12 +1,14 @@
 // Shards and merge: the plan covers every file once and stays balanced, and
 // for random small corpora the merge of n shards writes byte for byte the
-// table of one run over all files, in every mode and orientation.
+// table of one run over all files, in every mode and orientation, and the
+// same dispersion table and group comparison.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,102 @@ TEST(ShardMerge, MergedShardsWriteTheTableOfOneRunForRandomCorpora) {
           EXPECT_EQ(file_content(out + "-merged.csv"), single_tables[table++]) << mode << (transpose ? " transposed" : "");
         }
       }
+    }
+  }
+}
+
+// A metadata table over the corpus's file names: most files in one of three
+// groups, some without a row or without a value, and rows for files that are
+// not in the run. Returns the table's path and the groups its files have.
+std::pair<std::string, std::vector<std::string>> make_metadata(const TempDir& dir, const RandomCorpus& corpus,
+                                                               std::mt19937& random) {
+  std::string table = "file,group\n";
+  std::set<std::string> named;
+  std::vector<std::string> groups;
+  for (const std::string& path : corpus.paths) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (!named.insert(name).second) continue;
+    const unsigned kind = random() % 6;
+    if (kind == 0) continue;  // no row
+    const std::string group = kind == 1 ? "" : "g" + std::to_string(random() % 3);
+    table += name + "," + group + "\n";
+    if (!group.empty() && std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
+  }
+  for (unsigned ghost = random() % 3; ghost > 0; --ghost) table += "ghost" + std::to_string(ghost) + ".txt,g0\n";
+  return {dir.write("metadata.csv", table), groups};
+}
+
+TEST(ShardMerge, MergedShardsWriteTheDispersionAndComparisonOfOneRun) {
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    TempDir dir;
+    const RandomCorpus corpus = make_corpus(dir, random);
+    const auto [metadata, groups] = make_metadata(dir, corpus, random);
+    const std::string out = (dir.path() / "out").string();
+    const std::string extension = random() % 2 == 0 ? ".csv" : ".txt";
+
+    // The follow-up options, the same for the run and the merge; a
+    // comparison where the metadata gives two groups.
+    std::vector<std::string> follow_up = {"--dispersion-out", out + "-dispersion" + extension};
+    if (groups.size() >= 2) {
+      const std::string group_a = groups[random() % groups.size()];
+      std::string group_b = "--rest";
+      if (random() % 2 == 0) {
+        do group_b = groups[random() % groups.size()];
+        while (group_b == group_a);
+      }
+      follow_up.insert(follow_up.end(), {"--metadata", metadata, "--group-by", "group", "--compare", group_a,
+                                         group_b, "--compare-out", out + "-comparison" + extension});
+    }
+    const auto tables = [&] {
+      std::vector<std::string> written = {file_content(out + "-dispersion" + extension)};
+      if (groups.size() >= 2) written.push_back(file_content(out + "-comparison" + extension));
+      return written;
+    };
+
+    std::vector<std::string> args = search_args(corpus);
+    args.insert(args.end(), {"--out", out + ".csv"});
+    args.insert(args.end(), follow_up.begin(), follow_up.end());
+    args.insert(args.end(), corpus.paths.begin(), corpus.paths.end());
+    const auto single = run_batch_in_process(args);
+    ASSERT_EQ(single.status, 0) << single.err;
+    const std::vector<std::string> single_tables = tables();
+    ASSERT_FALSE(single_tables.front().empty());
+
+    for (std::size_t shards = 1; shards <= 4; ++shards) {
+      SCOPED_TRACE(std::to_string(shards) + " shards");
+      std::vector<std::string> merge = {"merge"};
+      for (std::size_t id = 0; id < shards; ++id) {
+        merge.push_back(out + "-part-" + std::to_string(id) + ".json");
+        std::vector<std::string> shard_args = search_args(corpus);
+        shard_args.insert(shard_args.end(),
+                          {"--shard", std::to_string(id) + "/" + std::to_string(shards), "--out", merge.back()});
+        shard_args.insert(shard_args.end(), corpus.paths.begin(), corpus.paths.end());
+        const auto run = run_batch_in_process(shard_args);
+        ASSERT_EQ(run.status, 0) << run.err;
+      }
+      std::shuffle(merge.begin() + 1, merge.end(), random);
+      // The merge must write the tables afresh, not leave the run's.
+      std::filesystem::remove(out + "-dispersion" + extension);
+      std::filesystem::remove(out + "-comparison" + extension);
+      merge.insert(merge.end(), {"--out", out + "-merged.csv"});
+      merge.insert(merge.end(), follow_up.begin(), follow_up.end());
+      const auto merged = run_batch_in_process(merge);
+      ASSERT_EQ(merged.status, 0) << merged.err;
+      EXPECT_EQ(tables(), single_tables);
+      // The grouping's notices too: the merge sees the same files.
+      const auto notices = [](const std::string& err) {
+        std::string lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) {
+          if (line.find("metadata row") != std::string::npos || line.find("to no group") != std::string::npos) {
+            lines += line + "\n";
+          }
+        }
+        return lines;
+      };
+      EXPECT_EQ(notices(merged.err), notices(single.err));
     }
   }
 }
