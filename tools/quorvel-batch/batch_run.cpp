@@ -233,18 +233,15 @@ class AllFilesConcordance {
 // ---------------------------------------------------------------------------
 // Commands
 
-// The follow-up tables of files, or a failure already reported; the
-// grouping's notices go to standard error.
-std::optional<FollowUpTables> prepare_follow_ups(const FollowUpOptions& options,
-                                                 const OrderedMap<std::string, std::string>& files,
-                                                 const Console& console) {
+// The follow-up tables of files, settled before any search or save; what
+// the grouping left out goes to standard error.
+Result<FollowUpTables> prepare_follow_ups(const FollowUpOptions& options,
+                                          const OrderedMap<std::string, std::string>& files, const Console& console) {
   Result<FollowUpTables> tables = FollowUpTables::prepare(options, files);
-  if (!tables) {
-    fail(console, tables.failure());
-    return std::nullopt;
+  if (tables) {
+    for (const std::string& notice : tables.value().notices()) console.err << kProgram << notice << '\n';
   }
-  for (const std::string& notice : tables.value().notices()) console.err << kProgram << notice << '\n';
-  return std::move(tables.value());
+  return tables;
 }
 
 // Saves the follow-up tables and adds what it saved to summary.
@@ -273,8 +270,8 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   }
 
   set_corpus_files(state, paths.value());
-  const std::optional<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, state.corpus_file_paths, console);
-  if (!follow_ups) return kFailure;
+  const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, state.corpus_file_paths, console);
+  if (!follow_ups) return fail(console, follow_ups.failure());
   if (const std::size_t shadowed = paths.value().size() - state.corpus_file_paths.size(); shadowed > 0) {
     console.err << kProgram << shadowed << " path" << (shadowed == 1 ? "" : "s")
                 << " share a file name with a later path; as in the window, the later one is searched\n";
@@ -323,7 +320,7 @@ int run_search_command(const SearchOptions& options, const Console& console) {
     summary += "; " + std::to_string(lines.count) + " concordance lines of " + *options.concordance_label +
                "; " + saved_lines.text;
   }
-  if (auto failure = save_follow_ups(*follow_ups, state, summary)) return fail(console, *failure);
+  if (auto failure = save_follow_ups(follow_ups.value(), state, summary)) return fail(console, *failure);
   console.err << kProgram << summary << '\n' << std::flush;
   return kSuccess;
 }
@@ -342,13 +339,13 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   // all the grouping needs of a selection.
   OrderedMap<std::string, std::string> files;
   for (const auto& [name, counts] : state.results) files.assign(name, name);
-  const std::optional<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, files, console);
-  if (!follow_ups) return kFailure;
+  const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, files, console);
+  if (!follow_ups) return fail(console, follow_ups.failure());
   state.current_display_mode = display_mode_text(options.mode);
   const UserMessage saved = save_results_to(state, options.out, options.transpose);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   std::string summary = saved.text;
-  if (auto failure = save_follow_ups(*follow_ups, state, summary)) return fail(console, *failure);
+  if (auto failure = save_follow_ups(follow_ups.value(), state, summary)) return fail(console, *failure);
   console.err << kProgram << "merged " << parts.size() << " part" << (parts.size() == 1 ? "" : "s") << ", "
               << state.results.size() << " files, " << words_of(state) << " words; " << summary << '\n'
               << std::flush;
