@@ -216,6 +216,29 @@ TEST(WindowTexts, SearchNotices) {
   EXPECT_NE(search_notices({}, {{"a.txt", 2}}, "ANSI")[0].find("the file may be UTF-8"), std::string::npos);
 }
 
+TEST(WindowTexts, GroupingNotices) {
+  EXPECT_TRUE(grouping_notices(FileGrouping{{{"native", {"a.txt"}}}, 0, {}, {}}, "l1").empty());
+  FileGrouping grouping;
+  grouping.rows_without_selected_file = 1;
+  grouping.files_without_row = {"b.txt", "c.txt"};
+  grouping.files_without_value = {"d.txt"};
+  EXPECT_EQ(grouping_notices(grouping, "l1"),
+            (std::vector<std::string>{
+                "1 metadata row names a file not among the corpus files; it is ignored.",
+                "2 corpus files have no metadata row and belong to no group: b.txt, c.txt.",
+                "1 corpus file leaves l1 empty and belongs to no group: d.txt.",
+            }));
+  grouping.rows_without_selected_file = 1200;
+  grouping.files_without_row = {"b.txt"};
+  grouping.files_without_value = {"d.txt", "e.txt"};
+  EXPECT_EQ(grouping_notices(grouping, "decade"),
+            (std::vector<std::string>{
+                "1,200 metadata rows name files not among the corpus files; they are ignored.",
+                "1 corpus file has no metadata row and belongs to no group: b.txt.",
+                "2 corpus files leave decade empty and belong to no group: d.txt, e.txt.",
+            }));
+}
+
 TEST(SerialRunner, RunsJobsOneAtATimeInOrderAndFinishesThemBeforeItGoes) {
   std::vector<int> order;
   std::atomic<int> running{0};
