@@ -42,8 +42,16 @@
 #include "core/model/statistics_table.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
+#include "core/model/dispersion_table.h"
+#include "core/model/file_metadata.h"
+#include "frontend/group_texts.h"
+#include "ui/compare_tab.h"
 #include "ui/concordance_model.h"
+#include "ui/dispersion_tab.h"
+#include "ui/file_text_view.h"
 #include "ui/qt_notice_poster.h"
+#include "ui/save_commands.h"
+#include "ui/settings_keys.h"
 #include "ui/statistics_model.h"
 #include "ui/user_dialogs.h"
 
@@ -52,8 +60,7 @@ namespace quorvel {
 namespace {
 
 const QString kTextFilesFilter = QStringLiteral("Text files (*.txt)");
-const QString kResultsFilters =
-    QStringLiteral("CSV (UTF-8) (*.csv);;Text (Tab-separated) (*.txt);;Excel workbook (*.xlsx)");
+const QString kMetadataFilter = QStringLiteral("Metadata tables (*.csv *.tsv *.tab *.txt);;All files (*)");
 const QString kConcordanceFilters = QStringLiteral("Excel files (*.xlsx);;Text (Tab-separated) (*.txt)");
 
 const char* const kNotes =
@@ -98,15 +105,6 @@ constexpr int kShownNotices = 6;
 constexpr int kRecentPatternFiles = 8;
 constexpr int kFilterDelayMs = 200;
 
-namespace settings_key {
-const QString pattern_folder = QStringLiteral("folders/patterns");
-const QString corpus_folder = QStringLiteral("folders/corpus");
-const QString save_folder = QStringLiteral("folders/saves");
-const QString geometry = QStringLiteral("window/geometry");
-const QString encoding = QStringLiteral("search/encoding");
-const QString display = QStringLiteral("table/display");
-const QString recent = QStringLiteral("recent/patternFiles");
-}  // namespace settings_key
 
 QString folder_of(const QString& path) { return QFileInfo(path).absolutePath(); }
 
@@ -225,6 +223,7 @@ LinguisticQueryTool::LinguisticQueryTool(QMainWindow& root_window, UserDialogs& 
 
   create_statistics_tab();
   create_concordance_tab();
+  create_analysis_tabs();
   notebook->setCurrentWidget(stats_frame);
 
   status_var = new QLabel(&root);
@@ -264,6 +263,7 @@ void LinguisticQueryTool::restore_settings() {
     state_.current_display_mode = display.toStdString();
   }
   rebuild_recent_menu();
+  restore_metadata();
   // Written when chosen, so that a crash loses nothing.
   connect(encoding_var, &QComboBox::currentTextChanged, this,
           [](const QString& text) { QSettings().setValue(settings_key::encoding, text); });
@@ -282,6 +282,7 @@ void LinguisticQueryTool::create_menu() {
   recent_menu = file_menu->addMenu(QStringLiteral("&Recent Pattern Files"));
   add(QStringLiteral("&Corpus Files..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
       &LinguisticQueryTool::load_corpus_files);
+  add(QStringLiteral("&Metadata File..."), QKeySequence(), &LinguisticQueryTool::load_metadata_file);
   file_menu->addSeparator();
   add(QStringLiteral("&Search"), QKeySequence(Qt::Key_F5), &LinguisticQueryTool::run_search);
   add(QStringLiteral("S&top"), QKeySequence(Qt::Key_Escape), &LinguisticQueryTool::stop_search);
@@ -289,6 +290,10 @@ void LinguisticQueryTool::create_menu() {
   add(QStringLiteral("S&ave"), QKeySequence::Save, [this] {
     if (notebook->currentWidget() == conc_frame) {
       save_concordance();
+    } else if (notebook->currentWidget() == dispersion_tab) {
+      emit dispersion_tab->save_table_requested();
+    } else if (notebook->currentWidget() == compare_tab) {
+      emit compare_tab->save_table_requested();
     } else {
       save_results();
     }
@@ -499,6 +504,146 @@ void LinguisticQueryTool::create_concordance_tab() {
   update_concordance_count();
 }
 
+// ---- Dispersion and Compare tabs ---------------------------------------------
+
+void LinguisticQueryTool::create_analysis_tabs() {
+  report_saves_ = std::make_unique<SaveCommands>(
+      dialogs_, [this](std::function<UserMessage()> write) { save_in_background(std::move(write)); });
+
+  dispersion_tab = new DispersionTab(notebook);
+  notebook->addTab(dispersion_tab, QStringLiteral("Dispersion"));
+  connect(dispersion_tab, &DispersionTab::plot_requested, this, &LinguisticQueryTool::plot_dispersion);
+  connect(dispersion_tab->plot, &DispersionPlot::tick_clicked, this, &LinguisticQueryTool::open_concordance_line);
+  connect(dispersion_tab, &DispersionTab::save_table_requested, this, [this] {
+    report_saves_->save_report(dispersion_tab->table->report_model().table(), ReportKind::dispersion,
+                               QStringLiteral("Save dispersion table"));
+  });
+  connect(dispersion_tab, &DispersionTab::save_plot_requested, this, [this] {
+    DispersionPlot* plot = dispersion_tab->plot;
+    if (plot->empty()) {
+      show_message({UserMessage::Kind::error, "Error", "No plot to save. Plot a label first."});
+      return;
+    }
+    const QSize size = plot->picture_size();
+    report_saves_->save_picture(size, PictureKind::dispersion_plot, QStringLiteral("Save plot"),
+                                [plot, size](QPainter& painter) { plot->draw(painter, size, QRect(QPoint(0, 0), size)); });
+  });
+
+  compare_tab = new CompareTab(notebook);
+  notebook->addTab(compare_tab, QStringLiteral("Compare"));
+  connect(compare_tab, &CompareTab::save_table_requested, this, [this] {
+    report_saves_->save_report(compare_tab->table(), ReportKind::comparison, QStringLiteral("Save comparison"));
+  });
+  connect(compare_tab, &CompareTab::save_chart_requested, this, [this] {
+    GroupChart* chart = compare_tab->chart;
+    if (chart->chart().bars.empty()) {
+      show_message({UserMessage::Kind::error, "Error", "No chart to save. Compare two groups first."});
+      return;
+    }
+    const QSize size(std::max(chart->width(), 800), std::max(chart->height(), 400));
+    report_saves_->save_picture(size, PictureKind::group_chart, QStringLiteral("Save chart"),
+                                [chart, size](QPainter& painter) { chart->draw(painter, size); });
+  });
+
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree, &QWidget::customContextMenuRequested, this, &LinguisticQueryTool::show_statistics_menu);
+  conc_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(conc_tree, &QWidget::customContextMenuRequested, this, &LinguisticQueryTool::show_concordance_menu);
+  conc_tree->viewport()->installEventFilter(this);
+}
+
+void LinguisticQueryTool::plot_dispersion(const QString& label) {
+  notebook->setCurrentWidget(dispersion_tab);
+  dispersion_tab->show_plot(dispersion_plot_data(state_, label.toStdString()));
+}
+
+void LinguisticQueryTool::show_statistics_menu(const QPoint& viewport_position) {
+  const QModelIndex index = tree->indexAt(viewport_position);
+  if (!index.isValid()) return;
+  const QString label = QString::fromStdString(stats_model_->label(index.row()));
+  QMenu menu;
+  if (index.column() > 0) {
+    menu.addAction(QStringLiteral("Show &concordance"), this, [this, index] { open_concordance_of(index); });
+  }
+  menu.addAction(QStringLiteral("&Plot dispersion of %1").arg(label), this, [this, label] { plot_dispersion(label); });
+  menu.exec(tree->viewport()->mapToGlobal(viewport_position));
+}
+
+void LinguisticQueryTool::show_concordance_menu(const QPoint& viewport_position) {
+  const QModelIndex index = conc_tree->indexAt(viewport_position);
+  if (!index.isValid()) return;
+  QMenu menu;
+  menu.addAction(QStringLiteral("Show in &file"), this, [this, row = index.row()] { show_line_in_file(row); });
+  menu.exec(conc_tree->viewport()->mapToGlobal(viewport_position));
+}
+
+void LinguisticQueryTool::show_line_in_file(int row) {
+  if (row < 0 || row >= conc_model_->rowCount()) return;
+  const ConcordanceCell& cell = conc_model_->cell();
+  if (!cell.text() || !cell.spans()) return;
+  if (file_view == nullptr) file_view = new FileViewWindow(&root);
+  file_view->show_file(QString::fromStdString(cell.file_name()), QString::fromStdString(conc_label_), cell.text(),
+                       *cell.spans(), cell.span(conc_model_->line_index(row)));
+  file_view->show();
+  file_view->raise();
+  file_view->activateWindow();
+}
+
+void LinguisticQueryTool::open_concordance_line(const QString& file_name, const QString& label, quint32 line) {
+  const std::string label_text = label.toStdString();
+  const ConcordanceOutcome outcome = open_concordance_of_file(state_, file_name.toStdString(), label_text);
+  if (outcome.kind == ConcordanceOutcome::Kind::lines) pending_line_ = line;
+  show_concordance_outcome(outcome, label_text);
+}
+
+void LinguisticQueryTool::select_pending_line() {
+  if (!pending_line_ || concordance_order_pending_) return;
+  const std::uint32_t line = *pending_line_;
+  pending_line_.reset();
+  for (int row = 0; row < conc_model_->rowCount(); ++row) {
+    if (conc_model_->line_index(row) != line) continue;
+    const QModelIndex index = conc_model_->index(row, ConcordanceModel::node_column);
+    conc_tree->setCurrentIndex(index);
+    conc_tree->selectRow(row);
+    conc_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    return;
+  }
+}
+
+void LinguisticQueryTool::load_metadata_file() {
+  const QString path = dialogs_.getOpenFileName(QStringLiteral("Select metadata file"), kMetadataFilter,
+                                                QSettings().value(settings_key::metadata_folder).toString());
+  if (path.isEmpty()) return;
+  load_metadata_file_from(path);
+}
+
+void LinguisticQueryTool::load_metadata_file_from(const QString& path) {
+  QSettings().setValue(settings_key::metadata_folder, folder_of(path));
+  // A metadata table is small (a row per file): read here.
+  Result<FileMetadata> metadata = read_file_metadata(path.toStdString());
+  if (!metadata) {
+    show_message(metadata_failed(metadata.failure()));  // the metadata in use stays
+    return;
+  }
+  const UserMessage message = metadata_loaded(metadata.value());
+  QSettings().setValue(settings_key::metadata, QFileInfo(path).absoluteFilePath());
+  compare_tab->set_extra_notice({});
+  compare_tab->set_metadata(std::move(metadata.value()), QFileInfo(path).fileName());
+  show_message(message);
+}
+
+void LinguisticQueryTool::restore_metadata() {
+  const QString path = QSettings().value(settings_key::metadata).toString();
+  if (path.isEmpty()) return;
+  // Quietly: a file gone since the last session is simply not used.
+  Result<FileMetadata> metadata = read_file_metadata(path.toStdString());
+  if (!metadata) {
+    QSettings().remove(settings_key::metadata);
+    return;
+  }
+  compare_tab->set_metadata(std::move(metadata.value()), QFileInfo(path).fileName());
+}
+
 // ---- Commands --------------------------------------------------------------
 
 void LinguisticQueryTool::show_message(const UserMessage& message) { dialogs_.showMessage(message); }
@@ -576,6 +721,16 @@ void LinguisticQueryTool::load_corpus_files_from(const QStringList& paths) {
   chosen.reserve(static_cast<std::size_t>(paths.size()));
   for (const QString& path : paths) chosen.push_back(path.toStdString());
   const UserMessage message = load_corpus_files_at(state_, chosen);
+  // Metadata about other files would only put every file in no group.
+  const std::optional<FileMetadata>& metadata = compare_tab->metadata();
+  if (metadata && std::none_of(state_.corpus_file_paths.begin(), state_.corpus_file_paths.end(), [&](const auto& file) {
+        return metadata->attributes_by_file.find(file.first) != nullptr;
+      })) {
+    QSettings().remove(settings_key::metadata);
+    compare_tab->set_metadata(std::nullopt, {});
+    compare_tab->set_extra_notice(QString::fromUtf8(kMetadataDropped));
+  }
+  compare_tab->set_selection(state_.corpus_file_paths);
   update_status();
   show_message(message);
 }
@@ -632,9 +787,13 @@ void LinguisticQueryTool::update_results_table() {
   if (!table) {
     stats_model_->remove_rows();
     shown_state_.reset();
+    dispersion_tab->show_table(dispersion_table(*source));
+    compare_tab->set_counts(nullptr);
     return;
   }
   shown_state_ = std::move(source);
+  dispersion_tab->show_table(dispersion_table(*shown_state_));
+  compare_tab->set_counts(shown_state_);
   stats_model_->show_table(std::move(*table));
   QHeaderView* header = tree->header();
   stats_model_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
@@ -658,8 +817,11 @@ void LinguisticQueryTool::open_concordance_of(const QModelIndex& index) {
   if (!index.isValid() || index.column() == 0) return;
   // By the file's name, not the column's place: the table on screen may be
   // an earlier search's than the state's.
-  const ConcordanceOutcome outcome =
-      open_concordance_of_file(state_, stats_model_->file_name(index.column()), stats_model_->label(index.row()));
+  const std::string& label = stats_model_->label(index.row());
+  show_concordance_outcome(open_concordance_of_file(state_, stats_model_->file_name(index.column()), label), label);
+}
+
+void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label) {
   switch (outcome.kind) {
     case ConcordanceOutcome::Kind::nothing:
       return;
@@ -676,11 +838,13 @@ void LinguisticQueryTool::open_concordance_of(const QModelIndex& index) {
     case ConcordanceOutcome::Kind::lines:
       notebook->setCurrentWidget(conc_frame);
       ++*concordance_generation_;
+      conc_label_ = label;
       conc_model_->show_cell(outcome.cell);
       conc_tree->scrollToTop();
       fit_node_column();
       update_concordance_count();
       request_concordance_order();  // the sort and filter chosen hold for the new cell too
+      select_pending_line();
       return;
   }
 }
@@ -724,6 +888,7 @@ void LinguisticQueryTool::show_concordance_order(std::shared_ptr<const std::vect
   conc_tree->scrollToTop();
   fit_node_column();
   update_concordance_count();
+  select_pending_line();
 }
 
 void LinguisticQueryTool::fit_node_column() {
@@ -761,7 +926,7 @@ void LinguisticQueryTool::save_results() {
     show_message(*refusal);
     return;
   }
-  const QString path = dialogs_.getSaveFileName(QStringLiteral("Save results"), kResultsFilters, QStringLiteral("csv"),
+  const QString path = dialogs_.getSaveFileName(QStringLiteral("Save results"), kTableFilters, QStringLiteral("csv"),
                                                 QSettings().value(settings_key::save_folder).toString());
   if (path.isEmpty()) return;
   QSettings().setValue(settings_key::save_folder, folder_of(path));
@@ -912,6 +1077,12 @@ bool LinguisticQueryTool::eventFilter(QObject* watched, QEvent* event) {
     show_concordance(mouse->position().toPoint());
     return true;
   }
+  if (conc_tree != nullptr && watched == conc_tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    show_line_in_file(conc_tree->indexAt(mouse->position().toPoint()).row());
+    return true;
+  }
   if ((watched == tree || watched == conc_tree) && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Copy)) {
@@ -925,6 +1096,10 @@ bool LinguisticQueryTool::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
       // Enter on a cell does what a double-click on it does.
       open_concordance_of(tree->currentIndex());
+      return true;
+    }
+    if (watched == conc_tree && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      show_line_in_file(conc_tree->currentIndex().row());
       return true;
     }
   }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/search/analysis_state.h"
@@ -41,8 +42,12 @@ class QWidget;
 
 namespace quorvel {
 
+class CompareTab;
 class ConcordanceModel;
+class DispersionTab;
+class FileViewWindow;
 class QtNoticePoster;
+class SaveCommands;
 class StatisticsModel;
 class UserDialogs;
 
@@ -70,6 +75,16 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void save_concordance();
   void copy_statistics();
   void copy_concordance();
+  void load_metadata_file();
+  void load_metadata_file_from(const QString& path);
+  // The dispersion plot of label, in the Dispersion tab.
+  void plot_dispersion(const QString& label);
+  // The concordance of file_name and label with its line-th line (stored
+  // order) selected: a click on a plot's tick.
+  void open_concordance_line(const QString& file_name, const QString& label, quint32 line);
+  // The file of the concordance's row, its matches highlighted and this one
+  // in sight.
+  void show_line_in_file(int row);
 
   const AnalysisState& state() const { return state_; }
   bool search_running() const;
@@ -97,6 +112,9 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   QComboBox* conc_sort_var = nullptr;
   QLineEdit* conc_filter_var = nullptr;
   QMenu* recent_menu = nullptr;
+  DispersionTab* dispersion_tab = nullptr;
+  CompareTab* compare_tab = nullptr;
+  FileViewWindow* file_view = nullptr;  // made on first use
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +123,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void create_menu();
   void create_statistics_tab();
   void create_concordance_tab();
+  void create_analysis_tabs();
   QWidget* create_control_row();
   QWidget* create_display_row();
   QWidget* create_notes();
@@ -112,6 +131,11 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void restore_settings();
 
   void open_concordance_of(const QModelIndex& index);
+  void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label);
+  void select_pending_line();
+  void show_statistics_menu(const QPoint& viewport_position);
+  void show_concordance_menu(const QPoint& viewport_position);
+  void restore_metadata();
   void request_concordance_order();
   void show_concordance_order(std::shared_ptr<const std::vector<std::uint32_t>> order);
   void fit_node_column();
@@ -140,7 +164,11 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   StatisticsModel* stats_model_ = nullptr;
   ConcordanceModel* conc_model_ = nullptr;
   QTimer* filter_delay_ = nullptr;
-  int node_fitted_width_ = 100;  // NODE's width as last fitted to the matches shown
+  int node_fitted_width_ = 100;
+  std::string conc_label_;  // the label of the concordance on screen
+  // A line to select once the concordance's order is shown (a tick's click).
+  std::optional<std::uint32_t> pending_line_;
+  std::unique_ptr<SaveCommands> report_saves_;  // NODE's width as last fitted to the matches shown
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
 

@@ -54,6 +54,11 @@ class ConcordanceCell {
   // Where line i's match starts, in code points: the order of "position".
   MatchSpan span(std::size_t i) const { return (*spans_)[i]; }
 
+  // The whole text and every span the lines are cut from (null when empty),
+  // for showing a line in its file.
+  const std::shared_ptr<const CorpusText>& text() const { return text_; }
+  const std::shared_ptr<const SpanList>& spans() const { return spans_; }
+
  private:
   std::string file_name_;
   std::shared_ptr<const CorpusText> text_;

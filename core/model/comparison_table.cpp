@@ -1,0 +1,113 @@
+#include "core/model/comparison_table.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/model/dispersion_table.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr double kSignificanceLevel = 0.05;
+
+const FileGroup* find_group(const FileGrouping& grouping, const std::string& name) {
+  for (const FileGroup& group : grouping.groups) {
+    if (group.name == name) return &group;
+  }
+  return nullptr;
+}
+
+// The counts of files in the order the search listed them.
+std::vector<FileCount> counts_of(const AnalysisState& state, const std::string& label,
+                                 const std::vector<std::string>& files) {
+  std::vector<FileCount> counts;
+  counts.reserve(files.size());
+  for (const std::string& file : files) {
+    if (auto count = file_count_of(state, file, label)) counts.push_back(*count);
+  }
+  return counts;
+}
+
+// value to digits significant digits, correctly rounded as round_decimal
+// rounds to decimals.
+ReportCell significant_cell(std::optional<double> value, int digits) {
+  if (!value || !std::isfinite(*value)) return std::monostate{};
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, *value, std::chars_format::scientific, digits - 1);
+  double rounded = *value;
+  std::from_chars(text, written.ptr, rounded);
+  return DisplayValue::fraction(rounded);
+}
+
+ReportCell count_cell(std::uint64_t count) { return DisplayValue::whole(count); }
+
+}  // namespace
+
+ComparedGroups compared_groups(const FileGrouping& grouping, const std::string& group_a, const std::string& group_b) {
+  ComparedGroups groups{group_a, group_b, {}, {}};
+  if (const FileGroup* a = find_group(grouping, group_a)) groups.files_a = a->file_names;
+  if (group_b == kAllOtherFiles) {
+    for (const FileGroup& group : grouping.groups) {
+      if (group.name == group_a) continue;
+      groups.files_b.insert(groups.files_b.end(), group.file_names.begin(), group.file_names.end());
+    }
+  } else if (const FileGroup* b = find_group(grouping, group_b)) {
+    groups.files_b = b->file_names;
+  }
+  return groups;
+}
+
+LabelComparisons compare_groups_of(const AnalysisState& state, const ComparedGroups& groups) {
+  LabelComparisons result;
+  std::vector<LabelGroups> labels;
+  for (const auto& [label, expressions] : state.patterns) {
+    result.labels.push_back(label);
+    labels.push_back({counts_of(state, label, groups.files_a), counts_of(state, label, groups.files_b)});
+  }
+  result.comparisons = compare_labels(labels);
+  return result;
+}
+
+bool significant(const GroupComparison& comparison) {
+  return comparison.log_likelihood_p_bonferroni && *comparison.log_likelihood_p_bonferroni < kSignificanceLevel;
+}
+
+ReportTable comparison_table(const LabelComparisons& comparisons, const ComparedGroups& groups) {
+  ReportTable table;
+  table.headings.push_back("PATTERN");
+  for (const auto& [letter, name] : {std::pair{"A", &groups.name_a}, std::pair{"B", &groups.name_b}}) {
+    const std::string group = std::string(" (") + letter + ": " + *name + ")";
+    for (const char* heading : {"COUNT", "PER 1,000 WORDS", "MEAN RATE", "SD"}) {
+      table.headings.push_back(heading + group);
+    }
+  }
+  for (const char* heading : {"LOG-LIKELIHOOD", "P", "P (BONFERRONI)", "LOG RATIO", "WELCH T", "WELCH P",
+                              "MANN-WHITNEY U", "MANN-WHITNEY P", "SIGNIFICANT"}) {
+    table.headings.push_back(heading);
+  }
+
+  for (std::size_t i = 0; i < comparisons.labels.size(); ++i) {
+    const GroupComparison& comparison = comparisons.comparisons[i];
+    std::vector<ReportCell> row{comparisons.labels[i]};
+    for (const GroupFigures* group : {&comparison.group_a, &comparison.group_b}) {
+      row.push_back(count_cell(group->count));
+      row.push_back(rounded_cell(group->per_thousand_words, 3));
+      row.push_back(rounded_cell(group->mean_rate, 3));
+      row.push_back(rounded_cell(group->rate_sd, 3));
+    }
+    row.push_back(rounded_cell(comparison.log_likelihood, 3));
+    row.push_back(significant_cell(comparison.log_likelihood_p, 4));
+    row.push_back(significant_cell(comparison.log_likelihood_p_bonferroni, 4));
+    row.push_back(rounded_cell(comparison.log_ratio, 3));
+    row.push_back(rounded_cell(comparison.welch_t, 3));
+    row.push_back(significant_cell(comparison.welch_p, 4));
+    row.push_back(rounded_cell(comparison.mann_whitney_u, 1));
+    row.push_back(significant_cell(comparison.mann_whitney_p, 4));
+    row.push_back(significant(comparison) ? ReportCell(std::string("*")) : ReportCell(std::monostate{}));
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,38 @@
+#include "core/model/dispersion_table.h"
+
+#include <vector>
+
+#include "core/model/dispersion.h"
+
+namespace quorvel {
+
+std::optional<FileCount> file_count_of(const AnalysisState& state, const std::string& file, const std::string& label) {
+  const auto* counts = state.results.find(file);
+  if (counts == nullptr) return std::nullopt;
+  const auto words = state.word_counts.find(file);
+  const std::uint64_t* count = counts->find(label);
+  return FileCount{words != state.word_counts.end() ? words->second : 0, count != nullptr ? *count : 0};
+}
+
+ReportTable dispersion_table(const AnalysisState& state) {
+  ReportTable table;
+  table.headings = {"PATTERN", "TOTAL", "PER 1,000 WORDS", "RANGE", "DP", "DPNORM"};
+  if (state.results.empty()) return table;
+  for (const auto& [label, expressions] : state.patterns) {
+    std::vector<FileCount> files;
+    files.reserve(state.results.size());
+    for (const auto& [file_name, counts] : state.results) files.push_back(*file_count_of(state, file_name, label));
+    const Dispersion dispersion = compute_dispersion(files);
+    table.rows.push_back({
+        label,
+        DisplayValue::whole(dispersion.total),
+        rounded_cell(dispersion.per_thousand_words, 3),
+        std::to_string(dispersion.files_with_matches) + " / " + std::to_string(dispersion.files),
+        rounded_cell(dispersion.dp, 4),
+        rounded_cell(dispersion.dp_norm, 4),
+    });
+  }
+  return table;
+}
+
+}  // namespace quorvel

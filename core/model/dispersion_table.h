@@ -1,0 +1,28 @@
+// The dispersion table: one row per label of the last search with its total,
+// rate per 1,000 words, range, DP and DPnorm, as the window's Dispersion tab
+// shows it and batch writes it. Plain functions of plain data; safe on any
+// thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/model/file_count.h"
+#include "core/model/report_table.h"
+#include "core/search/analysis_state.h"
+
+namespace quorvel {
+
+// The words of file and the matches of label in it as the last search
+// counted them (0 matches when it has no count for the label); nullopt when
+// the search did not cover file.
+std::optional<FileCount> file_count_of(const AnalysisState& state, const std::string& file, const std::string& label);
+
+// Columns: PATTERN, TOTAL, PER 1,000 WORDS, RANGE ("7 / 20"), DP, DPNORM.
+// Rows in pattern order. The rate is rounded to 3 decimals as the Ratio mode
+// rounds, DP and DPnorm to 4 (both lie in [0, 1], where 3 decimals hide the
+// differences between well-spread labels); undefined measures are empty
+// cells. No rows when the state holds no search.
+ReportTable dispersion_table(const AnalysisState& state);
+
+}  // namespace quorvel

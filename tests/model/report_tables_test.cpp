@@ -1,0 +1,139 @@
+// The dispersion and comparison tables as a reader sees them: which cells
+// are filled, how each figure is rounded and written, and which rows are
+// marked. The figures themselves are the measures' tests' business; the
+// literals here were worked out by hand with Python's math module (the
+// Welch p of one degree of freedom is Cauchy's: 1 − 2·atan(t)/π; the
+// Mann-Whitney p is erfc(z/√2) with z = (U − n₁n₂/2 − ½)/σ, σ² corrected
+// for the tie).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/model/comparison_table.h"
+#include "core/model/dispersion_table.h"
+
+namespace quorvel {
+namespace {
+
+using Texts = std::vector<std::vector<std::string>>;
+
+Texts texts_of(const ReportTable& table) {
+  Texts texts;
+  for (const auto& row : table.rows) {
+    std::vector<std::string> cells;
+    for (const ReportCell& cell : row) cells.push_back(cell_text(cell));
+    texts.push_back(cells);
+  }
+  return texts;
+}
+
+struct FileFixture {
+  std::string name;
+  std::uint64_t words;
+  std::vector<std::pair<std::string, std::uint64_t>> counts;
+};
+
+AnalysisState state_of(const std::vector<std::string>& labels, const std::vector<FileFixture>& files) {
+  AnalysisState state;
+  for (const std::string& label : labels) state.patterns.assign(label, {label});
+  for (const FileFixture& file : files) {
+    OrderedMap<std::string, std::uint64_t> counts;
+    for (const auto& [label, count] : file.counts) counts.assign(label, count);
+    state.results.assign(file.name, counts);
+    state.word_counts[file.name] = file.words;
+  }
+  return state;
+}
+
+TEST(DispersionTable, RowsFollowThePatternsWithRoundedMeasuresAndEmptyUndefinedCells) {
+  // SPREAD: 1, 2, 4 over 100, 200, 700 words: DP = 0.128571..., DPnorm = 0.142857...
+  // CLUMPED: 5, 0, 5: DP = 0.4, DPnorm = 0.4444...; NONE has no match; LATE
+  // is a label the search did not cover (loaded after it).
+  const AnalysisState state = state_of({"SPREAD", "CLUMPED", "NONE", "LATE"},
+                                       {{"a.txt", 100, {{"SPREAD", 1}, {"CLUMPED", 5}, {"NONE", 0}}},
+                                        {"b.txt", 200, {{"SPREAD", 2}, {"CLUMPED", 0}, {"NONE", 0}}},
+                                        {"c.txt", 700, {{"SPREAD", 4}, {"CLUMPED", 5}, {"NONE", 0}}}});
+  const ReportTable table = dispersion_table(state);
+  EXPECT_EQ(table.headings,
+            (std::vector<std::string>{"PATTERN", "TOTAL", "PER 1,000 WORDS", "RANGE", "DP", "DPNORM"}));
+  EXPECT_EQ(texts_of(table), (Texts{{"SPREAD", "7", "7.0", "3 / 3", "0.1286", "0.1429"},
+                                    {"CLUMPED", "10", "10.0", "2 / 3", "0.4", "0.4444"},
+                                    {"NONE", "0", "0.0", "0 / 3", "", ""},
+                                    {"LATE", "0", "0.0", "0 / 3", "", ""}}));
+}
+
+TEST(DispersionTable, FilesWithoutWordsLeaveTheRateAndMeasuresEmpty) {
+  const ReportTable table = dispersion_table(state_of({"X"}, {{"empty.txt", 0, {{"X", 0}}}}));
+  EXPECT_EQ(texts_of(table), (Texts{{"X", "0", "", "0 / 1", "", ""}}));
+}
+
+TEST(DispersionTable, NoSearchMeansHeadingsOnly) {
+  const ReportTable table = dispersion_table(state_of({"X"}, {}));
+  EXPECT_EQ(table.headings.size(), 6u);
+  EXPECT_TRUE(table.rows.empty());
+}
+
+// Groups A (a1, a2) and B (b1, b2); "loose.txt" belongs to no group, and
+// "unsearched.txt" is in group B by the metadata but not in the search.
+FileGrouping fixture_grouping() {
+  FileGrouping grouping;
+  grouping.groups = {{"learners", {"a1.txt", "a2.txt"}},
+                     {"natives", {"b1.txt", "b2.txt", "unsearched.txt"}},
+                     {"teachers", {"t.txt"}}};
+  grouping.files_without_row = {"loose.txt"};
+  return grouping;
+}
+
+AnalysisState comparison_state() {
+  return state_of({"X", "Z"}, {{"a1.txt", 1000, {{"X", 10}}},
+                               {"a2.txt", 1000, {{"X", 20}}},
+                               {"b1.txt", 2000, {{"X", 5}}},
+                               {"b2.txt", 2000, {{"X", 5}}},
+                               {"t.txt", 1000, {{"X", 900}}},
+                               {"loose.txt", 500, {{"X", 400}}}});
+}
+
+TEST(ComparisonTable, FiguresAreRoundedAndTheSignificantRowIsMarked) {
+  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "natives");
+  const ReportTable table = comparison_table(compare_groups_of(comparison_state(), groups), groups);
+  EXPECT_EQ(table.headings,
+            (std::vector<std::string>{
+                "PATTERN", "COUNT (A: learners)", "PER 1,000 WORDS (A: learners)", "MEAN RATE (A: learners)",
+                "SD (A: learners)", "COUNT (B: natives)", "PER 1,000 WORDS (B: natives)",
+                "MEAN RATE (B: natives)", "SD (B: natives)", "LOG-LIKELIHOOD", "P", "P (BONFERRONI)", "LOG RATIO",
+                "WELCH T", "WELCH P", "MANN-WHITNEY U", "MANN-WHITNEY P", "SIGNIFICANT"}));
+  // X: f_A = 30 of 2,000 words, f_B = 10 of 4,000; G² = 29.0392279..., p =
+  // 7.0927398e-08, two labels tested so Bonferroni doubles it; rates 10, 20
+  // against 2.5, 2.5: t = 2.5 on 1 df, p = 0.2422379; U = 4, p = 0.2206714.
+  // Z has no match: G² = 0 and p = 1 are defined, and U = n₁n₂/2 = 2 of
+  // four tied rates, but no test has a p.
+  EXPECT_EQ(texts_of(table),
+            (Texts{{"X", "30", "15.0", "15.0", "7.071", "10", "2.5", "2.5", "0.0", "29.039", "7.093e-08",
+                    "1.419e-07", "2.585", "2.5", "0.2422", "4.0", "0.2207", "*"},
+                   {"Z", "0", "0.0", "0.0", "0.0", "0", "0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "", "", "", "2.0",
+                    "", ""}}));
+}
+
+TEST(ComparisonTable, AllOtherFilesTakesEveryOtherGroupButNotUngroupedFiles) {
+  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", kAllOtherFiles);
+  EXPECT_EQ(groups.files_a, (std::vector<std::string>{"a1.txt", "a2.txt"}));
+  EXPECT_EQ(groups.files_b, (std::vector<std::string>{"b1.txt", "b2.txt", "unsearched.txt", "t.txt"}));
+  // The unsearched file is left out: B pools 5 + 5 + 900 matches of 5,000 words.
+  const LabelComparisons comparisons = compare_groups_of(comparison_state(), groups);
+  EXPECT_EQ(comparisons.comparisons[0].group_b.count, 910u);
+  EXPECT_EQ(comparisons.comparisons[0].group_b.words, 5000u);
+}
+
+TEST(ComparisonTable, AnUnknownGroupIsEmptyAndItsFiguresUndefined) {
+  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "nobody");
+  EXPECT_TRUE(groups.files_b.empty());
+  const ReportTable table = comparison_table(compare_groups_of(comparison_state(), groups), groups);
+  const Texts texts = texts_of(table);
+  // B's count is 0 of 0 words; every figure that needs B's words is empty.
+  EXPECT_EQ(texts[0], (std::vector<std::string>{"X", "30", "15.0", "15.0", "7.071", "0", "", "", "", "", "", "", "",
+                                                "", "", "", "", ""}));
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,254 @@
+#include "ui/compare_tab.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "frontend/group_texts.h"
+
+namespace quorvel {
+
+namespace {
+
+// A group's name as the drop-downs show it; files straight in the root
+// folder make a group with no name.
+QString shown_name(const std::string& name) {
+  return name.empty() ? QStringLiteral("(no folder)") : QString::fromStdString(name);
+}
+
+// Fills combo with items (text, data) and selects the one whose data is
+// chosen (what the user last picked there) when it is offered, else the
+// item at fallback.
+void refill(QComboBox* combo, const std::vector<std::pair<QString, QString>>& items, int fallback,
+            const std::optional<QString>& chosen) {
+  combo->clear();
+  for (const auto& [text, data] : items) combo->addItem(text, data);
+  const int index = chosen ? combo->findData(*chosen) : -1;
+  combo->setCurrentIndex(index >= 0 ? index : std::min(fallback, combo->count() - 1));
+}
+
+}  // namespace
+
+CompareTab::CompareTab(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(5, 5, 5, 5);
+  layout->setSpacing(8);
+
+  auto* controls = new QWidget(this);
+  auto* controls_layout = new QHBoxLayout(controls);
+  controls_layout->setContentsMargins(5, 0, 5, 0);
+  source_var = new QLabel(controls);
+  source_var->setTextFormat(Qt::PlainText);
+  auto* group_by_label = new QLabel(QStringLiteral("&Group by:"), controls);
+  group_by_var = new QComboBox(controls);
+  group_by_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  group_by_label->setBuddy(group_by_var);
+  auto* a_label = new QLabel(QStringLiteral("Group &A:"), controls);
+  group_a_var = new QComboBox(controls);
+  group_a_var->setMinimumContentsLength(12);
+  a_label->setBuddy(group_a_var);
+  auto* b_label = new QLabel(QStringLiteral("against &B:"), controls);
+  group_b_var = new QComboBox(controls);
+  group_b_var->setMinimumContentsLength(12);
+  b_label->setBuddy(group_b_var);
+  save_table_button = new QPushButton(QStringLiteral("Save &table"), controls);
+  save_table_button->setToolTip(QStringLiteral("Save the comparison"));
+  save_chart_button = new QPushButton(QStringLiteral("Save c&hart"), controls);
+  save_chart_button->setToolTip(QStringLiteral("Save the chart as a PNG image or an SVG file"));
+  controls_layout->addWidget(group_by_label);
+  controls_layout->addWidget(group_by_var);
+  controls_layout->addSpacing(10);
+  controls_layout->addWidget(a_label);
+  controls_layout->addWidget(group_a_var);
+  controls_layout->addWidget(b_label);
+  controls_layout->addWidget(group_b_var);
+  controls_layout->addSpacing(10);
+  controls_layout->addWidget(source_var, 1);
+  controls_layout->addWidget(save_table_button);
+  controls_layout->addWidget(save_chart_button);
+
+  notices_var = new QLabel(this);
+  notices_var->setTextFormat(Qt::PlainText);
+  notices_var->setWordWrap(true);
+  notices_var->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; }"));
+  notices_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  notices_var->hide();
+
+  auto* explanation = new QLabel(
+      QStringLiteral("Bold rows, marked *, differ at p < 0.05 after the Bonferroni adjustment of the "
+                     "log-likelihood test. Welch's t and Mann-Whitney U compare the files' own rates. "
+                     "Select rows to chart them."),
+      this);
+  explanation->setWordWrap(true);
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  view = new ReportTableView(splitter);
+  chart = new GroupChart(splitter);
+  splitter->addWidget(view);
+  splitter->addWidget(chart);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+
+  layout->addWidget(controls);
+  layout->addWidget(notices_var);
+  layout->addWidget(explanation);
+  layout->addWidget(splitter, 1);
+
+  // A choice the user makes holds while it is offered; the tab's own
+  // defaults give way to whatever a new grouping suggests.
+  connect(group_by_var, &QComboBox::activated, this, [this] { chosen_group_by_ = group_by_var->currentData().toString(); });
+  connect(group_a_var, &QComboBox::activated, this, [this] { chosen_a_ = group_a_var->currentData().toString(); });
+  connect(group_b_var, &QComboBox::activated, this, [this] { chosen_b_ = group_b_var->currentData().toString(); });
+  connect(group_by_var, &QComboBox::currentIndexChanged, this, [this] {
+    if (!filling_) regroup();
+  });
+  for (QComboBox* group : {group_a_var, group_b_var}) {
+    connect(group, &QComboBox::currentIndexChanged, this, [this] {
+      if (!filling_) compare();
+    });
+  }
+  connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CompareTab::update_chart);
+  connect(save_table_button, &QPushButton::clicked, this, &CompareTab::save_table_requested);
+  connect(save_chart_button, &QPushButton::clicked, this, &CompareTab::save_chart_requested);
+  fill_group_by();
+  regroup();
+}
+
+void CompareTab::set_metadata(std::optional<FileMetadata> metadata, const QString& file_name) {
+  metadata_ = std::move(metadata);
+  metadata_name_ = file_name;
+  fill_group_by();
+  regroup();
+}
+
+void CompareTab::set_selection(const OrderedMap<std::string, std::string>& files) {
+  selection_ = files;
+  regroup();
+}
+
+void CompareTab::set_counts(std::shared_ptr<const AnalysisState> counts) {
+  counts_ = std::move(counts);
+  compare();
+}
+
+void CompareTab::set_extra_notice(const QString& notice) {
+  extra_notice_ = notice;
+  update_notices();
+}
+
+void CompareTab::fill_group_by() {
+  filling_ = true;
+  std::vector<std::pair<QString, QString>> items;
+  if (metadata_) {
+    for (const std::string& name : metadata_->attribute_names) {
+      items.emplace_back(QString::fromStdString(name), QString::fromStdString(name));
+    }
+    source_var->setText(QStringLiteral("Metadata: %1").arg(metadata_name_));
+  } else {
+    items.emplace_back(QStringLiteral("Folder"), QString());
+    source_var->setText(QStringLiteral("No metadata file (File menu): groups are the files' folders."));
+  }
+  refill(group_by_var, items, 0, chosen_group_by_);
+  filling_ = false;
+}
+
+void CompareTab::regroup() {
+  grouping_failure_.clear();
+  if (metadata_ && group_by_var->currentIndex() >= 0) {
+    Result<FileGrouping> grouping =
+        group_files_by_attribute(*metadata_, selection_, group_by_var->currentData().toString().toStdString());
+    if (grouping) {
+      grouping_ = std::move(grouping.value());
+    } else {
+      grouping_ = {};
+      grouping_failure_ = QString::fromStdString(grouping.failure());
+    }
+  } else {
+    grouping_ = group_files_by_folder(selection_);
+  }
+  filling_ = true;
+  std::vector<std::pair<QString, QString>> groups;
+  for (const FileGroup& group : grouping_.groups) {
+    const std::size_t files = group.file_names.size();
+    groups.emplace_back(QStringLiteral("%1 (%2 %3)")
+                            .arg(shown_name(group.name))
+                            .arg(files)
+                            .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files")),
+                        QString::fromStdString(group.name));
+  }
+  refill(group_a_var, groups, 0, chosen_a_);
+  groups.emplace_back(QStringLiteral("all other files"), QString::fromUtf8(kAllOtherFiles));
+  // B starts as the second group, or all other files when there is one group.
+  refill(group_b_var, groups, grouping_.groups.size() >= 2 ? 1 : static_cast<int>(groups.size()) - 1, chosen_b_);
+  filling_ = false;
+  update_notices();
+  compare();
+}
+
+void CompareTab::compare() {
+  ComparedGroups groups;
+  if (group_a_var->currentIndex() >= 0 && group_b_var->currentIndex() >= 0) {
+    groups = compared_groups(grouping_, group_a_var->currentData().toString().toStdString(),
+                             group_b_var->currentData().toString().toStdString());
+  }
+  groups.name_a = group_a_var->currentIndex() >= 0 ? shown_name(groups.name_a).toStdString() : "";
+  groups.name_b = group_b_var->currentIndex() >= 0 ? shown_name(groups.name_b).toStdString() : "";
+  AnalysisState nothing;
+  comparisons_ = compare_groups_of(counts_ ? *counts_ : nothing, groups);
+  ReportTable table = comparison_table(comparisons_, groups);
+  if (!counts_ || counts_->results.empty() || grouping_.groups.empty()) table.rows.clear();
+  std::vector<bool> marked;
+  for (const GroupComparison& comparison : comparisons_.comparisons) marked.push_back(significant(comparison));
+  view->report_model().show_table(std::move(table), std::move(marked));
+  QHeaderView* header = view->horizontalHeader();
+  header->resizeSection(0, 160);
+  for (int column = 1; column < view->report_model().columnCount(); ++column) {
+    header->resizeSection(column, std::max(90, header->sectionSizeHint(column)));
+  }
+  update_chart();
+}
+
+void CompareTab::update_chart() {
+  ChartData data;
+  const ReportTable& shown = table();
+  if (shown.rows.empty()) {
+    chart->show_chart({});
+    return;
+  }
+  data.name_a = shown_name(group_a_var->currentData().toString().toStdString()).toStdString();
+  data.name_b = shown_name(group_b_var->currentData().toString().toStdString()).toStdString();
+  std::vector<std::size_t> rows = view->selected_table_rows();
+  if (rows.empty()) {
+    for (std::size_t row = 0; row < comparisons_.labels.size(); ++row) rows.push_back(row);
+  }
+  for (const std::size_t row : rows) {
+    const GroupComparison& comparison = comparisons_.comparisons[row];
+    data.bars.push_back({comparisons_.labels[row], comparison.group_a.per_thousand_words,
+                         comparison.group_b.per_thousand_words});
+  }
+  chart->show_chart(std::move(data));
+}
+
+void CompareTab::update_notices() {
+  QStringList notices;
+  if (!extra_notice_.isEmpty()) notices << extra_notice_;
+  if (!grouping_failure_.isEmpty()) notices << grouping_failure_;
+  if (metadata_) {
+    for (const std::string& notice : grouping_notices(grouping_, group_by_var->currentText().toStdString())) {
+      notices << QString::fromStdString(notice);
+    }
+  }
+  notices_var->setText(notices.join(QLatin1Char('\n')));
+  notices_var->setVisible(!notices.isEmpty());
+}
+
+}  // namespace quorvel

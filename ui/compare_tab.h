@@ -1,0 +1,83 @@
+// The Compare tab: the selected files in groups (by a metadata column, or
+// by folder when no metadata file is loaded), group A against group B (or
+// all other files) for every label of the last search, and a chart of the
+// two groups' rates for the selected labels. The window hands in the
+// metadata, the selection and the counts; the tab recomputes whenever a
+// choice changes. GUI thread only.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "core/model/comparison_table.h"
+#include "core/model/file_metadata.h"
+#include "core/search/analysis_state.h"
+#include "ui/group_chart.h"
+#include "ui/report_table_view.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+class CompareTab final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CompareTab(QWidget* parent = nullptr);
+
+  // The metadata file in use (nullopt: none, group by folder) and its name
+  // for the tab's caption.
+  void set_metadata(std::optional<FileMetadata> metadata, const QString& file_name);
+  const std::optional<FileMetadata>& metadata() const { return metadata_; }
+
+  // The selected corpus files (name -> path), which the groups divide.
+  void set_selection(const OrderedMap<std::string, std::string>& files);
+
+  // The counts of the search the statistics table shows (null: none).
+  void set_counts(std::shared_ptr<const AnalysisState> counts);
+
+  // Texts the window adds to the tab's notices (the metadata dropped).
+  void set_extra_notice(const QString& notice);
+
+  const ReportTable& table() const { return view->report_model().table(); }
+  const LabelComparisons& comparisons() const { return comparisons_; }
+
+  QLabel* source_var = nullptr;  // which metadata file, or "folders"
+  QComboBox* group_by_var = nullptr;
+  QComboBox* group_a_var = nullptr;
+  QComboBox* group_b_var = nullptr;
+  QLabel* notices_var = nullptr;
+  ReportTableView* view = nullptr;
+  GroupChart* chart = nullptr;
+  QPushButton* save_table_button = nullptr;
+  QPushButton* save_chart_button = nullptr;
+
+ signals:
+  void save_table_requested();
+  void save_chart_requested();
+
+ private:
+  void fill_group_by();
+  void regroup();
+  void compare();
+  void update_chart();
+  void update_notices();
+
+  std::optional<FileMetadata> metadata_;
+  QString metadata_name_;
+  OrderedMap<std::string, std::string> selection_;
+  std::shared_ptr<const AnalysisState> counts_;
+  FileGrouping grouping_;
+  QString grouping_failure_;
+  QString extra_notice_;
+  LabelComparisons comparisons_;
+  std::optional<QString> chosen_group_by_;  // the user's last picks
+  std::optional<QString> chosen_a_;
+  std::optional<QString> chosen_b_;
+  bool filling_ = false;  // while the tab fills its own drop-downs, their signals mean nothing
+};
+
+}  // namespace quorvel

@@ -1,0 +1,82 @@
+// The dispersion plot of one label: a strip per file, in the statistics
+// table's file order, with a tick where each match starts (as a share of the
+// file's length in code points) and the file's count and rate per 1,000
+// words beside it. A million ticks draw at once: they are binned to pixel
+// columns once per width, and a paint only walks the bins. A click on a
+// tick asks for that match's concordance line. GUI thread only.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/search/analysis_state.h"
+
+namespace quorvel {
+
+struct PlotStrip {
+  std::string file_name;
+  std::shared_ptr<const SpanList> spans;  // null: no match
+  std::size_t length = 0;                 // the text's code points
+  std::uint64_t count = 0;
+  std::string per_thousand_words;  // as the Ratio mode writes it; empty for a file of no words
+};
+
+struct PlotData {
+  std::string label;
+  std::vector<PlotStrip> strips;
+};
+
+// The plot of label over the last search's files.
+PlotData dispersion_plot_data(const AnalysisState& state, const std::string& label);
+
+class DispersionPlot final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DispersionPlot(QWidget* parent = nullptr);
+
+  void show_plot(PlotData data);
+  const PlotData& plot() const { return data_; }
+  bool empty() const { return data_.strips.empty(); }
+
+  // Draws the whole plot at size, for the widget and for saving alike.
+  void draw(QPainter& painter, QSize size, const QRect& clip);
+
+  // The size a saved picture gets: the widget's width, every strip's height.
+  QSize picture_size() const;
+
+  // The strip and match a point falls on (within a few pixels of a tick).
+  struct Hit {
+    int strip = -1;
+    std::uint32_t line = 0;
+  };
+  Hit hit_at(QPoint point);
+
+  QSize sizeHint() const override;
+
+ signals:
+  // A click on a tick: the match's index in its file's span list, which is
+  // its line in the concordance of that file and label in stored order.
+  void tick_clicked(const QString& file_name, const QString& label, quint32 line);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  // Per strip and pixel column: the first match there (stored order), or
+  // kNoMatch. Rebuilt only when the strips' width changes.
+  static constexpr std::uint32_t kNoMatch = UINT32_MAX;
+  void ensure_bins(int width);
+  QRect strip_rect(int strip, QSize size) const;
+  int tick_width(QSize size) const;
+
+  PlotData data_;
+  int bins_width_ = -1;
+  std::vector<std::vector<std::uint32_t>> bins_;
+};
+
+}  // namespace quorvel

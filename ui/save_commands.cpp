@@ -1,0 +1,35 @@
+#include "ui/save_commands.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include "ui/settings_keys.h"
+#include "ui/user_dialogs.h"
+
+namespace quorvel {
+
+QString SaveCommands::ask_path(const QString& caption, const QString& filters, const QString& default_suffix) {
+  const QString path = dialogs_.getSaveFileName(caption, filters, default_suffix,
+                                                QSettings().value(settings_key::save_folder).toString());
+  if (!path.isEmpty()) QSettings().setValue(settings_key::save_folder, QFileInfo(path).absolutePath());
+  return path;
+}
+
+void SaveCommands::save_report(ReportTable table, ReportKind kind, const QString& caption) {
+  if (auto refusal = report_save_refusal(table)) {
+    dialogs_.showMessage(*refusal);
+    return;
+  }
+  const QString path = ask_path(caption, kTableFilters, QStringLiteral("csv"));
+  if (path.isEmpty()) return;
+  background_([table = std::move(table), kind, path = path.toStdString()] { return save_report_to(table, path, kind); });
+}
+
+void SaveCommands::save_picture(QSize size, PictureKind kind, const QString& caption,
+                                const std::function<void(QPainter&)>& paint) {
+  const QString path = ask_path(caption, kPictureFilters, QStringLiteral("png"));
+  if (path.isEmpty()) return;
+  dialogs_.showMessage(quorvel::save_picture(path.toStdString(), size, kind, paint));
+}
+
+}  // namespace quorvel
