@@ -84,24 +84,4 @@ std::vector<std::string> search_notices(const std::vector<InvalidExpression>& in
   return notices;
 }
 
-std::vector<std::string> grouping_notices(const FileGrouping& grouping, const std::string& column) {
-  std::vector<std::string> notices;
-  if (const std::size_t rows = grouping.rows_without_selected_file; rows > 0) {
-    notices.push_back(plural(rows, "metadata row names a file", "metadata rows name files") +
-                      " not among the corpus files; " + (rows == 1 ? "it is" : "they are") + " ignored.");
-  }
-  const auto name_files = [&notices](const std::vector<std::string>& files, const std::string& one_does,
-                                      const std::string& many_do) {
-    if (files.empty()) return;
-    const bool one = files.size() == 1;
-    std::string notice = plural(files.size(), "corpus file", "corpus files") + " " + (one ? one_does : many_do) +
-                         (one ? " and belongs" : " and belong") + " to no group: ";
-    for (std::size_t i = 0; i < files.size(); ++i) notice += (i == 0 ? "" : ", ") + files[i];
-    notices.push_back(notice + ".");
-  };
-  name_files(grouping.files_without_row, "has no metadata row", "have no metadata row");
-  name_files(grouping.files_without_value, "leaves " + column + " empty", "leave " + column + " empty");
-  return notices;
-}
-
 }  // namespace quorvel

@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/model/file_metadata.h"
 #include "core/search/corpus_search.h"
 
 namespace quorvel {
@@ -44,11 +43,5 @@ std::string status_line(const StatusFacts& facts);
 std::vector<std::string> search_notices(const std::vector<InvalidExpression>& invalid,
                                         const std::vector<std::pair<std::string, std::uint64_t>>& dropped_bytes,
                                         const std::string& encoding_choice);
-
-// The notices a grouping of the corpus files by a metadata column leaves,
-// one text per line; empty when every file has its group and every row its
-// file. Rows naming other files are counted; files outside every group are
-// named.
-std::vector<std::string> grouping_notices(const FileGrouping& grouping, const std::string& column);
 
 }  // namespace quorvel

@@ -357,13 +357,14 @@ TEST_F(BatchComparison, ComparesTheGroupsOfTheMetadataColumn) {
     }
     // What the grouping left out goes to standard error: ghost rows counted,
     // files outside every group named.
-    EXPECT_NE(result.err.find("quorvel-batch: 2 metadata rows name files not among the corpus files; they are "
-                              "ignored.\n"),
+    EXPECT_NE(result.err.find("quorvel-batch: 2 rows of the metadata file name files that are not selected; they "
+                              "are ignored.\n"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("quorvel-batch: 1 corpus file has no metadata row and belongs to no group: e.txt.\n"),
+    EXPECT_NE(result.err.find("quorvel-batch: 1 selected file has no row in the metadata file and belongs to no "
+                              "group: e.txt\n"),
               std::string::npos);
-    EXPECT_NE(result.err.find("quorvel-batch: 1 corpus file leaves l1 empty and belongs to no group: d.txt.\n"),
+    EXPECT_NE(result.err.find("quorvel-batch: 1 selected file has no value for l1 and belongs to no group: d.txt\n"),
               std::string::npos);
     EXPECT_NE(result.err.find("; comparison of learner with " + b.substr(5, b.size() - 6) +
                               " saved to compared.txt\n"),
@@ -384,13 +385,13 @@ TEST_F(BatchComparison, BadMetadataOrGroupsExitOneBeforeTheSearch) {
   };
   const std::vector<Case> cases = {
       {"metadata missing", {"learner", "native"}, {"--metadata", "gone.csv"},
-       "cannot use the metadata gone.csv: No such file or directory: gone.csv"},
+       "Failed to load metadata file: No such file or directory: gone.csv"},
       {"a quote left open", {"learner", "native"}, {"--metadata", "quote.csv"},
-       "cannot use the metadata quote.csv: Line 3: "},
+       "Failed to load metadata file: Line 3: "},
       {"a file in two rows", {"learner", "native"}, {"--metadata", "twice.csv"},
-       "cannot use the metadata twice.csv: Line 4: "},
+       "Failed to load metadata file: Line 4: "},
       {"no such column", {"learner", "native"}, {"--group-by", "decade"},
-       "cannot use the metadata meta.tsv: The metadata table has no column \"decade\"."},
+       "The metadata table has no column \"decade\"."},
       {"no such group", {"learners", "native"}, {},
        "no file has l1 learners among the corpus files (l1 has: native, learner)"},
       {"no such group B", {"learner", "German"}, {},

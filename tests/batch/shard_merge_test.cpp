@@ -286,7 +286,7 @@ TEST(ShardMerge, MergedShardsWriteTheDispersionAndComparisonOfOneRun) {
         std::string lines;
         std::istringstream in(err);
         for (std::string line; std::getline(in, line);) {
-          if (line.find("metadata row") != std::string::npos || line.find("to no group") != std::string::npos) {
+          if (line.find("the metadata file") != std::string::npos || line.find("to no group") != std::string::npos) {
             lines += line + "\n";
           }
         }

@@ -15,6 +15,7 @@
 #include "frontend/commands.h"
 #include "ui/serial_runner.h"
 #include "core/model/statistics_table.h"
+#include "frontend/group_texts.h"
 #include "frontend/window_texts.h"
 
 namespace quorvel {
@@ -216,7 +217,7 @@ TEST(WindowTexts, SearchNotices) {
   EXPECT_NE(search_notices({}, {{"a.txt", 2}}, "ANSI")[0].find("the file may be UTF-8"), std::string::npos);
 }
 
-TEST(WindowTexts, GroupingNotices) {
+TEST(GroupTexts, GroupingNoticesAgreeInNumberAndStopNamingFilesAfterTen) {
   EXPECT_TRUE(grouping_notices(FileGrouping{{{"native", {"a.txt"}}}, 0, {}, {}}, "l1").empty());
   FileGrouping grouping;
   grouping.rows_without_selected_file = 1;
@@ -224,18 +225,20 @@ TEST(WindowTexts, GroupingNotices) {
   grouping.files_without_value = {"d.txt"};
   EXPECT_EQ(grouping_notices(grouping, "l1"),
             (std::vector<std::string>{
-                "1 metadata row names a file not among the corpus files; it is ignored.",
-                "2 corpus files have no metadata row and belong to no group: b.txt, c.txt.",
-                "1 corpus file leaves l1 empty and belongs to no group: d.txt.",
+                "1 row of the metadata file names a file that is not selected; it is ignored.",
+                "2 selected files have no row in the metadata file and belong to no group: b.txt, c.txt",
+                "1 selected file has no value for l1 and belongs to no group: d.txt",
             }));
   grouping.rows_without_selected_file = 1200;
   grouping.files_without_row = {"b.txt"};
-  grouping.files_without_value = {"d.txt", "e.txt"};
+  grouping.files_without_value.clear();
+  for (int i = 1; i <= 12; ++i) grouping.files_without_value.push_back(std::to_string(i) + ".txt");
   EXPECT_EQ(grouping_notices(grouping, "decade"),
             (std::vector<std::string>{
-                "1,200 metadata rows name files not among the corpus files; they are ignored.",
-                "1 corpus file has no metadata row and belongs to no group: b.txt.",
-                "2 corpus files leave decade empty and belong to no group: d.txt, e.txt.",
+                "1,200 rows of the metadata file name files that are not selected; they are ignored.",
+                "1 selected file has no row in the metadata file and belongs to no group: b.txt",
+                "12 selected files have no value for decade and belong to no group: 1.txt, 2.txt, 3.txt, 4.txt, "
+                "5.txt, 6.txt, 7.txt, 8.txt, 9.txt, 10.txt ... and 2 more",
             }));
 }
 

@@ -5,7 +5,7 @@
 #include "core/model/dispersion_table.h"
 #include "core/model/file_metadata.h"
 #include "export/report_export.h"
-#include "frontend/window_texts.h"
+#include "frontend/group_texts.h"
 
 namespace quorvel::batch {
 
@@ -33,9 +33,9 @@ Result<FollowUpTables> FollowUpTables::prepare(const FollowUpOptions& options,
   const std::string& path = *options.metadata;
   const std::string& column = *options.group_by;
   Result<FileMetadata> metadata = read_file_metadata(path);
-  if (!metadata) return Failure{"cannot use the metadata " + path + ": " + metadata.failure()};
+  if (!metadata) return Failure{metadata_failed(metadata.failure()).text};
   Result<FileGrouping> grouping = group_files_by_attribute(metadata.value(), files, column);
-  if (!grouping) return Failure{"cannot use the metadata " + path + ": " + grouping.failure()};
+  if (!grouping) return Failure{grouping.failure()};
 
   const ComparedGroupNames& names = *options.compare;
   const auto missing = [&](const std::string& what) {
