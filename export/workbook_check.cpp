@@ -168,7 +168,8 @@ std::string check_member(const ZipReader& zip, const ZipMember& member, XmlMembe
   }
   if (produced != member.size || checksum != member.checksum) return member.name + " fails its checksum";
   if (xml) {
-    if (std::string problem = xml->finish(); !problem.empty()) return member.name + " is not well-formed XML (" + problem + ")";
+    const std::string problem = xml->finish();
+    if (!problem.empty()) return member.name + " is not well-formed XML (" + problem + ")";
   }
   return {};
 }

@@ -321,7 +321,8 @@ TEST_F(BatchCli, APartIsSavedOnlyOverAFileAndNeverThroughAPlantedLink) {
   ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
   for (const std::string out : {"fifo", "/dev/null"}) {
     SCOPED_TRACE(out);
-    const ProcessRun result = batch(dir_, with_corpus({"--patterns", "patterns.txt", "--shard", "0/1", "--out", out}));
+    const ProcessRun result =
+        batch(dir_, with_corpus({"--patterns", "patterns.txt", "--shard", "0/1", "--out", out}));
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Failed to save the partial result: Not a regular file: " + out), std::string::npos)
         << result.err;

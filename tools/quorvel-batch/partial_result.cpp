@@ -135,7 +135,9 @@ PatternSet patterns_from_json(const json& value) {
     if (patterns.contains(label)) throw PartFault(field + ": the label " + label + " is there twice");
     const json& sources = array_field(entry[1], field + "[1]", std::numeric_limits<std::uint32_t>::max());
     std::vector<std::string> expressions;
-    for (std::size_t e = 0; e < sources.size(); ++e) expressions.push_back(text_field(sources[e], indexed(field + "[1]", e)));
+    for (std::size_t e = 0; e < sources.size(); ++e) {
+      expressions.push_back(text_field(sources[e], indexed(field + "[1]", e)));
+    }
     patterns.assign(label, std::move(expressions));
   }
   return patterns;
