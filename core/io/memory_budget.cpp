@@ -1,9 +1,11 @@
 #include "core/io/memory_budget.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -112,10 +114,20 @@ std::optional<std::uint64_t> control_group_available_bytes(const SystemFileReade
   return tightest;
 }
 
+// The files are small and read often, so plain system calls rather than a
+// stream, which costs several times as much to set up.
 std::optional<std::string> read_system_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  ssize_t got = 0;
+  while ((got = ::read(descriptor, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+    if (got > 0) text.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  if (got < 0) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -143,23 +155,28 @@ MemoryReservations::Reservation::~Reservation() {
 MemoryReservations::MemoryReservations(std::function<std::optional<std::uint64_t>()> available)
     : available_(available ? std::move(available) : [] { return available_memory_bytes(); }) {}
 
-std::optional<std::uint64_t> MemoryReservations::unreserved_locked() const {
+void MemoryReservations::refresh(Clock::time_point now) {
   const std::optional<std::uint64_t> available = available_();
-  if (!available) return std::nullopt;
-  return *available > reserved_ ? *available - reserved_ : 0;
+  left_ = available ? std::optional<std::uint64_t>(*available - std::min(*available, reserved_)) : std::nullopt;
+  read_at_ = now;
 }
 
-std::optional<std::uint64_t> MemoryReservations::unreserved() const {
+std::optional<std::uint64_t> MemoryReservations::unreserved() {
   std::lock_guard lock(mutex_);
-  return unreserved_locked();
+  refresh(Clock::now());
+  return left_;
 }
 
 std::optional<MemoryReservations::Reservation> MemoryReservations::try_reserve(std::uint64_t bytes,
                                                                              std::optional<std::uint64_t>& left) {
   std::lock_guard lock(mutex_);
-  left = unreserved_locked();
-  if (left && bytes > *left) return std::nullopt;
+  const Clock::time_point now = Clock::now();
+  // A request that does not fit is judged on a fresh reading, never on an old one.
+  if (!read_at_ || now - *read_at_ >= kRefresh || (left_ && bytes > *left_)) refresh(now);
+  left = left_;
+  if (left_ && bytes > *left_) return std::nullopt;
   reserved_ += bytes;
+  if (left_) *left_ -= bytes;
   return Reservation(this, bytes);
 }
 

@@ -9,6 +9,7 @@
 // a MemoryReservations may be shared by any number of threads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,9 +32,16 @@ std::optional<std::uint64_t> available_memory_bytes();
 
 // A ledger of memory promised to work that has not taken it yet (files being
 // read, say), so that work starting at the same moment does not each count the
-// same available bytes for itself. Must outlive its reservations.
+// same available bytes for itself. Reading the system's figure costs a dozen
+// file reads, too much for every small file of a large corpus, so the ledger
+// reads it again only after kRefresh or when a request does not fit; between
+// readings every grant comes off what is left, and a release gives nothing
+// back until the next reading shows what the work really took. Must outlive
+// its reservations.
 class MemoryReservations {
  public:
+  static constexpr std::chrono::milliseconds kRefresh{20};
+
   // Bytes held until the reservation ends; move-only.
   class Reservation {
    public:
@@ -54,20 +62,25 @@ class MemoryReservations {
   // available gives the current figure; the system's by default.
   explicit MemoryReservations(std::function<std::optional<std::uint64_t>()> available = {});
 
-  // What is available less what is reserved, or nothing when the system does
-  // not say.
-  std::optional<std::uint64_t> unreserved() const;
+  // What is available now less what is reserved, or nothing when the system
+  // does not say.
+  std::optional<std::uint64_t> unreserved();
 
   // Reserves bytes if they fit in what is unreserved (always, when the system
   // does not say); otherwise nothing, and left tells how much was.
   std::optional<Reservation> try_reserve(std::uint64_t bytes, std::optional<std::uint64_t>& left);
 
  private:
-  std::optional<std::uint64_t> unreserved_locked() const;
+  using Clock = std::chrono::steady_clock;
+
+  // Under the mutex.
+  void refresh(Clock::time_point now);
 
   std::function<std::optional<std::uint64_t>()> available_;
-  mutable std::mutex mutex_;
-  std::uint64_t reserved_ = 0;
+  std::mutex mutex_;
+  std::uint64_t reserved_ = 0;           // held by reservations not yet ended
+  std::optional<std::uint64_t> left_;    // grantable until the next reading
+  std::optional<Clock::time_point> read_at_;  // of the last reading
 };
 
 }  // namespace quorvel

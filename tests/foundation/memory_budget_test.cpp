@@ -124,6 +124,15 @@ TEST(MemoryReservations, ReadsInFlightDoNotCountTheSameBytesTwice) {
   }
   first.reset();
   EXPECT_EQ(ledger.unreserved(), 100u);
+  // A request that does not fit what was left at the last reading is judged
+  // on a new one: memory freed meanwhile counts.
+  std::uint64_t figure = 100;
+  MemoryReservations changing([&figure] { return std::optional<std::uint64_t>(figure); });
+  const std::optional<MemoryReservations::Reservation> held = changing.try_reserve(60, left);
+  ASSERT_TRUE(held);
+  figure = 200;
+  EXPECT_TRUE(changing.try_reserve(100, left));
+  EXPECT_EQ(left, 140u);
   // Where the system does not say, nothing is refused.
   MemoryReservations unknown([] { return std::optional<std::uint64_t>(); });
   EXPECT_TRUE(unknown.try_reserve(std::uint64_t{1} << 62, left));
