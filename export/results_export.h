@@ -16,12 +16,12 @@ namespace quorvel {
 std::string results_file_content(const DisplayData& data, bool transpose, char separator);
 
 // Writes the current display mode's table in place of path, or returns why
-// it could not (frontend/commands.h words either outcome). A path ending in ".xlsx" in
-// any case gets a workbook of one sheet: the heading row styled as the
-// concordance's, labels and file names as text, and every value as a number
-// (a fraction with at least one decimal shown). Any other path gets text:
-// commas when it ends in ".csv", tabs otherwise. On failure the file at path
-// stays as it was.
+// it could not (frontend/commands.h words either outcome). A path ending in
+// ".xlsx" in any case gets a workbook of one sheet: the heading row styled as
+// the concordance's, labels and file names as text, and every value as a
+// number (a fraction with at least one decimal shown). Any other path gets
+// text: commas when it ends in ".csv", tabs otherwise. On failure the file at
+// path stays as it was.
 std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose);
 
 }  // namespace quorvel
