@@ -24,6 +24,13 @@ bool has_group(const FileGrouping& grouping, const std::string& name) {
 
 }  // namespace
 
+void add_follow_up_paths(const FollowUpOptions& options, std::vector<RolePath>& outputs,
+                         std::vector<RolePath>& inputs) {
+  if (options.dispersion_out) outputs.push_back({"--dispersion-out", *options.dispersion_out});
+  if (options.compare_out) outputs.push_back({"--compare-out", *options.compare_out});
+  if (options.metadata) inputs.push_back({"metadata file", *options.metadata});
+}
+
 Result<FollowUpTables> FollowUpTables::prepare(const FollowUpOptions& options,
                                                const OrderedMap<std::string, std::string>& files) {
   FollowUpTables tables;

@@ -17,8 +17,14 @@
 #include "core/model/comparison_table.h"
 #include "core/search/analysis_state.h"
 #include "tools/quorvel-batch/batch_options.h"
+#include "tools/quorvel-batch/output_clash.h"
 
 namespace quorvel::batch {
+
+// Adds the follow-up tables' files to a run's outputs and inputs, for the
+// check that no output replaces an input or another output.
+void add_follow_up_paths(const FollowUpOptions& options, std::vector<RolePath>& outputs,
+                         std::vector<RolePath>& inputs);
 
 class FollowUpTables {
  public:
