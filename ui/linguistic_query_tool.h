@@ -1,16 +1,14 @@
-// LinguisticQueryTool: the application object. It builds the window's two
-// tabs inside root and wires every command to the analysis core. Each method
-// runs on the GUI thread; the core does the work and says what box to show.
-// Work that can take long (reading a pattern file, saving, sorting or
-// filtering a big concordance) runs on other threads, and its outcome comes
-// back through the event loop.
+// LinguisticQueryTool: the application object. It puts the tabs (each a
+// class of its own) inside root, keeps the menu, the status line and the
+// commands, and wires the tabs' requests to them. Each method runs on the
+// GUI thread; the core does the work and says what box to show. Work that
+// can take long (reading a pattern file, saving) runs on other threads, and
+// its outcome comes back through the event loop.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPoint>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,27 +21,16 @@
 #include "ui/serial_runner.h"
 #include "frontend/window_texts.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMainWindow;
 class QMenu;
-class QModelIndex;
-class QProgressBar;
-class QPushButton;
 class QTabWidget;
-class QTableView;
-class QTimer;
-class QTreeView;
-class QWidget;
 
 namespace quorvel {
 
-class ConcordanceModel;
+class ConcordanceTab;
 class QtNoticePoster;
-class StatisticsModel;
+class StatisticsTab;
 class UserDialogs;
 
 class LinguisticQueryTool final : public QObject, private SearchObserver {
@@ -65,57 +52,31 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void stop_search();
   void update_results_table();
   void update_display(const QString& mode);
-  void show_concordance(const QPoint& viewport_position);
+  void open_concordance(const std::string& file_name, const std::string& label);
   void save_results();
   void save_concordance();
-  void copy_statistics();
-  void copy_concordance();
 
   const AnalysisState& state() const { return state_; }
   bool search_running() const;
   bool pattern_load_running() const { return pattern_loads_running_ > 0; }
-  bool concordance_order_pending() const { return concordance_order_pending_; }
-  bool copy_pending() const { return copies_running_ > 0; }
 
-  // The window's parts, named as the rest of the program names them.
+  // The window's parts. A tab is added by a class of its own, a member
+  // here and a few lines in the constructor that wire its requests.
   QMainWindow& root;
   QTabWidget* notebook = nullptr;
-  QWidget* stats_frame = nullptr;
-  QWidget* conc_frame = nullptr;
-  QTreeView* tree = nullptr;
-  QTableView* conc_tree = nullptr;  // a table, not a tree: a million rows lay out at no cost
-  QCheckBox* case_var = nullptr;
-  QComboBox* encoding_var = nullptr;
-  QComboBox* display_var = nullptr;
-  QCheckBox* transpose_var = nullptr;
-  QProgressBar* progress = nullptr;
-  QGroupBox* pattern_group = nullptr;
-  QPushButton* stop_button = nullptr;
-  QLabel* notices_var = nullptr;    // what the last search skipped or lost
-  QLabel* status_var = nullptr;     // the status line
-  QLabel* conc_count_var = nullptr;  // "32,740 lines"
-  QComboBox* conc_sort_var = nullptr;
-  QLineEdit* conc_filter_var = nullptr;
+  StatisticsTab* statistics = nullptr;
+  ConcordanceTab* concordance = nullptr;
+  QLabel* status_var = nullptr;  // the status line
   QMenu* recent_menu = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void create_tabs();
   void create_menu();
-  void create_statistics_tab();
-  void create_concordance_tab();
-  QWidget* create_control_row();
-  QWidget* create_display_row();
-  QWidget* create_notes();
-  void create_statistics_table();
   void restore_settings();
 
-  void open_concordance_of(const QModelIndex& index);
-  void request_concordance_order();
-  void show_concordance_order(std::shared_ptr<const std::vector<std::uint32_t>> order);
-  void fit_node_column();
-  void update_concordance_count();
   void save_in_background(std::function<UserMessage()> write);
   void show_message(const UserMessage& message);
   void update_status();
@@ -137,10 +98,6 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   // (patterns, results, word counts, mode) as of the last refill. While a
   // search runs the state fills with the new search; this does not.
   std::shared_ptr<const AnalysisState> shown_state_;
-  StatisticsModel* stats_model_ = nullptr;
-  ConcordanceModel* conc_model_ = nullptr;
-  QTimer* filter_delay_ = nullptr;
-  int node_fitted_width_ = 100;  // NODE's width as last fitted to the matches shown
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
 
@@ -157,15 +114,9 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   std::uint64_t pattern_load_generation_ = 0;
   int pattern_loads_running_ = 0;
   int saves_running_ = 0;
-  int copies_running_ = 0;
-  bool concordance_order_pending_ = false;
-  // Bumped by every new sort, filter or cell; an older job sees it and stops.
-  std::shared_ptr<std::atomic<std::uint64_t>> concordance_generation_ =
-      std::make_shared<std::atomic<std::uint64_t>>(0);
 
-  // Last: destroyed first, so that their threads are joined while the rest
-  // of the tool still stands.
-  std::unique_ptr<SerialRunner> concordance_jobs_ = std::make_unique<SerialRunner>();
+  // Last: destroyed first, so that its thread is joined while the rest of
+  // the tool still stands.
   std::unique_ptr<SerialRunner> saves_ = std::make_unique<SerialRunner>();  // one save at a time
 };
 
