@@ -51,7 +51,6 @@ const QString pattern_folder = QStringLiteral("folders/patterns");
 const QString corpus_folder = QStringLiteral("folders/corpus");
 const QString save_folder = QStringLiteral("folders/saves");
 const QString geometry = QStringLiteral("window/geometry");
-const QString encoding = QStringLiteral("search/encoding");
 const QString display = QStringLiteral("table/display");
 const QString recent = QStringLiteral("recent/patternFiles");
 }  // namespace settings_key
@@ -127,17 +126,15 @@ void LinguisticQueryTool::restore_settings() {
   QSettings settings;
   const QByteArray geometry = settings.value(settings_key::geometry).toByteArray();
   if (!geometry.isEmpty()) root.restoreGeometry(geometry);
-  const int encoding = statistics->encoding_var->findText(settings.value(settings_key::encoding).toString());
-  if (encoding >= 0) statistics->encoding_var->setCurrentIndex(encoding);
   const QString display = settings.value(settings_key::display).toString();
   if (statistics->display_var->findText(display) >= 0) {
     statistics->display_var->setCurrentIndex(statistics->display_var->findText(display));
     state_.current_display_mode = display.toStdString();
   }
   rebuild_recent_menu();
-  // Written when chosen, so that a crash loses nothing.
-  connect(statistics->encoding_var, &QComboBox::currentTextChanged, this,
-          [](const QString& text) { QSettings().setValue(settings_key::encoding, text); });
+  // The encoding is not remembered: a choice of ANSI made for one corpus
+  // would silently miscount the next day's UTF-8 one. Every start reads
+  // UTF-8 until the user says otherwise.
 }
 
 void LinguisticQueryTool::create_menu() {
@@ -424,15 +421,11 @@ void LinguisticQueryTool::update_status() {
 }
 
 void LinguisticQueryTool::update_notices() {
-  // Files that lost bytes, in search order; only once the search is over.
-  std::vector<std::pair<std::string, std::uint64_t>> dropped;
-  if (phase_ != SearchPhase::running) {
-    for (const auto& [file_name, counts] : state_.results) {
-      const auto found = state_.dropped_bytes.find(file_name);
-      if (found != state_.dropped_bytes.end()) dropped.emplace_back(file_name, found->second);
-    }
-  }
-  const std::vector<std::string> notices = search_notices(invalid_expressions_, dropped, search_encoding_);
+  // What decoding said of the files, in search order; only once the search
+  // is over.
+  const std::vector<FileDecoding> files =
+      phase_ == SearchPhase::running ? std::vector<FileDecoding>() : file_decodings(state_);
+  const std::vector<std::string> notices = search_notices(invalid_expressions_, files, search_encoding_);
   statistics->show_notices(notices);
 }
 

@@ -38,7 +38,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
  public:
   // root and dialogs must outlive the tool. The tool's widgets are children
-  // of root. Folders, geometry, encoding, display mode and recent pattern
+  // of root. Folders, geometry, display mode and recent pattern
   // files are kept in the application's QSettings.
   LinguisticQueryTool(QMainWindow& root, UserDialogs& dialogs);
   ~LinguisticQueryTool() override;

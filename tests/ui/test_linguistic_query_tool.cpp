@@ -610,6 +610,34 @@ class LinguisticQueryToolTest : public QObject {
     QVERIFY(!notice.contains("clean.txt"));
   }
 
+  // Bytes that decode without loss can still be the wrong encoding: UTF-8
+  // read as ANSI turns every umlaut into two letters and the count of an
+  // umlaut label into 0, with nothing dropped to give it away.
+  void a_wrong_encoding_without_lost_bytes_is_named_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("UTF-8 read as ANSI")
+        << "ANSI" << QByteArray("Der B\xC3\xA4r \xC3\xBC" "ber die Br\xC3\xBC" "cke")
+        << "german.txt: read as ANSI, but it looks like UTF-8: its accented letters and symbols are counted "
+           "wrongly; choose UTF-8 and search again.";
+    QTest::newRow("UTF-16 read as UTF-8")
+        << "UTF-8" << QByteArray("\xFF\xFE" "B\0\xE4\0r\0", 8)
+        << "german.txt: starts with a UTF-16 byte-order mark: it is UTF-16 text, which neither UTF-8 nor ANSI "
+           "reads, so its counts are meaningless; save it as UTF-8 and search again.";
+  }
+  void a_wrong_encoding_without_lost_bytes_is_named() {
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, notice);
+    Window w;
+    w.load_patterns(write_file(dir_, "umlaut.txt", "U== [\u00E4\u00FC]\n"));
+    w.load_corpus({write_file(dir_, "clean.txt", "plain words"), write_file(dir_, "german.txt", content)});
+    w.tool.statistics->encoding_var->setCurrentText(encoding);
+    QVERIFY(w.search_and_wait());
+    QCOMPARE(w.tool.statistics->notices_var->text(), notice);
+  }
+
   void save_during_a_search_writes_the_table_on_screen() {
     Window w;
     searched_window(w);
@@ -812,7 +840,8 @@ class LinguisticQueryToolTest : public QObject {
       first.root.resize(900, 600);
     }
     Window second;
-    QCOMPARE(second.tool.statistics->encoding_var->currentText(), QString("ANSI"));
+    // Not the encoding: yesterday's ANSI would miscount today's UTF-8 corpus.
+    QCOMPARE(second.tool.statistics->encoding_var->currentText(), QString("UTF-8"));
     QCOMPARE(second.tool.statistics->display_var->currentText(), QString("tf-idf"));
     QCOMPARE(second.tool.state().current_display_mode, std::string("tf-idf"));
     QCOMPARE(second.root.size(), QSize(900, 600));
