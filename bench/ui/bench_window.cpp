@@ -29,7 +29,9 @@
 #include <memory>
 
 #include "core/model/statistics_table.h"
+#include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
+#include "ui/statistics_tab.h"
 #include "ui/user_dialogs.h"
 
 namespace {
@@ -72,8 +74,8 @@ struct SearchedWindow {
   }
 
   void double_click(int row, int column) {
-    const QRect cell = tool.tree->visualRect(tool.tree->model()->index(row, column));
-    QTest::mouseDClick(tool.tree->viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = tool.statistics->tree->visualRect(tool.statistics->tree->model()->index(row, column));
+    QTest::mouseDClick(tool.statistics->tree->viewport(), Qt::LeftButton, {}, cell.center());
   }
 };
 
@@ -84,10 +86,10 @@ void BM_OpenConcordanceOfAMillionLines(benchmark::State& state) {
   int row = 0;
   for (auto _ : state) {
     window.double_click(row, 1);  // alternate between two cells, so every open replaces
-    window.tool.conc_tree->viewport()->repaint();
+    window.tool.concordance->conc_tree->viewport()->repaint();
     row = 1 - row;
   }
-  state.counters["lines"] = static_cast<double>(window.tool.conc_tree->model()->rowCount());
+  state.counters["lines"] = static_cast<double>(window.tool.concordance->conc_tree->model()->rowCount());
 }
 BENCHMARK(BM_OpenConcordanceOfAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -136,11 +138,11 @@ struct MillionLineWindow {
 
   MillionLineWindow() {
     window.double_click(0, 1);
-    if (window.tool.conc_tree->model()->rowCount() != 1'000'000) std::abort();
+    if (window.tool.concordance->conc_tree->model()->rowCount() != 1'000'000) std::abort();
   }
 
   void wait_for_order() {
-    if (!QTest::qWaitFor([&] { return !window.tool.concordance_order_pending(); }, 600000)) std::abort();
+    if (!QTest::qWaitFor([&] { return !window.tool.concordance->order_pending(); }, 600000)) std::abort();
   }
 };
 
@@ -169,9 +171,9 @@ void BM_GuiStall_SortAMillionLines(benchmark::State& state) {
       state,
       [&] {
         choice = choice == 4 ? 3 : 4;  // 1st word right, then Node, and again
-        m.window.tool.conc_sort_var->setCurrentIndex(choice);
+        m.window.tool.concordance->conc_sort_var->setCurrentIndex(choice);
       },
-      [&] { return !m.window.tool.concordance_order_pending(); });
+      [&] { return !m.window.tool.concordance->order_pending(); });
 }
 BENCHMARK(BM_GuiStall_SortAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -182,32 +184,32 @@ void BM_GuiStall_FilterAMillionLines(benchmark::State& state) {
   measure_stalls(
       state,
       [&] {
-        m.window.tool.conc_filter_var->setText(filters[which]);
-        QTest::keyClick(m.window.tool.conc_filter_var, Qt::Key_Return);  // at once, without the typing pause
+        m.window.tool.concordance->conc_filter_var->setText(filters[which]);
+        QTest::keyClick(m.window.tool.concordance->conc_filter_var, Qt::Key_Return);  // at once, without the typing pause
         which = 1 - which;
       },
-      [&] { return !m.window.tool.concordance_order_pending(); });
+      [&] { return !m.window.tool.concordance->order_pending(); });
 }
 BENCHMARK(BM_GuiStall_FilterAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_GuiStall_TypeTenLettersIntoAMillionLines(benchmark::State& state) {
   MillionLineWindow m;
-  m.window.tool.conc_tree->setFocus();
+  m.window.tool.concordance->conc_tree->setFocus();
   measure_stalls(
-      state, [&] { QTest::keyClicks(m.window.tool.conc_tree, "bcbcbcbcbc"); }, [] { return true; });
+      state, [&] { QTest::keyClicks(m.window.tool.concordance->conc_tree, "bcbcbcbcbc"); }, [] { return true; });
 }
 BENCHMARK(BM_GuiStall_TypeTenLettersIntoAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_GuiStall_CopyAMillionLines(benchmark::State& state) {
   MillionLineWindow m;
-  m.window.tool.conc_tree->setFocus();
+  m.window.tool.concordance->conc_tree->setFocus();
   measure_stalls(
       state,
       [&] {
-        m.window.tool.conc_tree->selectAll();
-        QTest::keySequence(m.window.tool.conc_tree, QKeySequence::Copy);
+        m.window.tool.concordance->conc_tree->selectAll();
+        QTest::keySequence(m.window.tool.concordance->conc_tree, QKeySequence::Copy);
       },
-      [&] { return !m.window.tool.copy_pending(); });
+      [&] { return !m.window.tool.concordance->copy_pending(); });
   state.counters["clipboard_mb"] = static_cast<double>(QApplication::clipboard()->text().size()) * 2 / 1e6;
   state.counters["boxes"] = static_cast<double>(m.window.dialogs.messages_shown);
 }
@@ -239,11 +241,11 @@ void BM_RefillStatistics1000LabelsBy500Files(benchmark::State& state) {
   int mode = 0;
   for (auto _ : state) {
     window.tool.update_display(modes[mode]);
-    window.tool.tree->viewport()->repaint();
+    window.tool.statistics->tree->viewport()->repaint();
     mode = 1 - mode;
   }
-  state.counters["rows"] = window.tool.tree->model()->rowCount();
-  state.counters["columns"] = window.tool.tree->model()->columnCount();
+  state.counters["rows"] = window.tool.statistics->tree->model()->rowCount();
+  state.counters["columns"] = window.tool.statistics->tree->model()->columnCount();
 }
 BENCHMARK(BM_RefillStatistics1000LabelsBy500Files)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -216,6 +216,36 @@ TEST(WindowTexts, SearchNotices) {
   EXPECT_NE(search_notices({}, {{"a.txt", 2}}, "ANSI")[0].find("the file may be UTF-8"), std::string::npos);
 }
 
+// A doubt about the encoding names the file once, and replaces the advice
+// on lost bytes, which would point to the wrong remedy for UTF-16.
+TEST(WindowTexts, EncodingDoubtNotices) {
+  const std::vector<std::string> notices =
+      file_notices({{"de.txt", 0, EncodingDoubt::looks_like_utf8},
+                    {"w16.txt", 512, EncodingDoubt::utf16_bom},
+                    {"w32.txt", 0, EncodingDoubt::utf32_bom}},
+                   "ANSI");
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0], "de.txt: read as ANSI, but it looks like UTF-8: its accented letters and symbols are "
+                        "counted wrongly; choose UTF-8 and search again.");
+  EXPECT_EQ(notices[1], "w16.txt: starts with a UTF-16 byte-order mark: it is UTF-16 text, which neither UTF-8 "
+                        "nor ANSI reads, so its counts are meaningless; save it as UTF-8 and search again.");
+  EXPECT_EQ(notices[2], "w32.txt: starts with a UTF-32 byte-order mark: it is UTF-32 text, which neither UTF-8 "
+                        "nor ANSI reads, so its counts are meaningless; save it as UTF-8 and search again.");
+}
+
+TEST(WindowTexts, FileDecodingsFollowTheSearchOrderAndSkipQuietFiles) {
+  AnalysisState state;
+  for (const char* name : {"b.txt", "quiet.txt", "a.txt"}) state.results.assign(name, {});
+  state.dropped_bytes["a.txt"] = 3;
+  state.encoding_doubts["b.txt"] = EncodingDoubt::utf16_bom;
+  const std::vector<FileDecoding> files = file_decodings(state);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].file_name, "b.txt");
+  EXPECT_EQ(files[0].doubt, EncodingDoubt::utf16_bom);
+  EXPECT_EQ(files[1].file_name, "a.txt");
+  EXPECT_EQ(files[1].dropped_bytes, 3u);
+}
+
 TEST(SerialRunner, RunsJobsOneAtATimeInOrderAndFinishesThemBeforeItGoes) {
   std::vector<int> order;
   std::atomic<int> running{0};
