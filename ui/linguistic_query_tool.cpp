@@ -428,6 +428,10 @@ void LinguisticQueryTool::update_results_table() {
   }
   std::optional<StatisticsTable> table = build_statistics_table(*source);
   dispersion->show_table(dispersion_table(*source));
+  // A plot on screen follows a finished search, as the table does.
+  if (!search_->running() && !dispersion->plot->empty()) {
+    dispersion->show_plot(dispersion_plot_data(state_, dispersion->plot->plot().label));
+  }
   shown_state_ = table ? std::move(source) : nullptr;
   compare->set_counts(shown_state_);
   statistics->show_table(std::move(table));

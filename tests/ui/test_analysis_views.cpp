@@ -161,6 +161,9 @@ class AnalysisViewsTest : public QObject {
     QCOMPARE(column_texts(model, 0), QStringList({"NEG", "Q", "NONE"}));
     view->sortByColumn(4, Qt::AscendingOrder);
     QCOMPARE(column_texts(model, 0), QStringList({"Q", "NEG", "NONE"}));
+    // Labels by the collation, ignoring case.
+    view->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(column_texts(model, 0), QStringList({"NEG", "NONE", "Q"}));
     // Range by the count of files, not by its text.
     view->sortByColumn(3, Qt::DescendingOrder);
     QCOMPARE(column_texts(model, 0), QStringList({"Q", "NEG", "NONE"}));
@@ -229,6 +232,19 @@ class AnalysisViewsTest : public QObject {
     QTest::mouseClick(plot, Qt::LeftButton, {}, at);
     QVERIFY(QTest::qWaitFor([&] { return !w.tool.concordance->order_pending(); }, kTimeoutMs));
     QCOMPARE(concordance.line_index(w.tool.concordance->conc_tree->currentIndex().row()), 3u);
+  }
+
+  void a_plot_follows_the_next_search() {
+    Window w;
+    prepare(w);
+    w.tool.plot_dispersion(QStringLiteral("NEG"));
+    QCOMPARE(w.tool.dispersion->plot->plot().strips.size(), 5u);
+    w.load_corpus(corpus_.mid(0, 2));
+    QVERIFY(w.search());
+    QCOMPARE(w.tool.dispersion->plot->plot().label, std::string("NEG"));
+    QCOMPARE(w.tool.dispersion->plot->plot().strips.size(), 2u);
+    QCOMPARE(row_texts(w.tool.dispersion->table->report_model(), 0),
+             QStringList({"NEG", "5", "250.0", "2 / 2", "0.1", "0.2"}));
   }
 
   void plot_and_chart_save_as_png_and_svg() {
