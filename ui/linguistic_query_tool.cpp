@@ -37,6 +37,7 @@
 #include "ui/concordance_tab.h"
 #include "ui/dispersion_tab.h"
 #include "ui/file_text_view.h"
+#include "ui/guide_view.h"
 #include "ui/qt_notice_poster.h"
 #include "ui/save_commands.h"
 #include "ui/settings_keys.h"
@@ -168,6 +169,7 @@ void LinguisticQueryTool::create_menu() {
   });
   file_menu->addSeparator();
   add(QStringLiteral("&Quit"), QKeySequence::Quit, [this] { root.close(); });
+  add_help_menu(root);
 }
 
 // ---- Tabs ------------------------------------------------------------------
