@@ -102,6 +102,14 @@ ConcordanceTab::ConcordanceTab(UserDialogs& dialogs, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 5);
   layout->setSpacing(10);
+  conc_heading_var = new QLabel(QString::fromUtf8(kNoConcordanceHeading), this);
+  conc_heading_var->setObjectName(QStringLiteral("conc_heading_var"));
+  conc_heading_var->setTextFormat(Qt::PlainText);
+  conc_heading_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont heading_font = conc_heading_var->font();
+  heading_font.setBold(true);
+  conc_heading_var->setFont(heading_font);
+  layout->addWidget(conc_heading_var);
   layout->addWidget(create_controls());
   create_table();
   layout->addWidget(conc_tree, 1);
@@ -132,13 +140,19 @@ QWidget* ConcordanceTab::create_controls() {
   filter_label->setBuddy(conc_filter_var);
   auto* save_button = new QPushButton(QStringLiteral("Save &concordance"), controls);
   save_button->setToolTip(QStringLiteral("Save the lines shown (Ctrl+S)"));
-  controls_layout->addWidget(conc_count_var);
-  controls_layout->addSpacing(10);
+  // The count changes width as lines are sorted and filtered; at the right,
+  // in a place as wide as any count of up to ten million lines, it moves
+  // nothing a click may be aimed at.
+  conc_count_var->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  conc_count_var->setMinimumWidth(
+      conc_count_var->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999 of 9,999,999 lines (sorting...)")));
   controls_layout->addWidget(sort_label);
   controls_layout->addWidget(conc_sort_var);
   controls_layout->addWidget(filter_label);
   controls_layout->addWidget(conc_filter_var);
   controls_layout->addStretch(1);
+  controls_layout->addWidget(conc_count_var);
+  controls_layout->addSpacing(10);
   controls_layout->addWidget(save_button);
   connect(save_button, &QPushButton::clicked, this, &ConcordanceTab::save_requested);
   connect(conc_sort_var, &QComboBox::currentIndexChanged, this, &ConcordanceTab::request_order);
@@ -173,8 +187,9 @@ void ConcordanceTab::create_table() {
   });
 }
 
-void ConcordanceTab::show_cell(ConcordanceCell cell) {
+void ConcordanceTab::show_cell(ConcordanceCell cell, const std::string& label) {
   ++*generation_;
+  conc_heading_var->setText(QString::fromStdString(concordance_heading(label, cell)));
   model_->show_cell(std::move(cell));
   conc_tree->scrollToTop();
   fit_node_column();
@@ -184,6 +199,7 @@ void ConcordanceTab::show_cell(ConcordanceCell cell) {
 
 void ConcordanceTab::clear() {
   ++*generation_;
+  conc_heading_var->setText(QString::fromUtf8(kNoConcordanceHeading));
   order_pending_ = false;
   model_->clear();
   update_count();

@@ -340,7 +340,7 @@ void LinguisticQueryTool::open_concordance(const std::string& file_name, const s
       return;
     case ConcordanceOutcome::Kind::lines:
       notebook->setCurrentWidget(concordance);
-      concordance->show_cell(outcome.cell);
+      concordance->show_cell(outcome.cell, label);
       return;
   }
 }
@@ -471,6 +471,9 @@ void LinguisticQueryTool::on_progress(double value) {
 void LinguisticQueryTool::on_complete() {
   search_ended(SearchPhase::completed);
   update_results_table();
+  // The lines on screen were the previous table's; left there, they would
+  // pass for this search's.
+  concordance->clear();
 }
 
 void LinguisticQueryTool::on_failure(const std::string& description) {

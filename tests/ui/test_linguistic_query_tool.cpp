@@ -763,6 +763,47 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(words, first_words_right);
   }
 
+  // The heading says whose lines these are; a new search's table takes the
+  // old search's lines away rather than leave them passing for its own.
+  void the_heading_names_the_cell_and_a_new_search_clears_it() {
+    Window w;
+    searched_window(w);
+    QLabel* heading = w.tool.concordance->conc_heading_var;
+    const QString nothing = "No lines shown: double-click a number in the Statistics tab to list its lines here";
+    QCOMPARE(heading->text(), nothing);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt
+    QCOMPARE(heading->text(), QString("NEG in a.txt \u00B7 3 lines"));
+
+    QVERIFY(w.search_and_wait());
+    QCOMPARE(w.concordance()->rowCount(), 0);
+    QCOMPARE(heading->text(), nothing);
+  }
+
+  // A click aimed at Sort, Filter or Save must land there whatever the
+  // count beside them says at the moment.
+  void the_concordance_controls_stay_put_as_the_count_changes() {
+    Window w;
+    searched_window(w);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    ConcordanceTab& tab = *w.tool.concordance;
+    const auto places = [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QList<int> xs;
+      for (QWidget* control : std::initializer_list<QWidget*>{tab.conc_sort_var, tab.conc_filter_var,
+                                                             tab.findChildren<QPushButton*>().value(0)}) {
+        xs << control->mapTo(&tab, QPoint(0, 0)).x();
+      }
+      return xs;
+    };
+    const QList<int> before = places();
+    tab.conc_filter_var->setText("zzz");
+    QTest::keyClick(tab.conc_filter_var, Qt::Key_Return);
+    QTRY_COMPARE(tab.conc_count_var->text(), QString("0 of 3 lines"));
+    QCOMPARE(places(), before);
+    tab.conc_count_var->setText("1,981,009 of 1,981,009 lines (sorting...)");
+    QCOMPARE(places(), before);
+  }
+
   void copying_gives_tab_separated_text_with_headings() {
     Window w;
     searched_window(w);

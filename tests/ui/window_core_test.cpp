@@ -203,6 +203,16 @@ TEST(WindowTexts, StatusLine) {
                                 "table shows the previous search");
 }
 
+TEST(WindowTexts, ConcordanceHeadingNamesLabelFileAndLines) {
+  auto text = std::make_shared<const CorpusText>("not one, not two");
+  const auto spans = [](std::size_t n) { return std::make_shared<const SpanList>(n, MatchSpan{0, 3}); };
+  EXPECT_EQ(concordance_heading("NEGATION", ConcordanceCell("en-brown-1.txt", text, spans(24173))),
+            "NEGATION in en-brown-1.txt \u00B7 24,173 lines");
+  EXPECT_EQ(concordance_heading("N", ConcordanceCell("a.txt", text, spans(1))), "N in a.txt \u00B7 1 line");
+  const ConcordanceCell over_files({{"a.txt", text, spans(2)}, {"empty.txt", text, spans(0)}, {"b.txt", text, spans(3)}});
+  EXPECT_EQ(concordance_heading("N", over_files), "N in 2 files \u00B7 5 lines");
+}
+
 TEST(WindowTexts, SearchNotices) {
   EXPECT_TRUE(search_notices({}, {}, "UTF-8").empty());
   const std::vector<std::string> notices =
