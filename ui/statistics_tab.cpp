@@ -15,7 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
+#include <set>
 
 #include "ui/statistics_model.h"
 #include "ui/widget_layout.h"
@@ -218,14 +218,14 @@ void StatisticsTab::show_notices(const std::vector<std::string>& notices) {
 void StatisticsTab::copy_selection() const {
   const QItemSelection selection = tree->selectionModel()->selection();
   if (selection.isEmpty()) return;
-  int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+  // Every row and every column with a selected cell, in view order.
+  std::set<int> rows, columns;
   for (const QItemSelectionRange& range : selection) {
-    top = std::min(top, range.top());
-    bottom = std::max(bottom, range.bottom());
-    left = std::min(left, range.left());
-    right = std::max(right, range.right());
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.insert(row);
+    for (int column = range.left(); column <= range.right(); ++column) columns.insert(column);
   }
-  QApplication::clipboard()->setText(QString::fromStdString(model_->copy_text(top, bottom, left, right)));
+  QApplication::clipboard()->setText(QString::fromStdString(
+      model_->copy_text({rows.begin(), rows.end()}, {columns.begin(), columns.end()})));
 }
 
 void StatisticsTab::open(const QModelIndex& index) {

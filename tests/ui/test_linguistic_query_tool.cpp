@@ -814,6 +814,11 @@ class LinguisticQueryToolTest : public QObject {
                                           QItemSelectionModel::ClearAndSelect);
     QTest::keySequence(w.tool.statistics->tree, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(), QString("PATTERN\ta.txt\nNEG\t3\nQ\t2\n"));
+    // Numbers only, of the second file: the labels and headings come along.
+    w.tool.statistics->tree->selectionModel()->select(QItemSelection(w.table()->index(1, 2), w.table()->index(2, 2)),
+                                                      QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(w.tool.statistics->tree, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QString("PATTERN\tb.txt\nQ\t1\nNONE\t0\n"));
 
     // Concordance: the selected lines, in the order shown.
     w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(1, 1));  // Q in a.txt: two lines

@@ -157,10 +157,12 @@ TEST(StatisticsRowOrder, ByLabelOrByAFilesValues) {
   }
 }
 
-TEST(StatisticsCopyText, ARectangleWithItsHeadingsInTextForm) {
+TEST(StatisticsCopyText, CellsWithTheirLabelsAndHeadingsInTextForm) {
   const StatisticsTable table = small_table();
   EXPECT_EQ(statistics_copy_text(table, {2, 0}, {0, 2}), "PATTERN\tb.txt\ngamma\t1.25\nbeta\t0.5\n");
-  EXPECT_EQ(statistics_copy_text(table, {1}, {1}), "a.txt\n10\n");
+  // Numbers only: their rows' labels come along.
+  EXPECT_EQ(statistics_copy_text(table, {1}, {1}), "PATTERN\ta.txt\nAlpha\t10\n");
+  EXPECT_EQ(statistics_copy_text(table, {3, 1}, {1, 2}), "PATTERN\ta.txt\tb.txt\n\u00C4rger\t0\t0.5\nAlpha\t10\t0\n");
 }
 
 TEST(WindowTexts, Numbers) {
