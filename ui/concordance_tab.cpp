@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +174,11 @@ void ConcordanceTab::create_table() {
   conc_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   model_ = new ConcordanceModel(conc_tree);
   conc_tree->setModel(model_);
+  // Painting, the header asks of each column whether every row is selected,
+  // walking a million rows per column after a Select All: a quarter of a
+  // second each time. It highlights no section, so an empty selection of
+  // its own answers the same at once.
+  conc_tree->horizontalHeader()->setSelectionModel(new QItemSelectionModel(model_, conc_tree->horizontalHeader()));
   conc_tree->setItemDelegateForColumn(ConcordanceModel::left_column, new ElideLeftDelegate(conc_tree));
   conc_tree->installEventFilter(this);
   QHeaderView* header = conc_tree->horizontalHeader();
@@ -238,8 +244,11 @@ void ConcordanceTab::request_order() {
 }
 
 void ConcordanceTab::show_order(std::shared_ptr<const std::vector<std::uint32_t>> order) {
+  // A selection of rows meant other lines before. Cleared first: through a
+  // relayout the selection model keeps every selected row as a persistent
+  // index, a million of them after a Select All.
+  conc_tree->clearSelection();
   model_->show_order(std::move(order));
-  conc_tree->clearSelection();  // a selection of rows meant other lines before
   conc_tree->scrollToTop();
   fit_node_column();
   update_count();
