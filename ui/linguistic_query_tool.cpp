@@ -177,6 +177,7 @@ void LinguisticQueryTool::create_tabs() {
   connect(statistics, &StatisticsTab::save_requested, this, &LinguisticQueryTool::save_results);
   connect(statistics, &StatisticsTab::display_chosen, this, &LinguisticQueryTool::update_display);
   connect(statistics, &StatisticsTab::cell_opened, this, &LinguisticQueryTool::open_concordance);
+  connect(statistics, &StatisticsTab::label_opened, this, &LinguisticQueryTool::open_label_concordance);
 
   concordance = new ConcordanceTab(dialogs_, notebook);
   notebook->addTab(concordance, QStringLiteral("Concordance"));
@@ -326,7 +327,14 @@ void LinguisticQueryTool::update_display(const QString& mode) {
 }
 
 void LinguisticQueryTool::open_concordance(const std::string& file_name, const std::string& label) {
-  const ConcordanceOutcome outcome = open_concordance_of_file(state_, file_name, label);
+  show_concordance_outcome(open_concordance_of_file(state_, file_name, label), label);
+}
+
+void LinguisticQueryTool::open_label_concordance(const std::string& label) {
+  show_concordance_outcome(open_concordance_of_label(state_, label), label);
+}
+
+void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label) {
   switch (outcome.kind) {
     case ConcordanceOutcome::Kind::nothing:
       return;

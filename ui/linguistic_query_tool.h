@@ -53,6 +53,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void update_results_table();
   void update_display(const QString& mode);
   void open_concordance(const std::string& file_name, const std::string& label);
+  void open_label_concordance(const std::string& label);  // over every file
   void save_results();
   void save_concordance();
 
@@ -77,6 +78,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void create_menu();
   void restore_settings();
 
+  void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label);
   void save_in_background(std::function<UserMessage()> write);
   void show_message(const UserMessage& message);
   void update_status();

@@ -1,5 +1,6 @@
 #include "ui/statistics_tab.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -177,6 +179,8 @@ void StatisticsTab::create_table() {
   tree->setSortingEnabled(true);
   tree->viewport()->installEventFilter(this);
   tree->installEventFilter(this);
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree, &QWidget::customContextMenuRequested, this, &StatisticsTab::show_row_menu);
 }
 
 QWidget* StatisticsTab::create_notes() {
@@ -235,6 +239,27 @@ void StatisticsTab::open(const QModelIndex& index) {
   emit cell_opened(model_->file_name(index.column()), model_->label(index.row()));
 }
 
+void StatisticsTab::open_label(const QModelIndex& index) {
+  if (index.isValid()) emit label_opened(model_->label(index.row()));
+}
+
+void StatisticsTab::show_row_menu(const QPoint& viewport_position) {
+  const QModelIndex index = tree->indexAt(viewport_position);
+  if (!index.isValid()) return;
+  const QString label = QString::fromStdString(model_->label(index.row()));
+  QMenu menu(tree);
+  if (index.column() > 0) {
+    const QString file = QString::fromStdString(model_->file_name(index.column()));
+    QAction* cell = menu.addAction(QStringLiteral("Lines of %1 in %2").arg(label, file));
+    cell->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(cell, &QAction::triggered, this, [this, index] { open(index); });
+  }
+  QAction* all = menu.addAction(QStringLiteral("Lines of %1 in all files").arg(label));
+  all->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
+  connect(all, &QAction::triggered, this, [this, index] { open_label(index); });
+  menu.exec(tree->viewport()->mapToGlobal(viewport_position));
+}
+
 bool StatisticsTab::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -250,8 +275,13 @@ bool StatisticsTab::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      // Enter on a cell does what a double-click on it does.
-      open(tree->currentIndex());
+      // Enter on a cell does what a double-click on it does; with Shift,
+      // the row's label over every file.
+      if (key->modifiers() & Qt::ShiftModifier) {
+        open_label(tree->currentIndex());
+      } else {
+        open(tree->currentIndex());
+      }
       return true;
     }
   }

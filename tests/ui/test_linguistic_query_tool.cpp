@@ -779,6 +779,22 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(heading->text(), nothing);
   }
 
+  // Shift+Enter on a row lists its label's lines in every file, file by
+  // file, the FILE column telling them apart.
+  void shift_enter_lists_a_labels_lines_over_all_files() {
+    Window w;
+    searched_window(w);
+    QTreeView* tree = w.tool.statistics->tree;
+    tree->setFocus();
+    tree->setCurrentIndex(w.table()->index(1, 0));  // Q: two lines in a.txt, one in b.txt
+    QTest::keyClick(tree, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(!w.statistics_in_front());
+    QCOMPARE(w.tool.concordance->conc_heading_var->text(), QString("Q in 2 files \u00B7 3 lines"));
+    QStringList files;
+    for (int row = 0; row < w.concordance()->rowCount(); ++row) files << w.concordance()->index(row, 0).data().toString();
+    QCOMPARE(files, QStringList({"a.txt", "a.txt", "b.txt"}));
+  }
+
   // A click aimed at Sort, Filter or Save must land there whatever the
   // count beside them says at the moment.
   void the_concordance_controls_stay_put_as_the_count_changes() {
