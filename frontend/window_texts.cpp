@@ -55,6 +55,11 @@ std::string phase_text(const StatusFacts& facts) {
 
 }  // namespace
 
+std::string concordance_heading(const std::string& label, const ConcordanceCell& cell) {
+  const std::string where = cell.file_count() == 1 ? cell.file_name() : plural(cell.file_count(), "file", "files");
+  return label + " in " + where + kSeparator + line_count_text(cell.size());
+}
+
 std::string status_line(const StatusFacts& facts) {
   std::string line = facts.pattern_file_name.empty()
                          ? std::string("No pattern file")

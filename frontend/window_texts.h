@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/concordance.h"
 #include "core/search/corpus_search.h"
 
 namespace quorvel {
@@ -18,6 +19,13 @@ std::string group_thousands(std::uint64_t number);
 
 // "32,740 lines", "1 line".
 std::string line_count_text(std::uint64_t lines);
+
+// The heading over the concordance, whose lines they are:
+// "NEGATION in en-brown-1.txt · 24,173 lines", or for a label's lines over
+// the corpus "NEGATION in 20 files · 101,442 lines".
+std::string concordance_heading(const std::string& label, const ConcordanceCell& cell);
+inline constexpr const char* kNoConcordanceHeading =
+    "No lines shown: double-click a number in the Statistics tab to list its lines here";
 
 // What the table on screen is, as far as the last search goes.
 enum class SearchPhase { none, running, completed, failed, stopped };

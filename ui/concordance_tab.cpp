@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,14 @@ ConcordanceTab::ConcordanceTab(UserDialogs& dialogs, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 5);
   layout->setSpacing(10);
+  conc_heading_var = new QLabel(QString::fromUtf8(kNoConcordanceHeading), this);
+  conc_heading_var->setObjectName(QStringLiteral("conc_heading_var"));
+  conc_heading_var->setTextFormat(Qt::PlainText);
+  conc_heading_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont heading_font = conc_heading_var->font();
+  heading_font.setBold(true);
+  conc_heading_var->setFont(heading_font);
+  layout->addWidget(conc_heading_var);
   layout->addWidget(create_controls());
   create_table();
   layout->addWidget(conc_tree, 1);
@@ -134,13 +143,19 @@ QWidget* ConcordanceTab::create_controls() {
   filter_label->setBuddy(conc_filter_var);
   auto* save_button = new QPushButton(QStringLiteral("Save &concordance"), controls);
   save_button->setToolTip(QStringLiteral("Save the lines shown (Ctrl+S)"));
-  controls_layout->addWidget(conc_count_var);
-  controls_layout->addSpacing(10);
+  // The count changes width as lines are sorted and filtered; at the right,
+  // in a place as wide as any count of up to ten million lines, it moves
+  // nothing a click may be aimed at.
+  conc_count_var->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  conc_count_var->setMinimumWidth(
+      conc_count_var->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999 of 9,999,999 lines (sorting...)")));
   controls_layout->addWidget(sort_label);
   controls_layout->addWidget(conc_sort_var);
   controls_layout->addWidget(filter_label);
   controls_layout->addWidget(conc_filter_var);
   controls_layout->addStretch(1);
+  controls_layout->addWidget(conc_count_var);
+  controls_layout->addSpacing(10);
   controls_layout->addWidget(save_button);
   connect(save_button, &QPushButton::clicked, this, &ConcordanceTab::save_requested);
   connect(conc_sort_var, &QComboBox::currentIndexChanged, this, &ConcordanceTab::request_order);
@@ -161,6 +176,11 @@ void ConcordanceTab::create_table() {
   conc_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
   model_ = new ConcordanceModel(conc_tree);
   conc_tree->setModel(model_);
+  // Painting, the header asks of each column whether every row is selected,
+  // walking a million rows per column after a Select All: a quarter of a
+  // second each time. It highlights no section, so an empty selection of
+  // its own answers the same at once.
+  conc_tree->horizontalHeader()->setSelectionModel(new QItemSelectionModel(model_, conc_tree->horizontalHeader()));
   conc_tree->setItemDelegateForColumn(ConcordanceModel::left_column, new ElideLeftDelegate(conc_tree));
   conc_tree->installEventFilter(this);
   conc_tree->viewport()->installEventFilter(this);
@@ -178,9 +198,10 @@ void ConcordanceTab::create_table() {
   });
 }
 
-void ConcordanceTab::show_cell(ConcordanceCell cell, std::optional<std::uint32_t> line) {
+void ConcordanceTab::show_cell(ConcordanceCell cell, const std::string& label, std::optional<std::uint32_t> line) {
   ++*generation_;
   pending_line_ = line;
+  conc_heading_var->setText(QString::fromStdString(concordance_heading(label, cell)));
   model_->show_cell(std::move(cell));
   conc_tree->scrollToTop();
   fit_node_column();
@@ -219,6 +240,7 @@ void ConcordanceTab::show_menu(const QPoint& viewport_position) {
 
 void ConcordanceTab::clear() {
   ++*generation_;
+  conc_heading_var->setText(QString::fromUtf8(kNoConcordanceHeading));
   order_pending_ = false;
   pending_line_.reset();
   model_->clear();
@@ -258,8 +280,11 @@ void ConcordanceTab::request_order() {
 }
 
 void ConcordanceTab::show_order(std::shared_ptr<const std::vector<std::uint32_t>> order) {
+  // A selection of rows meant other lines before. Cleared first: through a
+  // relayout the selection model keeps every selected row as a persistent
+  // index, a million of them after a Select All.
+  conc_tree->clearSelection();
   model_->show_order(std::move(order));
-  conc_tree->clearSelection();  // a selection of rows meant other lines before
   conc_tree->scrollToTop();
   fit_node_column();
   update_count();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/model/concordance.h"
@@ -35,10 +36,11 @@ class ConcordanceTab final : public QWidget {
   ConcordanceTab(UserDialogs& dialogs, QWidget* parent);
   ~ConcordanceTab() override;
 
-  // Shows cell's lines in the sort and filter chosen, with the cell's
-  // line-th line (stored order) selected and in sight when given.
-  void show_cell(ConcordanceCell cell, std::optional<std::uint32_t> line = std::nullopt);
-  // No lines.
+  // Shows cell's lines, label's matches, in the sort and filter chosen,
+  // with the cell's line-th line (stored order) selected and in sight when
+  // given.
+  void show_cell(ConcordanceCell cell, const std::string& label, std::optional<std::uint32_t> line = std::nullopt);
+  // No lines, and a heading that says how to get some.
   void clear();
 
   const ConcordanceModel& model() const { return *model_; }
@@ -48,7 +50,8 @@ class ConcordanceTab final : public QWidget {
   bool order_pending() const { return order_pending_; }
   bool copy_pending() const { return copies_running_ > 0; }
 
-  QLabel* conc_count_var = nullptr;  // "32,740 lines"
+  QLabel* conc_heading_var = nullptr;  // whose lines: "NEG in a.txt · 32,740 lines"
+  QLabel* conc_count_var = nullptr;    // the lines shown: "113 of 32,740 lines"
   QComboBox* conc_sort_var = nullptr;
   QLineEdit* conc_filter_var = nullptr;
   QTableView* conc_tree = nullptr;  // a table, not a tree: a million rows lay out at no cost

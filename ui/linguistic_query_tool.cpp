@@ -185,6 +185,7 @@ void LinguisticQueryTool::create_tabs() {
   connect(statistics, &StatisticsTab::display_chosen, this, &LinguisticQueryTool::update_display);
   connect(statistics, &StatisticsTab::cell_opened, this,
           [this](const std::string& file_name, const std::string& label) { open_concordance(file_name, label); });
+  connect(statistics, &StatisticsTab::label_opened, this, &LinguisticQueryTool::open_label_concordance);
 
   concordance = new ConcordanceTab(dialogs_, notebook);
   notebook->addTab(concordance, QStringLiteral("Concordance"));
@@ -246,10 +247,12 @@ void LinguisticQueryTool::plot_dispersion(const QString& label) {
 
 void LinguisticQueryTool::show_line_in_file(std::uint32_t line) {
   const ConcordanceCell& cell = concordance->model().cell();
-  if (!cell.text() || !cell.spans() || line >= cell.size()) return;
+  if (line >= cell.size()) return;
+  const ConcordanceCell::Part& part = cell.part(cell.part_of(line));
+  if (!part.text || !part.spans) return;
   if (file_view == nullptr) file_view = new FileViewWindow(&root);
-  file_view->show_file(QString::fromStdString(cell.file_name()), QString::fromStdString(concordance_label_),
-                       cell.text(), *cell.spans(), cell.span(line));
+  file_view->show_file(QString::fromStdString(part.file_name), QString::fromStdString(concordance_label_), part.text,
+                       *part.spans, cell.span(line));
   file_view->show();
   file_view->raise();
   file_view->activateWindow();
@@ -447,7 +450,15 @@ void LinguisticQueryTool::update_display(const QString& mode) {
 
 void LinguisticQueryTool::open_concordance(const std::string& file_name, const std::string& label,
                                            std::optional<std::uint32_t> line) {
-  const ConcordanceOutcome outcome = open_concordance_of_file(state_, file_name, label);
+  show_concordance_outcome(open_concordance_of_file(state_, file_name, label), label, line);
+}
+
+void LinguisticQueryTool::open_label_concordance(const std::string& label) {
+  show_concordance_outcome(open_concordance_of_label(state_, label), label);
+}
+
+void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
+                                                   std::optional<std::uint32_t> line) {
   switch (outcome.kind) {
     case ConcordanceOutcome::Kind::nothing:
       return;
@@ -462,7 +473,7 @@ void LinguisticQueryTool::open_concordance(const std::string& file_name, const s
     case ConcordanceOutcome::Kind::lines:
       notebook->setCurrentWidget(concordance);
       concordance_label_ = label;
-      concordance->show_cell(outcome.cell, line);
+      concordance->show_cell(outcome.cell, label, line);
       return;
   }
 }
@@ -593,6 +604,9 @@ void LinguisticQueryTool::on_progress(double value) {
 void LinguisticQueryTool::on_complete() {
   search_ended(SearchPhase::completed);
   update_results_table();
+  // The lines on screen were the previous table's; left there, they would
+  // pass for this search's.
+  concordance->clear();
 }
 
 void LinguisticQueryTool::on_failure(const std::string& description) {

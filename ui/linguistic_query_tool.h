@@ -62,11 +62,13 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   // selected when given (a click on a plot's tick).
   void open_concordance(const std::string& file_name, const std::string& label,
                         std::optional<std::uint32_t> line = std::nullopt);
+  void open_label_concordance(const std::string& label);  // over every file
   void load_metadata_file();
   void load_metadata_file_from(const QString& path);
   // The dispersion plot of label, in the Dispersion tab.
   void plot_dispersion(const QString& label);
-  // The concordance's file with its matches highlighted and its line-th in sight.
+  // The concordance line's file with its matches highlighted and the line's
+  // match in sight.
   void show_line_in_file(std::uint32_t line);
   void save_results();
   void save_concordance();
@@ -97,6 +99,8 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void create_menu();
   void restore_settings();
 
+  void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
+                                std::optional<std::uint32_t> line = std::nullopt);
   void save_in_background(std::function<UserMessage()> write);
   void show_message(const UserMessage& message);
   void update_status();

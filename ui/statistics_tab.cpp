@@ -1,5 +1,6 @@
 #include "ui/statistics_tab.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,7 +17,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
+#include <set>
 
 #include "ui/statistics_model.h"
 #include "ui/widget_layout.h"
@@ -179,7 +180,7 @@ void StatisticsTab::create_table() {
   tree->viewport()->installEventFilter(this);
   tree->installEventFilter(this);
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tree, &QWidget::customContextMenuRequested, this, &StatisticsTab::show_menu);
+  connect(tree, &QWidget::customContextMenuRequested, this, &StatisticsTab::show_row_menu);
 }
 
 QWidget* StatisticsTab::create_notes() {
@@ -221,14 +222,14 @@ void StatisticsTab::show_notices(const std::vector<std::string>& notices) {
 void StatisticsTab::copy_selection() const {
   const QItemSelection selection = tree->selectionModel()->selection();
   if (selection.isEmpty()) return;
-  int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+  // Every row and every column with a selected cell, in view order.
+  std::set<int> rows, columns;
   for (const QItemSelectionRange& range : selection) {
-    top = std::min(top, range.top());
-    bottom = std::max(bottom, range.bottom());
-    left = std::min(left, range.left());
-    right = std::max(right, range.right());
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.insert(row);
+    for (int column = range.left(); column <= range.right(); ++column) columns.insert(column);
   }
-  QApplication::clipboard()->setText(QString::fromStdString(model_->copy_text(top, bottom, left, right)));
+  QApplication::clipboard()->setText(QString::fromStdString(
+      model_->copy_text({rows.begin(), rows.end()}, {columns.begin(), columns.end()})));
 }
 
 void StatisticsTab::open(const QModelIndex& index) {
@@ -238,13 +239,26 @@ void StatisticsTab::open(const QModelIndex& index) {
   emit cell_opened(model_->file_name(index.column()), model_->label(index.row()));
 }
 
-void StatisticsTab::show_menu(const QPoint& viewport_position) {
+void StatisticsTab::open_label(const QModelIndex& index) {
+  if (index.isValid()) emit label_opened(model_->label(index.row()));
+}
+
+void StatisticsTab::show_row_menu(const QPoint& viewport_position) {
   const QModelIndex index = tree->indexAt(viewport_position);
   if (!index.isValid()) return;
   const QString label = QString::fromStdString(model_->label(index.row()));
-  QMenu menu;
-  if (index.column() > 0) menu.addAction(QStringLiteral("Show &concordance"), this, [this, index] { open(index); });
-  menu.addAction(QStringLiteral("&Plot dispersion of %1").arg(label), this,
+  QMenu menu(tree);
+  if (index.column() > 0) {
+    const QString file = QString::fromStdString(model_->file_name(index.column()));
+    QAction* cell = menu.addAction(QStringLiteral("Lines of %1 in %2").arg(label, file));
+    cell->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(cell, &QAction::triggered, this, [this, index] { open(index); });
+  }
+  QAction* all = menu.addAction(QStringLiteral("Lines of %1 in all files").arg(label));
+  all->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
+  connect(all, &QAction::triggered, this, [this, index] { open_label(index); });
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("Plot dispersion of %1").arg(label), this,
                  [this, label] { emit dispersion_requested(label); });
   menu.exec(tree->viewport()->mapToGlobal(viewport_position));
 }
@@ -264,8 +278,13 @@ bool StatisticsTab::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      // Enter on a cell does what a double-click on it does.
-      open(tree->currentIndex());
+      // Enter on a cell does what a double-click on it does; with Shift,
+      // the row's label over every file.
+      if (key->modifiers() & Qt::ShiftModifier) {
+        open_label(tree->currentIndex());
+      } else {
+        open(tree->currentIndex());
+      }
       return true;
     }
   }

@@ -58,6 +58,8 @@ class StatisticsTab final : public QWidget {
   void display_chosen(const QString& mode);
   // A double-click or Enter on a cell of a file's column.
   void cell_opened(const std::string& file_name, const std::string& label);
+  // Shift+Enter on a row, or its context menu: the label's lines in every file.
+  void label_opened(const std::string& label);
   // The context menu's "Plot dispersion" on a row.
   void dispersion_requested(const QString& label);
 
@@ -70,7 +72,8 @@ class StatisticsTab final : public QWidget {
   QWidget* create_notes();
   void create_table();
   void open(const QModelIndex& index);
-  void show_menu(const QPoint& viewport_position);
+  void open_label(const QModelIndex& index);
+  void show_row_menu(const QPoint& viewport_position);
 
   StatisticsModel* model_ = nullptr;
 };

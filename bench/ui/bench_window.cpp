@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -93,7 +94,10 @@ void BM_OpenConcordanceOfAMillionLines(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenConcordanceOfAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The longest gap between two turns of the event loop while it runs.
+// The longest gap between two turns of the event loop while it runs, in
+// wall time and in the GUI thread's own CPU time. On a machine shared with
+// other work the wall gap also holds the time the thread waited for a core;
+// the CPU gap is the work the window itself did in one go.
 class StallMeter {
  public:
   StallMeter() {
@@ -102,10 +106,14 @@ class StallMeter {
   }
   void start() {
     worst_ = 0;
+    worst_busy_ = 0;
     clock_.start();
     last_ = 0;
+    last_busy_ = thread_cpu_ns();
     heartbeat_.start();
   }
+  // The worst CPU gap of the last run, in seconds.
+  double worst_busy() const { return static_cast<double>(worst_busy_) / 1e9; }
   // Stops and returns the worst gap in seconds, including the time since
   // the last tick.
   double stop() {
@@ -119,11 +127,21 @@ class StallMeter {
     const qint64 now = clock_.nsecsElapsed();
     worst_ = std::max(worst_, now - last_);
     last_ = now;
+    const qint64 busy = thread_cpu_ns();
+    worst_busy_ = std::max(worst_busy_, busy - last_busy_);
+    last_busy_ = busy;
+  }
+  static qint64 thread_cpu_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
   }
   QTimer heartbeat_;
   QElapsedTimer clock_;
   qint64 last_ = 0;
   qint64 worst_ = 0;
+  qint64 last_busy_ = 0;
+  qint64 worst_busy_ = 0;
 };
 
 // A window showing the million lines of "a" in "a b a b ...".
@@ -152,15 +170,18 @@ void measure_stalls(benchmark::State& state, const std::function<void()>& action
                     const std::function<bool()>& done) {
   StallMeter meter;
   double worst = 0;
+  double worst_busy = 0;
   for (auto _ : state) {
     meter.start();
     action();
     if (!QTest::qWaitFor(done, 600000)) std::abort();
     const double stall = meter.stop();
     worst = std::max(worst, stall);
+    worst_busy = std::max(worst_busy, meter.worst_busy());
     state.SetIterationTime(stall);
   }
   state.counters["worst_ms"] = worst * 1000;
+  state.counters["worst_cpu_ms"] = worst_busy * 1000;
   state.counters["rule_ms"] = 100;
 }
 
@@ -176,6 +197,22 @@ void BM_GuiStall_SortAMillionLines(benchmark::State& state) {
       [&] { return !m.window.tool.concordance->order_pending(); });
 }
 BENCHMARK(BM_GuiStall_SortAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The same with every line selected first, as after Ctrl+A: a selection of
+// a million rows must not make the new order slow to show.
+void BM_GuiStall_SortAMillionSelectedLines(benchmark::State& state) {
+  MillionLineWindow m;
+  int choice = 0;
+  measure_stalls(
+      state,
+      [&] {
+        m.window.tool.concordance->conc_tree->selectAll();
+        choice = choice == 4 ? 3 : 4;
+        m.window.tool.concordance->conc_sort_var->setCurrentIndex(choice);
+      },
+      [&] { return !m.window.tool.concordance->order_pending(); });
+}
+BENCHMARK(BM_GuiStall_SortAMillionSelectedLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_GuiStall_FilterAMillionLines(benchmark::State& state) {
   MillionLineWindow m;

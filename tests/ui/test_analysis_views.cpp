@@ -289,6 +289,13 @@ class AnalysisViewsTest : public QObject {
     QTest::mouseClick(w.tool.file_view->next_button, Qt::LeftButton);
     QCOMPARE(view->current_match(), 0u);
     QCOMPARE(w.tool.file_view->caption->text(), QString("l1.txt · NEG: match 1 of 3"));
+
+    // A label's lines over all files: l1's 3, l2's 2, then l3's 4; the 7th
+    // line is l3's second match.
+    w.tool.open_label_concordance("NEG");
+    QCOMPARE(w.tool.concordance->model().rowCount(), 9);
+    w.tool.show_line_in_file(6);
+    QCOMPARE(w.tool.file_view->caption->text(), QString("l3.txt · NEG: match 2 of 4"));
   }
 
   void compare_groups_by_folder_and_marks_significant_rows() {

@@ -763,6 +763,63 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(words, first_words_right);
   }
 
+  // The heading says whose lines these are; a new search's table takes the
+  // old search's lines away rather than leave them passing for its own.
+  void the_heading_names_the_cell_and_a_new_search_clears_it() {
+    Window w;
+    searched_window(w);
+    QLabel* heading = w.tool.concordance->conc_heading_var;
+    const QString nothing = "No lines shown: double-click a number in the Statistics tab to list its lines here";
+    QCOMPARE(heading->text(), nothing);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt
+    QCOMPARE(heading->text(), QString("NEG in a.txt \u00B7 3 lines"));
+
+    QVERIFY(w.search_and_wait());
+    QCOMPARE(w.concordance()->rowCount(), 0);
+    QCOMPARE(heading->text(), nothing);
+  }
+
+  // Shift+Enter on a row lists its label's lines in every file, file by
+  // file, the FILE column telling them apart.
+  void shift_enter_lists_a_labels_lines_over_all_files() {
+    Window w;
+    searched_window(w);
+    QTreeView* tree = w.tool.statistics->tree;
+    tree->setFocus();
+    tree->setCurrentIndex(w.table()->index(1, 0));  // Q: two lines in a.txt, one in b.txt
+    QTest::keyClick(tree, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(!w.statistics_in_front());
+    QCOMPARE(w.tool.concordance->conc_heading_var->text(), QString("Q in 2 files \u00B7 3 lines"));
+    QStringList files;
+    for (int row = 0; row < w.concordance()->rowCount(); ++row) files << w.concordance()->index(row, 0).data().toString();
+    QCOMPARE(files, QStringList({"a.txt", "a.txt", "b.txt"}));
+  }
+
+  // A click aimed at Sort, Filter or Save must land there whatever the
+  // count beside them says at the moment.
+  void the_concordance_controls_stay_put_as_the_count_changes() {
+    Window w;
+    searched_window(w);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    ConcordanceTab& tab = *w.tool.concordance;
+    const auto places = [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QList<int> xs;
+      for (QWidget* control : std::initializer_list<QWidget*>{tab.conc_sort_var, tab.conc_filter_var,
+                                                             tab.findChildren<QPushButton*>().value(0)}) {
+        xs << control->mapTo(&tab, QPoint(0, 0)).x();
+      }
+      return xs;
+    };
+    const QList<int> before = places();
+    tab.conc_filter_var->setText("zzz");
+    QTest::keyClick(tab.conc_filter_var, Qt::Key_Return);
+    QTRY_COMPARE(tab.conc_count_var->text(), QString("0 of 3 lines"));
+    QCOMPARE(places(), before);
+    tab.conc_count_var->setText("1,981,009 of 1,981,009 lines (sorting...)");
+    QCOMPARE(places(), before);
+  }
+
   void copying_gives_tab_separated_text_with_headings() {
     Window w;
     searched_window(w);
@@ -773,6 +830,11 @@ class LinguisticQueryToolTest : public QObject {
                                           QItemSelectionModel::ClearAndSelect);
     QTest::keySequence(w.tool.statistics->tree, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(), QString("PATTERN\ta.txt\nNEG\t3\nQ\t2\n"));
+    // Numbers only, of the second file: the labels and headings come along.
+    w.tool.statistics->tree->selectionModel()->select(QItemSelection(w.table()->index(1, 2), w.table()->index(2, 2)),
+                                                      QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(w.tool.statistics->tree, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QString("PATTERN\tb.txt\nQ\t1\nNONE\t0\n"));
 
     // Concordance: the selected lines, in the order shown.
     w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(1, 1));  // Q in a.txt: two lines

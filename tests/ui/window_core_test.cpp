@@ -157,10 +157,12 @@ TEST(StatisticsRowOrder, ByLabelOrByAFilesValues) {
   }
 }
 
-TEST(StatisticsCopyText, ARectangleWithItsHeadingsInTextForm) {
+TEST(StatisticsCopyText, CellsWithTheirLabelsAndHeadingsInTextForm) {
   const StatisticsTable table = small_table();
   EXPECT_EQ(statistics_copy_text(table, {2, 0}, {0, 2}), "PATTERN\tb.txt\ngamma\t1.25\nbeta\t0.5\n");
-  EXPECT_EQ(statistics_copy_text(table, {1}, {1}), "a.txt\n10\n");
+  // Numbers only: their rows' labels come along.
+  EXPECT_EQ(statistics_copy_text(table, {1}, {1}), "PATTERN\ta.txt\nAlpha\t10\n");
+  EXPECT_EQ(statistics_copy_text(table, {3, 1}, {1, 2}), "PATTERN\ta.txt\tb.txt\n\u00C4rger\t0\t0.5\nAlpha\t10\t0\n");
 }
 
 TEST(WindowTexts, Numbers) {
@@ -201,6 +203,16 @@ TEST(WindowTexts, StatusLine) {
   facts.searched_files = 1;
   EXPECT_EQ(status_line(facts), "p.txt: 1 label \u00B7 20 corpus files \u00B7 Search stopped after 1 file: the "
                                 "table shows the previous search");
+}
+
+TEST(WindowTexts, ConcordanceHeadingNamesLabelFileAndLines) {
+  auto text = std::make_shared<const CorpusText>("not one, not two");
+  const auto spans = [](std::size_t n) { return std::make_shared<const SpanList>(n, MatchSpan{0, 3}); };
+  EXPECT_EQ(concordance_heading("NEGATION", ConcordanceCell("en-brown-1.txt", text, spans(24173))),
+            "NEGATION in en-brown-1.txt \u00B7 24,173 lines");
+  EXPECT_EQ(concordance_heading("N", ConcordanceCell("a.txt", text, spans(1))), "N in a.txt \u00B7 1 line");
+  const ConcordanceCell over_files({{"a.txt", text, spans(2)}, {"empty.txt", text, spans(0)}, {"b.txt", text, spans(3)}});
+  EXPECT_EQ(concordance_heading("N", over_files), "N in 2 files \u00B7 5 lines");
 }
 
 TEST(WindowTexts, SearchNotices) {
