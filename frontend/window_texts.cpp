@@ -55,6 +55,11 @@ std::string phase_text(const StatusFacts& facts) {
 
 }  // namespace
 
+std::string concordance_heading(const std::string& label, const ConcordanceCell& cell) {
+  const std::string where = cell.file_count() == 1 ? cell.file_name() : plural(cell.file_count(), "file", "files");
+  return label + " in " + where + kSeparator + line_count_text(cell.size());
+}
+
 std::string status_line(const StatusFacts& facts) {
   std::string line = facts.pattern_file_name.empty()
                          ? std::string("No pattern file")
@@ -67,20 +72,62 @@ std::string status_line(const StatusFacts& facts) {
   return line;
 }
 
+std::vector<FileDecoding> file_decodings(const AnalysisState& state) {
+  std::vector<FileDecoding> files;
+  for (const auto& [file_name, counts] : state.results) {
+    FileDecoding file{file_name};
+    if (const auto dropped = state.dropped_bytes.find(file_name); dropped != state.dropped_bytes.end()) {
+      file.dropped_bytes = dropped->second;
+    }
+    if (const auto doubt = state.encoding_doubts.find(file_name); doubt != state.encoding_doubts.end()) {
+      file.doubt = doubt->second;
+    }
+    if (file.dropped_bytes > 0 || file.doubt != EncodingDoubt::none) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::vector<std::string> file_notices(const std::vector<FileDecoding>& files, const std::string& encoding_choice) {
+  const std::string other = encoding_choice == "UTF-8" ? "ANSI" : "UTF-8";
+  const auto byte_order_mark = [](const std::string& file_name, const char* unicode) {
+    return file_name + ": starts with a " + unicode + " byte-order mark: it is " + unicode +
+           " text, which neither UTF-8 nor ANSI reads, so its counts are meaningless; save it as UTF-8 and "
+           "search again.";
+  };
+  std::vector<std::string> notices;
+  for (const FileDecoding& file : files) {
+    switch (file.doubt) {
+      case EncodingDoubt::looks_like_utf8:
+        notices.push_back(file.file_name + ": read as " + encoding_choice +
+                          ", but it looks like UTF-8: its accented letters and symbols are counted wrongly; "
+                          "choose UTF-8 and search again.");
+        continue;
+      case EncodingDoubt::utf16_bom:
+        notices.push_back(byte_order_mark(file.file_name, "UTF-16"));
+        continue;
+      case EncodingDoubt::utf32_bom:
+        notices.push_back(byte_order_mark(file.file_name, "UTF-32"));
+        continue;
+      case EncodingDoubt::none:
+        break;
+    }
+    if (file.dropped_bytes == 0) continue;
+    const std::uint64_t bytes = file.dropped_bytes;
+    notices.push_back(file.file_name + ": " + plural(bytes, "byte", "bytes") + " could not be decoded as " +
+                      encoding_choice + " and " + (bytes == 1 ? "was" : "were") + " left out; the file may be " +
+                      other + ": choose that encoding and search again.");
+  }
+  return notices;
+}
+
 std::vector<std::string> search_notices(const std::vector<InvalidExpression>& invalid,
-                                        const std::vector<std::pair<std::string, std::uint64_t>>& dropped_bytes,
-                                        const std::string& encoding_choice) {
+                                        const std::vector<FileDecoding>& files, const std::string& encoding_choice) {
   std::vector<std::string> notices;
   for (const InvalidExpression& expression : invalid) {
     notices.push_back("Invalid expression skipped in label " + expression.label + ": '" + expression.expression +
                       "': " + expression.reason);
   }
-  const std::string other = encoding_choice == "UTF-8" ? "ANSI" : "UTF-8";
-  for (const auto& [file_name, bytes] : dropped_bytes) {
-    notices.push_back(file_name + ": " + plural(bytes, "byte", "bytes") + " could not be decoded as " +
-                      encoding_choice + " and " + (bytes == 1 ? "was" : "were") + " left out; the file may be " +
-                      other + ": choose that encoding and search again.");
-  }
+  for (std::string& notice : file_notices(files, encoding_choice)) notices.push_back(std::move(notice));
   return notices;
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/concordance.h"
 #include "core/search/corpus_search.h"
 
 namespace quorvel {
@@ -18,6 +19,13 @@ std::string group_thousands(std::uint64_t number);
 
 // "32,740 lines", "1 line".
 std::string line_count_text(std::uint64_t lines);
+
+// The heading over the concordance, whose lines they are:
+// "NEGATION in en-brown-1.txt · 24,173 lines", or for a label's lines over
+// the corpus "NEGATION in 20 files · 101,442 lines".
+std::string concordance_heading(const std::string& label, const ConcordanceCell& cell);
+inline constexpr const char* kNoConcordanceHeading =
+    "No lines shown: double-click a number in the Statistics tab to list its lines here";
 
 // What the table on screen is, as far as the last search goes.
 enum class SearchPhase { none, running, completed, failed, stopped };
@@ -37,11 +45,26 @@ struct StatusFacts {
 // "patterns.txt: 3 labels · 20 corpus files · 1,234 words · Search of 12:03 · 20 files · 4.2 s"
 std::string status_line(const StatusFacts& facts);
 
-// The notices a search leaves, one text per line; empty when there are none.
+// What decoding said of one searched file.
+struct FileDecoding {
+  std::string file_name;
+  std::uint64_t dropped_bytes = 0;
+  EncodingDoubt doubt = EncodingDoubt::none;
+};
+
+// The searched files of state that decoding has something to say about, in
+// search order.
+std::vector<FileDecoding> file_decodings(const AnalysisState& state);
+
+// One notice per file of files, in their order: a doubt about the encoding
+// if there is one (it explains the lost bytes too), else the lost bytes.
 // encoding_choice is the drop-down's text the search used ("UTF-8" or
 // "ANSI"); the other one is suggested for files that lost bytes.
+std::vector<std::string> file_notices(const std::vector<FileDecoding>& files, const std::string& encoding_choice);
+
+// The notices a search leaves, one text per line: the invalid expressions,
+// then file_notices; empty when there are none.
 std::vector<std::string> search_notices(const std::vector<InvalidExpression>& invalid,
-                                        const std::vector<std::pair<std::string, std::uint64_t>>& dropped_bytes,
-                                        const std::string& encoding_choice);
+                                        const std::vector<FileDecoding>& files, const std::string& encoding_choice);
 
 }  // namespace quorvel

@@ -48,6 +48,8 @@ CompareTab::CompareTab(QWidget* parent) : QWidget(parent) {
   controls_layout->setContentsMargins(5, 0, 5, 0);
   source_var = new QLabel(controls);
   source_var->setTextFormat(Qt::PlainText);
+  source_var->setWordWrap(true);  // the window may be narrow
+  source_var->setMinimumWidth(120);
   auto* group_by_label = new QLabel(QStringLiteral("&Group by:"), controls);
   group_by_var = new QComboBox(controls);
   group_by_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);

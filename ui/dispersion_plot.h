@@ -2,8 +2,10 @@
 // table's file order, with a tick where each match starts (as a share of the
 // file's length in code points) and the file's count and rate per 1,000
 // words beside it. A million ticks draw at once: they are binned to pixel
-// columns once per width, and a paint only walks the bins. A click on a
-// tick asks for that match's concordance line. GUI thread only.
+// columns once per width, and a paint only walks the bins. Where matches
+// crowd, a column holds many; its tick is the darker the more it holds, so
+// a dense file still shows where it is densest. A click on a tick asks for
+// that match's concordance line. GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -68,15 +70,24 @@ class DispersionPlot final : public QWidget {
 
  private:
   // Per strip and pixel column: the first match there (stored order), or
-  // kNoMatch. Rebuilt only when the strips' width changes.
+  // kNoMatch, and how many matches the column holds. Rebuilt only when the
+  // strips' width changes.
   static constexpr std::uint32_t kNoMatch = UINT32_MAX;
+  struct StripBins {
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> count;
+  };
   void ensure_bins(int width);
   QRect strip_rect(int strip, QSize size) const;
   int tick_width(QSize size) const;
 
   PlotData data_;
+  std::vector<QString> figures_;  // "5,725 matches · 13.014 per 1,000", per strip
+  int name_width_ = 0;            // of the widest file name, within bounds
+  int figures_width_ = 0;         // of the widest figures
   int bins_width_ = -1;
-  std::vector<std::vector<std::uint32_t>> bins_;
+  std::vector<StripBins> bins_;
+  std::uint32_t fullest_column_ = 0;  // the most matches any column holds
 };
 
 }  // namespace quorvel

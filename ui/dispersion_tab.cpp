@@ -46,6 +46,7 @@ DispersionTab::DispersionTab(QWidget* parent) : QWidget(parent) {
   splitter->addWidget(scroll);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 2);
+  splitter->setSizes({220, 480});  // the plot is what one reads
 
   layout->addWidget(controls);
   layout->addWidget(splitter, 1);

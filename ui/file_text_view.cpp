@@ -145,6 +145,8 @@ void FileViewWindow::show_file(const QString& file_name, const QString& label, s
   file_name_ = file_name;
   label_ = label;
   setWindowTitle(QStringLiteral("%1 · %2").arg(file_name, label));
+  // Shown first, so that the match is centred in the view's real height.
+  show();
   view->show_text(std::move(text), &spans);
   view->show_match(view->match_of(span));
   update_caption();

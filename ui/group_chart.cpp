@@ -90,7 +90,8 @@ void GroupChart::draw(QPainter& painter, QSize size) const {
 
   // A pair of bars per label, a gap between pairs.
   const double slot = static_cast<double>(plot.width()) / static_cast<double>(data_.bars.size());
-  const int bar_width = std::max(1, static_cast<int>(slot * 0.35));
+  constexpr int kWidestBar = 56;  // a few labels make a chart, not a wall
+  const int bar_width = std::clamp(static_cast<int>(slot * 0.35), 1, kWidestBar);
   for (std::size_t i = 0; i < data_.bars.size(); ++i) {
     const ChartBar& bar = data_.bars[i];
     const int centre = plot.left() + static_cast<int>(slot * (static_cast<double>(i) + 0.5));

@@ -1,37 +1,24 @@
 #include "ui/linguistic_query_tool.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTimer>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <string>
 #include <system_error>
@@ -47,13 +34,14 @@
 #include "frontend/group_texts.h"
 #include "ui/compare_tab.h"
 #include "ui/concordance_model.h"
+#include "ui/concordance_tab.h"
 #include "ui/dispersion_tab.h"
 #include "ui/file_text_view.h"
 #include "ui/guide_view.h"
 #include "ui/qt_notice_poster.h"
 #include "ui/save_commands.h"
 #include "ui/settings_keys.h"
-#include "ui/statistics_model.h"
+#include "ui/statistics_tab.h"
 #include "ui/user_dialogs.h"
 
 namespace quorvel {
@@ -64,115 +52,10 @@ const QString kTextFilesFilter = QStringLiteral("Text files (*.txt)");
 const QString kMetadataFilter = QStringLiteral("Metadata tables (*.csv *.tsv *.tab *.txt);;All files (*)");
 const QString kConcordanceFilters = QStringLiteral("Excel files (*.xlsx);;Text (Tab-separated) (*.txt)");
 
-const char* const kNotes =
-    "1. Prepare a pattern file (TXT) using the format \"LABEL== regex pattern 1; regex pattern 2; "
-    "... regex pattern n\".\n"
-    "2. Click the \"Pattern File\" button and upload the pattern file.\n"
-    "3. Click the \"Corpus Files\" button, upload your TXT corpus files, and choose the correct "
-    "encoding.\n"
-    "4. Click \"Search\" to run the analysis.\n"
-    "5. Switch the results view with the dropdown (Counts/Ratio/tf-idf) as needed.\n"
-    "6. Double-click any number in the table to open its concordance lines in the \"Concordance\" "
-    "tab.\n"
-    "7. Click \"Save\" to export results; tick \"Transpose\" if you prefer files as rows.\n";
-
-constexpr int kPatternColumnWidth = 150;
-constexpr int kFileColumnWidth = 120;
-constexpr int kStatisticsMinimumWidth = 100;
-
-struct ColumnWidth {
-  int width;
-  int minimum;
-};
-const ColumnWidth kConcordanceWidths[ConcordanceModel::column_count] = {
-    {150, 100}, {400, 200}, {200, 100}, {400, 200}};
-constexpr int kNodeWidthLimit = 400;     // a long match must not push the right context out of sight
-constexpr int kNodeWidthFloor = 30;      // room for the heading "NODE"
-constexpr int kNodeWidthSampleRows = 200;  // enough to see the usual match lengths, cheap at any size
-
-// The concordance orders, as the sort drop-down offers them.
-struct SortChoice {
-  const char* text;
-  ConcordanceSort sort;
-};
-const SortChoice kSortChoices[] = {
-    {"As found", ConcordanceSort::stored},       {"2nd word left", ConcordanceSort::left2},
-    {"1st word left", ConcordanceSort::left1},   {"Node", ConcordanceSort::node},
-    {"1st word right", ConcordanceSort::right1}, {"2nd word right", ConcordanceSort::right2},
-    {"Position in file", ConcordanceSort::position}};
-
-// The notices list shows this many lines; the tooltip holds them all.
-constexpr int kShownNotices = 6;
 constexpr int kRecentPatternFiles = 8;
-constexpr int kFilterDelayMs = 200;
 
 
 QString folder_of(const QString& path) { return QFileInfo(path).absolutePath(); }
-
-// Shared by both tables: a flat list with headings only, scroll bars always
-// in place, and one row height for all rows (which keeps a million rows
-// cheap to lay out).
-void configure_table_view(QTreeView* view) {
-  view->setRootIsDecorated(false);
-  view->setItemsExpandable(false);
-  view->setUniformRowHeights(true);
-  view->setAlternatingRowColors(true);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view->header()->setStretchLastSection(false);
-  // Columns stay where the table puts them: the concordance's fields and
-  // the statistics files keep the order that saving writes.
-  view->header()->setSectionsMovable(false);
-}
-
-// The concordance: the look of the statistics table, in a table view, whose
-// rows cost nothing to lay out where a tree view walks all of them.
-void configure_line_view(QTableView* view) {
-  view->setShowGrid(false);
-  view->setWordWrap(false);
-  view->setAlternatingRowColors(true);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view->setTabKeyNavigation(false);
-  QHeaderView* rows = view->verticalHeader();
-  rows->hide();
-  rows->setSectionResizeMode(QHeaderView::Fixed);
-  rows->setDefaultSectionSize(view->fontMetrics().height() + 2);  // as dense as the statistics rows
-  QHeaderView* columns = view->horizontalHeader();
-  columns->setStretchLastSection(false);
-  columns->setSectionsMovable(false);
-  columns->setHighlightSections(false);
-  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-// QHeaderView has one minimum for all sections; this one holds per column,
-// as minimum_of(section) says at the time.
-void keep_minimum_widths(QHeaderView* header, std::function<int(int)> minimum_of) {
-  QObject::connect(header, &QHeaderView::sectionResized, header,
-                   [header, minimum_of = std::move(minimum_of)](int section, int, int new_size) {
-                     if (section < 0 || section >= ConcordanceModel::column_count) return;
-                     const int minimum = minimum_of(section);
-                     if (new_size < minimum) header->resizeSection(section, minimum);
-                   });
-}
-
-QHBoxLayout* row_layout(QWidget* row, int spacing = 10) {
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* group_layout(QGroupBox* group) {
-  auto* layout = new QHBoxLayout(group);
-  layout->setContentsMargins(5, 5, 5, 5);
-  layout->setSpacing(10);
-  return layout;
-}
 
 // The inputs of the display values, which is all a saved table needs: the
 // texts and spans stay with the search that made them.
@@ -183,17 +66,6 @@ std::shared_ptr<const AnalysisState> display_inputs_of(const AnalysisState& stat
   copy->word_counts = state.word_counts;
   copy->current_display_mode = state.current_display_mode;
   return copy;
-}
-
-// The rows that ranges (first, last) cover, in view order, each once.
-std::vector<int> selected_rows(const std::vector<std::pair<int, int>>& ranges) {
-  std::vector<int> rows;
-  for (const auto& [first, last] : ranges) {
-    for (int row = first; row <= last; ++row) rows.push_back(row);
-  }
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  return rows;
 }
 
 QStringList local_files_of(const QMimeData* mime) {
@@ -222,10 +94,7 @@ LinguisticQueryTool::LinguisticQueryTool(QMainWindow& root_window, UserDialogs& 
   central_layout->addWidget(notebook);
   root.setCentralWidget(central);
 
-  create_statistics_tab();
-  create_concordance_tab();
-  create_analysis_tabs();
-  notebook->setCurrentWidget(stats_frame);
+  create_tabs();
 
   status_var = new QLabel(&root);
   status_var->setObjectName(QStringLiteral("status_var"));
@@ -244,9 +113,10 @@ LinguisticQueryTool::~LinguisticQueryTool() {
   QSettings().setValue(settings_key::geometry, root.saveGeometry());
   // A running worker may still post; from now on its notices go nowhere.
   poster_->detach();
-  // A sort or filter still running is of no use any more.
-  ++*concordance_generation_;
-  // The runners, destroyed first, let a save in progress reach the disk
+  // The tabs go with the tool: their threads are joined while the dialogs
+  // they report to still stand.
+  delete root.takeCentralWidget();
+  // The runner, destroyed first, lets a save in progress reach the disk
   // whole rather than leave a truncated file behind.
 }
 
@@ -256,18 +126,16 @@ void LinguisticQueryTool::restore_settings() {
   QSettings settings;
   const QByteArray geometry = settings.value(settings_key::geometry).toByteArray();
   if (!geometry.isEmpty()) root.restoreGeometry(geometry);
-  const int encoding = encoding_var->findText(settings.value(settings_key::encoding).toString());
-  if (encoding >= 0) encoding_var->setCurrentIndex(encoding);
   const QString display = settings.value(settings_key::display).toString();
-  if (display_var->findText(display) >= 0) {
-    display_var->setCurrentIndex(display_var->findText(display));
+  if (statistics->display_var->findText(display) >= 0) {
+    statistics->display_var->setCurrentIndex(statistics->display_var->findText(display));
     state_.current_display_mode = display.toStdString();
   }
   rebuild_recent_menu();
   restore_metadata();
-  // Written when chosen, so that a crash loses nothing.
-  connect(encoding_var, &QComboBox::currentTextChanged, this,
-          [](const QString& text) { QSettings().setValue(settings_key::encoding, text); });
+  // The encoding is not remembered: a choice of ANSI made for one corpus
+  // would silently miscount the next day's UTF-8 one. Every start reads
+  // UTF-8 until the user says otherwise.
 }
 
 void LinguisticQueryTool::create_menu() {
@@ -289,12 +157,12 @@ void LinguisticQueryTool::create_menu() {
   add(QStringLiteral("S&top"), QKeySequence(Qt::Key_Escape), &LinguisticQueryTool::stop_search);
   // Ctrl+S saves what the tab in front shows.
   add(QStringLiteral("S&ave"), QKeySequence::Save, [this] {
-    if (notebook->currentWidget() == conc_frame) {
+    if (notebook->currentWidget() == concordance) {
       save_concordance();
-    } else if (notebook->currentWidget() == dispersion_tab) {
-      emit dispersion_tab->save_table_requested();
-    } else if (notebook->currentWidget() == compare_tab) {
-      emit compare_tab->save_table_requested();
+    } else if (notebook->currentWidget() == dispersion) {
+      emit dispersion->save_table_requested();
+    } else if (notebook->currentWidget() == compare) {
+      emit compare->save_table_requested();
     } else {
       save_results();
     }
@@ -304,224 +172,48 @@ void LinguisticQueryTool::create_menu() {
   add_help_menu(root);
 }
 
-// ---- Statistics tab ------------------------------------------------------
+// ---- Tabs ------------------------------------------------------------------
 
-void LinguisticQueryTool::create_statistics_tab() {
-  stats_frame = new QWidget(notebook);
-  auto* layout = new QVBoxLayout(stats_frame);
-  layout->setContentsMargins(5, 5, 5, 5);
-  layout->setSpacing(10);
+void LinguisticQueryTool::create_tabs() {
+  statistics = new StatisticsTab(notebook);
+  notebook->addTab(statistics, QStringLiteral("Statistics"));
+  connect(statistics, &StatisticsTab::pattern_file_requested, this, &LinguisticQueryTool::load_pattern_file);
+  connect(statistics, &StatisticsTab::corpus_files_requested, this, &LinguisticQueryTool::load_corpus_files);
+  connect(statistics, &StatisticsTab::search_requested, this, &LinguisticQueryTool::run_search);
+  connect(statistics, &StatisticsTab::stop_requested, this, &LinguisticQueryTool::stop_search);
+  connect(statistics, &StatisticsTab::save_requested, this, &LinguisticQueryTool::save_results);
+  connect(statistics, &StatisticsTab::display_chosen, this, &LinguisticQueryTool::update_display);
+  connect(statistics, &StatisticsTab::cell_opened, this,
+          [this](const std::string& file_name, const std::string& label) { open_concordance(file_name, label); });
+  connect(statistics, &StatisticsTab::label_opened, this, &LinguisticQueryTool::open_label_concordance);
 
-  layout->addWidget(create_control_row());
-  layout->addWidget(create_display_row());
-  create_statistics_table();
-  layout->addWidget(tree, 1);
-  progress = new QProgressBar(stats_frame);
-  progress->setRange(0, 100);
-  progress->setValue(0);
-  layout->addWidget(progress);
+  concordance = new ConcordanceTab(dialogs_, notebook);
+  notebook->addTab(concordance, QStringLiteral("Concordance"));
+  connect(concordance, &ConcordanceTab::save_requested, this, &LinguisticQueryTool::save_concordance);
+  connect(concordance, &ConcordanceTab::show_in_file_requested, this, &LinguisticQueryTool::show_line_in_file);
 
-  // Shown only while the last search left something to say.
-  notices_var = new QLabel(stats_frame);
-  notices_var->setTextFormat(Qt::PlainText);
-  notices_var->setWordWrap(true);
-  notices_var->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; }"));
-  notices_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  notices_var->hide();
-  layout->addWidget(notices_var);
-  layout->addWidget(create_notes());
-
-  notebook->addTab(stats_frame, QStringLiteral("Statistics"));
+  create_analysis_tabs();
+  notebook->setCurrentWidget(statistics);
 }
-
-QWidget* LinguisticQueryTool::create_control_row() {
-  auto* row = new QWidget(stats_frame);
-  auto* layout = row_layout(row);
-
-  pattern_group = new QGroupBox(QStringLiteral("Pattern Settings"), row);
-  pattern_group->setToolTip(QStringLiteral("Drop a pattern file here to load it"));
-  auto* pattern_layout = group_layout(pattern_group);
-  auto* pattern_button = new QPushButton(QStringLiteral("&Pattern File"), pattern_group);
-  pattern_button->setToolTip(QStringLiteral("Load a pattern file (Ctrl+O)"));
-  case_var = new QCheckBox(QStringLiteral("C&ase"), pattern_group);
-  pattern_layout->addWidget(pattern_button);
-  pattern_layout->addWidget(case_var);
-  pattern_layout->addStretch(1);
-  connect(pattern_button, &QPushButton::clicked, this, &LinguisticQueryTool::load_pattern_file);
-
-  auto* corpus_group = new QGroupBox(QStringLiteral("Corpus Settings"), row);
-  auto* corpus_layout = group_layout(corpus_group);
-  auto* corpus_button = new QPushButton(QStringLiteral("&Corpus Files"), corpus_group);
-  corpus_button->setToolTip(QStringLiteral("Choose the corpus files (Ctrl+Shift+O), or drop them on the window"));
-  auto* encoding_label = new QLabel(QStringLiteral("&Encoding:"), corpus_group);
-  encoding_var = new QComboBox(corpus_group);
-  encoding_var->addItems({QStringLiteral("UTF-8"), QStringLiteral("ANSI")});
-  encoding_var->setMinimumContentsLength(8);
-  encoding_var->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  encoding_label->setBuddy(encoding_var);
-  corpus_layout->addWidget(corpus_button);
-  corpus_layout->addWidget(encoding_label);
-  corpus_layout->addWidget(encoding_var);
-  corpus_layout->addStretch(1);
-  connect(corpus_button, &QPushButton::clicked, this, &LinguisticQueryTool::load_corpus_files);
-
-  auto* analysis_group = new QGroupBox(QStringLiteral("Analysis"), row);
-  auto* analysis_layout = group_layout(analysis_group);
-  auto* search_button = new QPushButton(QStringLiteral("&Search"), analysis_group);
-  search_button->setToolTip(QStringLiteral("Search the corpus files (F5)"));
-  stop_button = new QPushButton(QStringLiteral("S&top"), analysis_group);
-  stop_button->setToolTip(QStringLiteral("Stop the running search (Esc); the files finished so far stay"));
-  stop_button->setEnabled(false);
-  analysis_layout->addWidget(search_button);
-  analysis_layout->addWidget(stop_button);
-  connect(search_button, &QPushButton::clicked, this, &LinguisticQueryTool::run_search);
-  connect(stop_button, &QPushButton::clicked, this, &LinguisticQueryTool::stop_search);
-
-  layout->addWidget(pattern_group, 1);
-  layout->addWidget(corpus_group, 1);
-  layout->addWidget(analysis_group, 0);
-  return row;
-}
-
-QWidget* LinguisticQueryTool::create_display_row() {
-  auto* row = new QWidget(stats_frame);
-  auto* layout = row_layout(row);
-  layout->setContentsMargins(5, 0, 5, 0);
-
-  auto* display_label = new QLabel(QStringLiteral("&Display:"), row);
-  display_var = new QComboBox(row);
-  display_var->addItems({QStringLiteral("Counts"), QStringLiteral("Ratio"), QStringLiteral("tf-idf")});
-  display_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  display_label->setBuddy(display_var);
-  // textActivated, not currentTextChanged: choosing the mode already shown
-  // rebuilds the table all the same.
-  connect(display_var, &QComboBox::textActivated, this, &LinguisticQueryTool::update_display);
-
-  transpose_var = new QCheckBox(QStringLiteral("T&ranspose"), row);
-  auto* save_button = new QPushButton(QStringLiteral("Sa&ve"), row);
-  save_button->setToolTip(QStringLiteral("Save the table (Ctrl+S)"));
-  connect(save_button, &QPushButton::clicked, this, &LinguisticQueryTool::save_results);
-
-  layout->addWidget(display_label);
-  layout->addWidget(display_var);
-  layout->addStretch(1);
-  layout->addWidget(transpose_var);
-  layout->addWidget(save_button);
-  return row;
-}
-
-void LinguisticQueryTool::create_statistics_table() {
-  tree = new QTreeView(stats_frame);
-  configure_table_view(tree);
-  // Single cells, so that the keyboard can walk to one and open it, and
-  // rectangles of them for copying.
-  tree->setSelectionBehavior(QAbstractItemView::SelectItems);
-  tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tree->header()->setMinimumSectionSize(kStatisticsMinimumWidth);
-  stats_model_ = new StatisticsModel(tree);
-  tree->setModel(stats_model_);
-  // No heading is sorted at first: the rows follow the pattern file.
-  tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
-  tree->setSortingEnabled(true);
-  tree->viewport()->installEventFilter(this);
-  tree->installEventFilter(this);
-}
-
-QWidget* LinguisticQueryTool::create_notes() {
-  auto* notes = new QGroupBox(QStringLiteral("Notes"), stats_frame);
-  auto* layout = new QVBoxLayout(notes);
-  layout->setContentsMargins(5, 5, 5, 5);
-  auto* text = new QLabel(QString::fromUtf8(kNotes), notes);
-  text->setTextFormat(Qt::PlainText);
-  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  layout->addWidget(text);
-  return notes;
-}
-
-// ---- Concordance tab -----------------------------------------------------
-
-void LinguisticQueryTool::create_concordance_tab() {
-  conc_frame = new QWidget(notebook);
-  auto* layout = new QVBoxLayout(conc_frame);
-  layout->setContentsMargins(5, 5, 5, 5);
-  layout->setSpacing(10);
-
-  auto* controls = new QWidget(conc_frame);
-  auto* controls_layout = row_layout(controls);
-  controls_layout->setContentsMargins(5, 0, 5, 0);
-  conc_count_var = new QLabel(controls);
-  auto* sort_label = new QLabel(QStringLiteral("S&ort:"), controls);
-  conc_sort_var = new QComboBox(controls);
-  for (const SortChoice& choice : kSortChoices) conc_sort_var->addItem(QString::fromUtf8(choice.text));
-  conc_sort_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  sort_label->setBuddy(conc_sort_var);
-  auto* filter_label = new QLabel(QStringLiteral("Fi&lter:"), controls);
-  conc_filter_var = new QLineEdit(controls);
-  conc_filter_var->setPlaceholderText(QStringLiteral("text in the lines"));
-  conc_filter_var->setClearButtonEnabled(true);
-  conc_filter_var->setMinimumWidth(200);
-  filter_label->setBuddy(conc_filter_var);
-  auto* save_button = new QPushButton(QStringLiteral("Save &concordance"), controls);
-  save_button->setToolTip(QStringLiteral("Save the lines shown (Ctrl+S)"));
-  controls_layout->addWidget(conc_count_var);
-  controls_layout->addSpacing(10);
-  controls_layout->addWidget(sort_label);
-  controls_layout->addWidget(conc_sort_var);
-  controls_layout->addWidget(filter_label);
-  controls_layout->addWidget(conc_filter_var);
-  controls_layout->addStretch(1);
-  controls_layout->addWidget(save_button);
-  connect(save_button, &QPushButton::clicked, this, &LinguisticQueryTool::save_concordance);
-  connect(conc_sort_var, &QComboBox::currentIndexChanged, this, &LinguisticQueryTool::request_concordance_order);
-  // Typing waits for a pause, so a big cell is not filtered once per letter.
-  filter_delay_ = new QTimer(this);
-  filter_delay_->setSingleShot(true);
-  filter_delay_->setInterval(kFilterDelayMs);
-  connect(filter_delay_, &QTimer::timeout, this, &LinguisticQueryTool::request_concordance_order);
-  connect(conc_filter_var, &QLineEdit::textChanged, filter_delay_, qOverload<>(&QTimer::start));
-  connect(conc_filter_var, &QLineEdit::returnPressed, this, &LinguisticQueryTool::request_concordance_order);
-
-  conc_tree = new ConcordanceView(conc_frame);
-  configure_line_view(conc_tree);
-  conc_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  conc_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  conc_model_ = new ConcordanceModel(conc_tree);
-  conc_tree->setModel(conc_model_);
-  conc_tree->setItemDelegateForColumn(ConcordanceModel::left_column, new ElideLeftDelegate(conc_tree));
-  conc_tree->installEventFilter(this);
-  QHeaderView* header = conc_tree->horizontalHeader();
-  header->setMinimumSectionSize(kNodeWidthFloor);
-  for (int column = 0; column < ConcordanceModel::column_count; ++column) {
-    header->resizeSection(column, kConcordanceWidths[column].width);
-  }
-  keep_minimum_widths(header, [this](int section) {
-    // NODE may be narrower than its usual minimum once fitted to short matches.
-    const int minimum = kConcordanceWidths[section].minimum;
-    return section == ConcordanceModel::node_column ? std::min(minimum, node_fitted_width_) : minimum;
-  });
-
-  layout->addWidget(controls);
-  layout->addWidget(conc_tree, 1);
-  notebook->addTab(conc_frame, QStringLiteral("Concordance"));
-  update_concordance_count();
-}
-
-// ---- Dispersion and Compare tabs ---------------------------------------------
 
 void LinguisticQueryTool::create_analysis_tabs() {
   report_saves_ = std::make_unique<SaveCommands>(
       dialogs_, [this](std::function<UserMessage()> write) { save_in_background(std::move(write)); });
+  connect(statistics, &StatisticsTab::dispersion_requested, this, &LinguisticQueryTool::plot_dispersion);
 
-  dispersion_tab = new DispersionTab(notebook);
-  notebook->addTab(dispersion_tab, QStringLiteral("Dispersion"));
-  connect(dispersion_tab, &DispersionTab::plot_requested, this, &LinguisticQueryTool::plot_dispersion);
-  connect(dispersion_tab->plot, &DispersionPlot::tick_clicked, this, &LinguisticQueryTool::open_concordance_line);
-  connect(dispersion_tab, &DispersionTab::save_table_requested, this, [this] {
-    report_saves_->save_report(dispersion_tab->table->report_model().table(), ReportKind::dispersion,
+  dispersion = new DispersionTab(notebook);
+  notebook->addTab(dispersion, QStringLiteral("Dispersion"));
+  connect(dispersion, &DispersionTab::plot_requested, this, &LinguisticQueryTool::plot_dispersion);
+  connect(dispersion->plot, &DispersionPlot::tick_clicked, this,
+          [this](const QString& file_name, const QString& label, quint32 line) {
+            open_concordance(file_name.toStdString(), label.toStdString(), line);
+          });
+  connect(dispersion, &DispersionTab::save_table_requested, this, [this] {
+    report_saves_->save_report(dispersion->table->report_model().table(), ReportKind::dispersion,
                                QStringLiteral("Save dispersion table"));
   });
-  connect(dispersion_tab, &DispersionTab::save_plot_requested, this, [this] {
-    DispersionPlot* plot = dispersion_tab->plot;
+  connect(dispersion, &DispersionTab::save_plot_requested, this, [this] {
+    DispersionPlot* plot = dispersion->plot;
     if (plot->empty()) {
       show_message({UserMessage::Kind::error, "Error", "No plot to save. Plot a label first."});
       return;
@@ -531,13 +223,13 @@ void LinguisticQueryTool::create_analysis_tabs() {
                                 [plot, size](QPainter& painter) { plot->draw(painter, size, QRect(QPoint(0, 0), size)); });
   });
 
-  compare_tab = new CompareTab(notebook);
-  notebook->addTab(compare_tab, QStringLiteral("Compare"));
-  connect(compare_tab, &CompareTab::save_table_requested, this, [this] {
-    report_saves_->save_report(compare_tab->table(), ReportKind::comparison, QStringLiteral("Save comparison"));
+  compare = new CompareTab(notebook);
+  notebook->addTab(compare, QStringLiteral("Compare"));
+  connect(compare, &CompareTab::save_table_requested, this, [this] {
+    report_saves_->save_report(compare->table(), ReportKind::comparison, QStringLiteral("Save comparison"));
   });
-  connect(compare_tab, &CompareTab::save_chart_requested, this, [this] {
-    GroupChart* chart = compare_tab->chart;
+  connect(compare, &CompareTab::save_chart_requested, this, [this] {
+    GroupChart* chart = compare->chart;
     if (chart->chart().bars.empty()) {
       show_message({UserMessage::Kind::error, "Error", "No chart to save. Compare two groups first."});
       return;
@@ -546,70 +238,24 @@ void LinguisticQueryTool::create_analysis_tabs() {
     report_saves_->save_picture(size, PictureKind::group_chart, QStringLiteral("Save chart"),
                                 [chart, size](QPainter& painter) { chart->draw(painter, size); });
   });
-
-  tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tree, &QWidget::customContextMenuRequested, this, &LinguisticQueryTool::show_statistics_menu);
-  conc_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(conc_tree, &QWidget::customContextMenuRequested, this, &LinguisticQueryTool::show_concordance_menu);
-  conc_tree->viewport()->installEventFilter(this);
 }
 
 void LinguisticQueryTool::plot_dispersion(const QString& label) {
-  notebook->setCurrentWidget(dispersion_tab);
-  dispersion_tab->show_plot(dispersion_plot_data(state_, label.toStdString()));
+  notebook->setCurrentWidget(dispersion);
+  dispersion->show_plot(dispersion_plot_data(state_, label.toStdString()));
 }
 
-void LinguisticQueryTool::show_statistics_menu(const QPoint& viewport_position) {
-  const QModelIndex index = tree->indexAt(viewport_position);
-  if (!index.isValid()) return;
-  const QString label = QString::fromStdString(stats_model_->label(index.row()));
-  QMenu menu;
-  if (index.column() > 0) {
-    menu.addAction(QStringLiteral("Show &concordance"), this, [this, index] { open_concordance_of(index); });
-  }
-  menu.addAction(QStringLiteral("&Plot dispersion of %1").arg(label), this, [this, label] { plot_dispersion(label); });
-  menu.exec(tree->viewport()->mapToGlobal(viewport_position));
-}
-
-void LinguisticQueryTool::show_concordance_menu(const QPoint& viewport_position) {
-  const QModelIndex index = conc_tree->indexAt(viewport_position);
-  if (!index.isValid()) return;
-  QMenu menu;
-  menu.addAction(QStringLiteral("Show in &file"), this, [this, row = index.row()] { show_line_in_file(row); });
-  menu.exec(conc_tree->viewport()->mapToGlobal(viewport_position));
-}
-
-void LinguisticQueryTool::show_line_in_file(int row) {
-  if (row < 0 || row >= conc_model_->rowCount()) return;
-  const ConcordanceCell& cell = conc_model_->cell();
-  if (!cell.text() || !cell.spans()) return;
+void LinguisticQueryTool::show_line_in_file(std::uint32_t line) {
+  const ConcordanceCell& cell = concordance->model().cell();
+  if (line >= cell.size()) return;
+  const ConcordanceCell::Part& part = cell.part(cell.part_of(line));
+  if (!part.text || !part.spans) return;
   if (file_view == nullptr) file_view = new FileViewWindow(&root);
-  file_view->show_file(QString::fromStdString(cell.file_name()), QString::fromStdString(conc_label_), cell.text(),
-                       *cell.spans(), cell.span(conc_model_->line_index(row)));
+  file_view->show_file(QString::fromStdString(part.file_name), QString::fromStdString(concordance_label_), part.text,
+                       *part.spans, cell.span(line));
   file_view->show();
   file_view->raise();
   file_view->activateWindow();
-}
-
-void LinguisticQueryTool::open_concordance_line(const QString& file_name, const QString& label, quint32 line) {
-  const std::string label_text = label.toStdString();
-  const ConcordanceOutcome outcome = open_concordance_of_file(state_, file_name.toStdString(), label_text);
-  if (outcome.kind == ConcordanceOutcome::Kind::lines) pending_line_ = line;
-  show_concordance_outcome(outcome, label_text);
-}
-
-void LinguisticQueryTool::select_pending_line() {
-  if (!pending_line_ || concordance_order_pending_) return;
-  const std::uint32_t line = *pending_line_;
-  pending_line_.reset();
-  for (int row = 0; row < conc_model_->rowCount(); ++row) {
-    if (conc_model_->line_index(row) != line) continue;
-    const QModelIndex index = conc_model_->index(row, ConcordanceModel::node_column);
-    conc_tree->setCurrentIndex(index);
-    conc_tree->selectRow(row);
-    conc_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    return;
-  }
 }
 
 void LinguisticQueryTool::load_metadata_file() {
@@ -629,8 +275,8 @@ void LinguisticQueryTool::load_metadata_file_from(const QString& path) {
   }
   const UserMessage message = metadata_loaded(metadata.value());
   QSettings().setValue(settings_key::metadata, QFileInfo(path).absoluteFilePath());
-  compare_tab->set_extra_notice({});
-  compare_tab->set_metadata(std::move(metadata.value()), QFileInfo(path).fileName());
+  compare->set_extra_notice({});
+  compare->set_metadata(std::move(metadata.value()), QFileInfo(path).fileName());
   show_message(message);
 }
 
@@ -643,7 +289,7 @@ void LinguisticQueryTool::restore_metadata() {
     QSettings().remove(settings_key::metadata);
     return;
   }
-  compare_tab->set_metadata(std::move(metadata.value()), QFileInfo(path).fileName());
+  compare->set_metadata(std::move(metadata.value()), QFileInfo(path).fileName());
 }
 
 // ---- Commands --------------------------------------------------------------
@@ -724,15 +370,15 @@ void LinguisticQueryTool::load_corpus_files_from(const QStringList& paths) {
   for (const QString& path : paths) chosen.push_back(path.toStdString());
   const UserMessage message = load_corpus_files_at(state_, chosen);
   // Metadata about other files would only put every file in no group.
-  const std::optional<FileMetadata>& metadata = compare_tab->metadata();
+  const std::optional<FileMetadata>& metadata = compare->metadata();
   if (metadata && std::none_of(state_.corpus_file_paths.begin(), state_.corpus_file_paths.end(), [&](const auto& file) {
         return metadata->attributes_by_file.find(file.first) != nullptr;
       })) {
     QSettings().remove(settings_key::metadata);
-    compare_tab->set_metadata(std::nullopt, {});
-    compare_tab->set_extra_notice(QString::fromUtf8(kMetadataDropped));
+    compare->set_metadata(std::nullopt, {});
+    compare->set_extra_notice(QString::fromUtf8(kMetadataDropped));
   }
-  compare_tab->set_selection(state_.corpus_file_paths);
+  compare->set_selection(state_.corpus_file_paths);
   update_status();
   show_message(message);
 }
@@ -742,16 +388,16 @@ void LinguisticQueryTool::run_search() {
     show_message(*refusal);
     return;
   }
-  search_encoding_ = encoding_var->currentText().toStdString();
+  search_encoding_ = statistics->encoding_var->currentText().toStdString();
   invalid_expressions_.clear();
   phase_ = SearchPhase::running;
   progress_value_ = 0;
   search_started_at_ = QTime::currentTime().toString(QStringLiteral("HH:mm"));
   search_clock_.start();
   // The request is a snapshot: the worker never reads a widget.
-  search_->start(make_search_request(state_, search_encoding_, case_var->isChecked()));
+  search_->start(make_search_request(state_, search_encoding_, statistics->case_var->isChecked()));
   if (search_->running()) {
-    stop_button->setEnabled(true);
+    statistics->stop_button->setEnabled(true);
   } else {
     phase_ = SearchPhase::failed;  // the thread could not start; on_failure has said so
   }
@@ -768,7 +414,7 @@ void LinguisticQueryTool::stop_search() {
 void LinguisticQueryTool::search_ended(SearchPhase phase) {
   phase_ = phase;
   search_seconds_ = static_cast<double>(search_clock_.elapsed()) / 1000.0;
-  stop_button->setEnabled(false);
+  statistics->stop_button->setEnabled(false);
   update_notices();
   update_status();
 }
@@ -786,22 +432,14 @@ void LinguisticQueryTool::update_results_table() {
     source = display_inputs_of(state_);
   }
   std::optional<StatisticsTable> table = build_statistics_table(*source);
-  if (!table) {
-    stats_model_->remove_rows();
-    shown_state_.reset();
-    dispersion_tab->show_table(dispersion_table(*source));
-    compare_tab->set_counts(nullptr);
-    return;
+  dispersion->show_table(dispersion_table(*source));
+  // A plot on screen follows a finished search, as the table does.
+  if (!search_->running() && !dispersion->plot->empty()) {
+    dispersion->show_plot(dispersion_plot_data(state_, dispersion->plot->plot().label));
   }
-  shown_state_ = std::move(source);
-  dispersion_tab->show_table(dispersion_table(*shown_state_));
-  compare_tab->set_counts(shown_state_);
-  stats_model_->show_table(std::move(*table));
-  QHeaderView* header = tree->header();
-  stats_model_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
-  for (int column = 0; column < stats_model_->columnCount(); ++column) {
-    header->resizeSection(column, column == 0 ? kPatternColumnWidth : kFileColumnWidth);
-  }
+  shown_state_ = table ? std::move(source) : nullptr;
+  compare->set_counts(shown_state_);
+  statistics->show_table(std::move(table));
 }
 
 void LinguisticQueryTool::update_display(const QString& mode) {
@@ -810,115 +448,34 @@ void LinguisticQueryTool::update_display(const QString& mode) {
   update_results_table();
 }
 
-void LinguisticQueryTool::show_concordance(const QPoint& viewport_position) {
-  // Below the last row and right of the last column indexAt finds nothing.
-  open_concordance_of(tree->indexAt(viewport_position));
+void LinguisticQueryTool::open_concordance(const std::string& file_name, const std::string& label,
+                                           std::optional<std::uint32_t> line) {
+  show_concordance_outcome(open_concordance_of_file(state_, file_name, label), label, line);
 }
 
-void LinguisticQueryTool::open_concordance_of(const QModelIndex& index) {
-  if (!index.isValid() || index.column() == 0) return;
-  // By the file's name, not the column's place: the table on screen may be
-  // an earlier search's than the state's.
-  const std::string& label = stats_model_->label(index.row());
-  show_concordance_outcome(open_concordance_of_file(state_, stats_model_->file_name(index.column()), label), label);
+void LinguisticQueryTool::open_label_concordance(const std::string& label) {
+  show_concordance_outcome(open_concordance_of_label(state_, label), label);
 }
 
-void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label) {
+void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
+                                                   std::optional<std::uint32_t> line) {
   switch (outcome.kind) {
     case ConcordanceOutcome::Kind::nothing:
       return;
     case ConcordanceOutcome::Kind::warning:
-      notebook->setCurrentWidget(conc_frame);
-      ++*concordance_generation_;
-      conc_model_->clear();
-      update_concordance_count();
+      notebook->setCurrentWidget(concordance);
+      concordance->clear();
       show_message({UserMessage::Kind::warning, "Concordance", std::string(kConcordanceDataMissing)});
       return;
     case ConcordanceOutcome::Kind::too_large:
       show_message(*concordance_too_large(outcome.lines));
       return;
     case ConcordanceOutcome::Kind::lines:
-      notebook->setCurrentWidget(conc_frame);
-      ++*concordance_generation_;
-      conc_label_ = label;
-      conc_model_->show_cell(outcome.cell);
-      conc_tree->scrollToTop();
-      fit_node_column();
-      update_concordance_count();
-      request_concordance_order();  // the sort and filter chosen hold for the new cell too
-      select_pending_line();
+      notebook->setCurrentWidget(concordance);
+      concordance_label_ = label;
+      concordance->show_cell(outcome.cell, label, line);
       return;
   }
-}
-
-void LinguisticQueryTool::request_concordance_order() {
-  filter_delay_->stop();
-  const std::uint64_t generation = ++*concordance_generation_;
-  const ConcordanceSort sort = kSortChoices[std::max(0, conc_sort_var->currentIndex())].sort;
-  const std::string filter = conc_filter_var->text().toStdString();
-  if (sort == ConcordanceSort::stored && filter.empty()) {
-    concordance_order_pending_ = false;
-    if (conc_model_->rowCount() != static_cast<int>(conc_model_->cell().size())) show_concordance_order(nullptr);
-    else update_concordance_count();
-    return;
-  }
-  // A million lines take a second or more to sort or filter: off this thread.
-  concordance_order_pending_ = true;
-  update_concordance_count();
-  auto finish = [this, generation](std::shared_ptr<const std::vector<std::uint32_t>> order) {
-    if (generation != *concordance_generation_) return;
-    concordance_order_pending_ = false;
-    show_concordance_order(std::move(order));
-  };
-  try {
-    concordance_jobs_->post([cell = conc_model_->cell(), sort, filter, generation, latest = concordance_generation_,
-                             poster = poster_, finish] {
-      auto order = concordance_order(cell, sort, filter, [&] { return latest->load() != generation; });
-      if (!order) return;
-      auto shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(*order));
-      poster->post([finish, shared] { finish(shared); });
-    });
-  } catch (const std::system_error&) {
-    concordance_order_pending_ = false;
-    show_message({UserMessage::Kind::error, "Concordance", "Could not start sorting the lines."});
-  }
-}
-
-void LinguisticQueryTool::show_concordance_order(std::shared_ptr<const std::vector<std::uint32_t>> order) {
-  conc_model_->show_order(std::move(order));
-  conc_tree->clearSelection();  // a selection of rows meant other lines before
-  conc_tree->scrollToTop();
-  fit_node_column();
-  update_concordance_count();
-  select_pending_line();
-}
-
-void LinguisticQueryTool::fit_node_column() {
-  // Sized to the matches, so the right context follows the node directly.
-  // A sample of rows is enough; measuring a million would stall the window.
-  QFont font = conc_tree->font();
-  font.setBold(true);
-  const QFontMetrics metrics(font);
-  const int rows = std::min(conc_model_->rowCount(), kNodeWidthSampleRows);
-  if (rows == 0) return;
-  int widest = 0;
-  for (int row = 0; row < rows; ++row) {
-    const QString node = conc_model_->index(row, ConcordanceModel::node_column).data().toString();
-    widest = std::max(widest, metrics.horizontalAdvance(node));
-  }
-  const int padding = 2 * conc_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, conc_tree) + 12;
-  QHeaderView* header = conc_tree->horizontalHeader();
-  const int heading = header->fontMetrics().horizontalAdvance(QStringLiteral("NODE")) + padding;
-  node_fitted_width_ = std::clamp(std::max(widest + padding, heading), kNodeWidthFloor, kNodeWidthLimit);
-  header->resizeSection(ConcordanceModel::node_column, node_fitted_width_);
-}
-
-void LinguisticQueryTool::update_concordance_count() {
-  const std::uint64_t total = conc_model_->cell().size();
-  const auto shown = static_cast<std::uint64_t>(conc_model_->rowCount());
-  std::string text = shown == total ? line_count_text(total) : group_thousands(shown) + " of " + line_count_text(total);
-  if (concordance_order_pending_) text += " (sorting...)";
-  conc_count_var->setText(QString::fromStdString(text));
 }
 
 void LinguisticQueryTool::save_results() {
@@ -932,14 +489,15 @@ void LinguisticQueryTool::save_results() {
                                                 QSettings().value(settings_key::save_folder).toString());
   if (path.isEmpty()) return;
   QSettings().setValue(settings_key::save_folder, folder_of(path));
-  save_in_background([shown = shown_state_, path = path.toStdString(), transpose = transpose_var->isChecked()] {
+  save_in_background([shown = shown_state_, path = path.toStdString(), transpose = statistics->transpose_var->isChecked()] {
     return results_save_message(quorvel::save_results(*shown, path, transpose), path);
   });
 }
 
 void LinguisticQueryTool::save_concordance() {
   // A filter that leaves no line leaves nothing to save, as an empty tab does.
-  if (auto refusal = concordance_save_refusal(conc_model_->rowCount() > 0 ? conc_model_->cell() : ConcordanceCell())) {
+  const ConcordanceModel& shown = concordance->model();
+  if (auto refusal = concordance_save_refusal(shown.rowCount() > 0 ? shown.cell() : ConcordanceCell())) {
     show_message(*refusal);
     return;
   }
@@ -950,7 +508,7 @@ void LinguisticQueryTool::save_concordance() {
   QSettings().setValue(settings_key::save_folder, folder_of(path));
   // The lines as shown (sorted, filtered); they share their text and spans
   // immutably, so they are safe to cut on another thread.
-  save_in_background([lines = conc_model_->shown_lines(), path = path.toStdString()] {
+  save_in_background([lines = shown.shown_lines(), path = path.toStdString()] {
     return concordance_save_message(quorvel::save_concordance_lines(lines, path), path);
   });
 }
@@ -975,56 +533,6 @@ void LinguisticQueryTool::save_in_background(std::function<UserMessage()> write)
   }
 }
 
-void LinguisticQueryTool::copy_statistics() {
-  const QItemSelection selection = tree->selectionModel()->selection();
-  if (selection.isEmpty()) return;
-  int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
-  for (const QItemSelectionRange& range : selection) {
-    top = std::min(top, range.top());
-    bottom = std::max(bottom, range.bottom());
-    left = std::min(left, range.left());
-    right = std::max(right, range.right());
-  }
-  QApplication::clipboard()->setText(QString::fromStdString(stats_model_->copy_text(top, bottom, left, right)));
-}
-
-void LinguisticQueryTool::copy_concordance() {
-  // Only the selection's ranges are taken here; a million selected rows are
-  // listed, mapped to lines and cut on another thread, then handed to the
-  // clipboard here.
-  std::vector<std::pair<int, int>> ranges;
-  for (const QItemSelectionRange& range : conc_tree->selectionModel()->selection()) {
-    ranges.emplace_back(range.top(), range.bottom());
-  }
-  if (ranges.empty()) return;
-  std::size_t selected = 0;
-  for (const auto& [first, last] : ranges) selected += static_cast<std::size_t>(last - first + 1);
-  const std::optional<UserMessage> cut_short = copy_cut_short(selected);
-  ++copies_running_;
-  auto finish = [this, cut_short](const QString& text) {
-    --copies_running_;
-    QApplication::clipboard()->setText(text);
-    if (cut_short) show_message(*cut_short);
-  };
-  auto copy_text = [cell = conc_model_->cell(), order = conc_model_->order(), ranges = std::move(ranges)] {
-    std::vector<std::uint32_t> lines;
-    for (const int row : selected_rows(ranges)) {
-      if (lines.size() == kMaxCopiedLines) break;
-      lines.push_back(order ? (*order)[static_cast<std::size_t>(row)] : static_cast<std::uint32_t>(row));
-    }
-    // Converted here too: 200 MB of text take a while to become UTF-16.
-    return QString::fromStdString(concordance_copy_text(cell, lines));
-  };
-  try {
-    concordance_jobs_->post([copy_text, poster = poster_, finish] {
-      QString text = copy_text();
-      poster->post([finish, text = std::move(text)] { finish(text); });
-    });
-  } catch (const std::system_error&) {
-    finish(copy_text());
-  }
-}
-
 // ---- Status and notices ----------------------------------------------------
 
 void LinguisticQueryTool::update_status() {
@@ -1046,24 +554,12 @@ void LinguisticQueryTool::update_status() {
 }
 
 void LinguisticQueryTool::update_notices() {
-  // Files that lost bytes, in search order; only once the search is over.
-  std::vector<std::pair<std::string, std::uint64_t>> dropped;
-  if (phase_ != SearchPhase::running) {
-    for (const auto& [file_name, counts] : state_.results) {
-      const auto found = state_.dropped_bytes.find(file_name);
-      if (found != state_.dropped_bytes.end()) dropped.emplace_back(file_name, found->second);
-    }
-  }
-  const std::vector<std::string> notices = search_notices(invalid_expressions_, dropped, search_encoding_);
-  QStringList all;
-  for (const std::string& notice : notices) all << QString::fromStdString(notice);
-  QStringList shown = all.mid(0, kShownNotices);
-  if (all.size() > kShownNotices) {
-    shown << QStringLiteral("... and %1 more (hover here for all)").arg(all.size() - kShownNotices);
-  }
-  notices_var->setText(shown.join(QLatin1Char('\n')));
-  notices_var->setToolTip(all.size() > kShownNotices ? all.join(QLatin1Char('\n')) : QString());
-  notices_var->setVisible(!all.isEmpty());
+  // What decoding said of the files, in search order; only once the search
+  // is over.
+  const std::vector<FileDecoding> files =
+      phase_ == SearchPhase::running ? std::vector<FileDecoding>() : file_decodings(state_);
+  const std::vector<std::string> notices = search_notices(invalid_expressions_, files, search_encoding_);
+  statistics->show_notices(notices);
 }
 
 // ---- Events ----------------------------------------------------------------
@@ -1072,38 +568,6 @@ bool LinguisticQueryTool::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &root) {
     if (handle_drop(event)) return true;
     return QObject::eventFilter(watched, event);
-  }
-  if (watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    show_concordance(mouse->position().toPoint());
-    return true;
-  }
-  if (conc_tree != nullptr && watched == conc_tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    show_line_in_file(conc_tree->indexAt(mouse->position().toPoint()).row());
-    return true;
-  }
-  if ((watched == tree || watched == conc_tree) && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->matches(QKeySequence::Copy)) {
-      if (watched == tree) {
-        copy_statistics();
-      } else {
-        copy_concordance();
-      }
-      return true;
-    }
-    if (watched == tree && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-      // Enter on a cell does what a double-click on it does.
-      open_concordance_of(tree->currentIndex());
-      return true;
-    }
-    if (watched == conc_tree && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-      show_line_in_file(conc_tree->currentIndex().row());
-      return true;
-    }
   }
   return QObject::eventFilter(watched, event);
 }
@@ -1122,8 +586,8 @@ bool LinguisticQueryTool::handle_drop(QEvent* event) {
   drop->acceptProposedAction();
   // One file dropped on the pattern settings is a pattern file; anything
   // else dropped on the window is a corpus selection.
-  const QPoint at = pattern_group->mapFrom(&root, drop->position().toPoint());
-  if (paths.size() == 1 && pattern_group->rect().contains(at)) {
+  const QPoint at = statistics->pattern_group->mapFrom(&root, drop->position().toPoint());
+  if (paths.size() == 1 && statistics->pattern_group->rect().contains(at)) {
     load_pattern_file_from(paths.constFirst());
   } else {
     load_corpus_files_from(paths);
@@ -1132,7 +596,7 @@ bool LinguisticQueryTool::handle_drop(QEvent* event) {
 }
 
 void LinguisticQueryTool::on_progress(double value) {
-  progress->setValue(static_cast<int>(std::lround(value)));
+  statistics->progress->setValue(static_cast<int>(std::lround(value)));
   progress_value_ = value;
   update_status();
 }
@@ -1140,6 +604,9 @@ void LinguisticQueryTool::on_progress(double value) {
 void LinguisticQueryTool::on_complete() {
   search_ended(SearchPhase::completed);
   update_results_table();
+  // The lines on screen were the previous table's; left there, they would
+  // pass for this search's.
+  concordance->clear();
 }
 
 void LinguisticQueryTool::on_failure(const std::string& description) {

@@ -1,20 +1,19 @@
-// LinguisticQueryTool: the application object. It builds the window's two
-// tabs inside root and wires every command to the analysis core. Each method
-// runs on the GUI thread; the core does the work and says what box to show.
-// Work that can take long (reading a pattern file, saving, sorting or
-// filtering a big concordance) runs on other threads, and its outcome comes
-// back through the event loop.
+// LinguisticQueryTool: the application object. It puts the tabs (each a
+// class of its own) inside root, keeps the menu, the status line and the
+// commands, and wires the tabs' requests to them. Each method runs on the
+// GUI thread; the core does the work and says what box to show. Work that
+// can take long (reading a pattern file, saving) runs on other threads, and
+// its outcome comes back through the event loop.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPoint>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/search/analysis_state.h"
@@ -24,31 +23,20 @@
 #include "ui/serial_runner.h"
 #include "frontend/window_texts.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMainWindow;
 class QMenu;
-class QModelIndex;
-class QProgressBar;
-class QPushButton;
 class QTabWidget;
-class QTableView;
-class QTimer;
-class QTreeView;
-class QWidget;
 
 namespace quorvel {
 
 class CompareTab;
-class ConcordanceModel;
+class ConcordanceTab;
 class DispersionTab;
 class FileViewWindow;
 class QtNoticePoster;
 class SaveCommands;
-class StatisticsModel;
+class StatisticsTab;
 class UserDialogs;
 
 class LinguisticQueryTool final : public QObject, private SearchObserver {
@@ -56,7 +44,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
  public:
   // root and dialogs must outlive the tool. The tool's widgets are children
-  // of root. Folders, geometry, encoding, display mode and recent pattern
+  // of root. Folders, geometry, display mode and recent pattern
   // files are kept in the application's QSettings.
   LinguisticQueryTool(QMainWindow& root, UserDialogs& dialogs);
   ~LinguisticQueryTool() override;
@@ -70,76 +58,49 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void stop_search();
   void update_results_table();
   void update_display(const QString& mode);
-  void show_concordance(const QPoint& viewport_position);
-  void save_results();
-  void save_concordance();
-  void copy_statistics();
-  void copy_concordance();
+  // The concordance of a cell, with its line-th line (stored order)
+  // selected when given (a click on a plot's tick).
+  void open_concordance(const std::string& file_name, const std::string& label,
+                        std::optional<std::uint32_t> line = std::nullopt);
+  void open_label_concordance(const std::string& label);  // over every file
   void load_metadata_file();
   void load_metadata_file_from(const QString& path);
   // The dispersion plot of label, in the Dispersion tab.
   void plot_dispersion(const QString& label);
-  // The concordance of file_name and label with its line-th line (stored
-  // order) selected: a click on a plot's tick.
-  void open_concordance_line(const QString& file_name, const QString& label, quint32 line);
-  // The file of the concordance's row, its matches highlighted and this one
-  // in sight.
-  void show_line_in_file(int row);
+  // The concordance line's file with its matches highlighted and the line's
+  // match in sight.
+  void show_line_in_file(std::uint32_t line);
+  void save_results();
+  void save_concordance();
 
   const AnalysisState& state() const { return state_; }
   bool search_running() const;
   bool pattern_load_running() const { return pattern_loads_running_ > 0; }
-  bool concordance_order_pending() const { return concordance_order_pending_; }
-  bool copy_pending() const { return copies_running_ > 0; }
 
-  // The window's parts, named as the rest of the program names them.
+  // The window's parts. A tab is added by a class of its own, a member
+  // here and a few lines in the constructor that wire its requests.
   QMainWindow& root;
   QTabWidget* notebook = nullptr;
-  QWidget* stats_frame = nullptr;
-  QWidget* conc_frame = nullptr;
-  QTreeView* tree = nullptr;
-  QTableView* conc_tree = nullptr;  // a table, not a tree: a million rows lay out at no cost
-  QCheckBox* case_var = nullptr;
-  QComboBox* encoding_var = nullptr;
-  QComboBox* display_var = nullptr;
-  QCheckBox* transpose_var = nullptr;
-  QProgressBar* progress = nullptr;
-  QGroupBox* pattern_group = nullptr;
-  QPushButton* stop_button = nullptr;
-  QLabel* notices_var = nullptr;    // what the last search skipped or lost
-  QLabel* status_var = nullptr;     // the status line
-  QLabel* conc_count_var = nullptr;  // "32,740 lines"
-  QComboBox* conc_sort_var = nullptr;
-  QLineEdit* conc_filter_var = nullptr;
-  QMenu* recent_menu = nullptr;
-  DispersionTab* dispersion_tab = nullptr;
-  CompareTab* compare_tab = nullptr;
+  StatisticsTab* statistics = nullptr;
+  ConcordanceTab* concordance = nullptr;
+  DispersionTab* dispersion = nullptr;
+  CompareTab* compare = nullptr;
   FileViewWindow* file_view = nullptr;  // made on first use
+  QLabel* status_var = nullptr;  // the status line
+  QMenu* recent_menu = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void create_menu();
-  void create_statistics_tab();
-  void create_concordance_tab();
+  void create_tabs();
   void create_analysis_tabs();
-  QWidget* create_control_row();
-  QWidget* create_display_row();
-  QWidget* create_notes();
-  void create_statistics_table();
+  void restore_metadata();
+  void create_menu();
   void restore_settings();
 
-  void open_concordance_of(const QModelIndex& index);
-  void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label);
-  void select_pending_line();
-  void show_statistics_menu(const QPoint& viewport_position);
-  void show_concordance_menu(const QPoint& viewport_position);
-  void restore_metadata();
-  void request_concordance_order();
-  void show_concordance_order(std::shared_ptr<const std::vector<std::uint32_t>> order);
-  void fit_node_column();
-  void update_concordance_count();
+  void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
+                                std::optional<std::uint32_t> line = std::nullopt);
   void save_in_background(std::function<UserMessage()> write);
   void show_message(const UserMessage& message);
   void update_status();
@@ -161,14 +122,8 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   // (patterns, results, word counts, mode) as of the last refill. While a
   // search runs the state fills with the new search; this does not.
   std::shared_ptr<const AnalysisState> shown_state_;
-  StatisticsModel* stats_model_ = nullptr;
-  ConcordanceModel* conc_model_ = nullptr;
-  QTimer* filter_delay_ = nullptr;
-  int node_fitted_width_ = 100;
-  std::string conc_label_;  // the label of the concordance on screen
-  // A line to select once the concordance's order is shown (a tick's click).
-  std::optional<std::uint32_t> pending_line_;
-  std::unique_ptr<SaveCommands> report_saves_;  // NODE's width as last fitted to the matches shown
+  std::string concordance_label_;  // the label of the concordance on screen
+  std::unique_ptr<SaveCommands> report_saves_;
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
 
@@ -185,15 +140,9 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   std::uint64_t pattern_load_generation_ = 0;
   int pattern_loads_running_ = 0;
   int saves_running_ = 0;
-  int copies_running_ = 0;
-  bool concordance_order_pending_ = false;
-  // Bumped by every new sort, filter or cell; an older job sees it and stops.
-  std::shared_ptr<std::atomic<std::uint64_t>> concordance_generation_ =
-      std::make_shared<std::atomic<std::uint64_t>>(0);
 
-  // Last: destroyed first, so that their threads are joined while the rest
-  // of the tool still stands.
-  std::unique_ptr<SerialRunner> concordance_jobs_ = std::make_unique<SerialRunner>();
+  // Last: destroyed first, so that its thread is joined while the rest of
+  // the tool still stands.
   std::unique_ptr<SerialRunner> saves_ = std::make_unique<SerialRunner>();  // one save at a time
 };
 

@@ -11,7 +11,6 @@ inline const QString corpus_folder = QStringLiteral("folders/corpus");
 inline const QString save_folder = QStringLiteral("folders/saves");
 inline const QString metadata_folder = QStringLiteral("folders/metadata");
 inline const QString geometry = QStringLiteral("window/geometry");
-inline const QString encoding = QStringLiteral("search/encoding");
 inline const QString display = QStringLiteral("table/display");
 inline const QString recent = QStringLiteral("recent/patternFiles");
 inline const QString metadata = QStringLiteral("groups/metadataFile");

@@ -31,11 +31,10 @@ void StatisticsModel::sort(int column, Qt::SortOrder order) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-std::string StatisticsModel::copy_text(int first_row, int last_row, int first_column, int last_column) const {
+std::string StatisticsModel::copy_text(const std::vector<int>& view_rows, const std::vector<int>& view_columns) const {
   std::vector<std::size_t> rows;
-  for (int row = first_row; row <= last_row; ++row) rows.push_back(table_row(row));
-  std::vector<std::size_t> columns;
-  for (int column = first_column; column <= last_column; ++column) columns.push_back(static_cast<std::size_t>(column));
+  for (const int row : view_rows) rows.push_back(table_row(row));
+  std::vector<std::size_t> columns(view_columns.begin(), view_columns.end());
   return statistics_copy_text(table_, rows, columns);
 }
 

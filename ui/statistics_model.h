@@ -30,8 +30,9 @@ class StatisticsModel final : public QAbstractTableModel {
   // The file a column shows (column >= 1).
   const std::string& file_name(int column) const { return table_.columns[static_cast<std::size_t>(column)]; }
 
-  // The rectangle of rows first..last and columns, as clipboard text.
-  std::string copy_text(int first_row, int last_row, int first_column, int last_column) const;
+  // The cells of rows and columns (as the view shows them, each in
+  // ascending order), as clipboard text.
+  std::string copy_text(const std::vector<int>& rows, const std::vector<int>& columns) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -24,12 +24,15 @@
 #include <QTableView>
 #include <QTreeView>
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "core/model/statistics_table.h"
+#include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
+#include "ui/statistics_tab.h"
 #include "ui/user_dialogs.h"
 
 namespace {
@@ -72,8 +75,8 @@ struct SearchedWindow {
   }
 
   void double_click(int row, int column) {
-    const QRect cell = tool.tree->visualRect(tool.tree->model()->index(row, column));
-    QTest::mouseDClick(tool.tree->viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = tool.statistics->tree->visualRect(tool.statistics->tree->model()->index(row, column));
+    QTest::mouseDClick(tool.statistics->tree->viewport(), Qt::LeftButton, {}, cell.center());
   }
 };
 
@@ -84,14 +87,17 @@ void BM_OpenConcordanceOfAMillionLines(benchmark::State& state) {
   int row = 0;
   for (auto _ : state) {
     window.double_click(row, 1);  // alternate between two cells, so every open replaces
-    window.tool.conc_tree->viewport()->repaint();
+    window.tool.concordance->conc_tree->viewport()->repaint();
     row = 1 - row;
   }
-  state.counters["lines"] = static_cast<double>(window.tool.conc_tree->model()->rowCount());
+  state.counters["lines"] = static_cast<double>(window.tool.concordance->conc_tree->model()->rowCount());
 }
 BENCHMARK(BM_OpenConcordanceOfAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The longest gap between two turns of the event loop while it runs.
+// The longest gap between two turns of the event loop while it runs, in
+// wall time and in the GUI thread's own CPU time. On a machine shared with
+// other work the wall gap also holds the time the thread waited for a core;
+// the CPU gap is the work the window itself did in one go.
 class StallMeter {
  public:
   StallMeter() {
@@ -100,10 +106,14 @@ class StallMeter {
   }
   void start() {
     worst_ = 0;
+    worst_busy_ = 0;
     clock_.start();
     last_ = 0;
+    last_busy_ = thread_cpu_ns();
     heartbeat_.start();
   }
+  // The worst CPU gap of the last run, in seconds.
+  double worst_busy() const { return static_cast<double>(worst_busy_) / 1e9; }
   // Stops and returns the worst gap in seconds, including the time since
   // the last tick.
   double stop() {
@@ -117,11 +127,21 @@ class StallMeter {
     const qint64 now = clock_.nsecsElapsed();
     worst_ = std::max(worst_, now - last_);
     last_ = now;
+    const qint64 busy = thread_cpu_ns();
+    worst_busy_ = std::max(worst_busy_, busy - last_busy_);
+    last_busy_ = busy;
+  }
+  static qint64 thread_cpu_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
   }
   QTimer heartbeat_;
   QElapsedTimer clock_;
   qint64 last_ = 0;
   qint64 worst_ = 0;
+  qint64 last_busy_ = 0;
+  qint64 worst_busy_ = 0;
 };
 
 // A window showing the million lines of "a" in "a b a b ...".
@@ -136,11 +156,11 @@ struct MillionLineWindow {
 
   MillionLineWindow() {
     window.double_click(0, 1);
-    if (window.tool.conc_tree->model()->rowCount() != 1'000'000) std::abort();
+    if (window.tool.concordance->conc_tree->model()->rowCount() != 1'000'000) std::abort();
   }
 
   void wait_for_order() {
-    if (!QTest::qWaitFor([&] { return !window.tool.concordance_order_pending(); }, 600000)) std::abort();
+    if (!QTest::qWaitFor([&] { return !window.tool.concordance->order_pending(); }, 600000)) std::abort();
   }
 };
 
@@ -150,15 +170,18 @@ void measure_stalls(benchmark::State& state, const std::function<void()>& action
                     const std::function<bool()>& done) {
   StallMeter meter;
   double worst = 0;
+  double worst_busy = 0;
   for (auto _ : state) {
     meter.start();
     action();
     if (!QTest::qWaitFor(done, 600000)) std::abort();
     const double stall = meter.stop();
     worst = std::max(worst, stall);
+    worst_busy = std::max(worst_busy, meter.worst_busy());
     state.SetIterationTime(stall);
   }
   state.counters["worst_ms"] = worst * 1000;
+  state.counters["worst_cpu_ms"] = worst_busy * 1000;
   state.counters["rule_ms"] = 100;
 }
 
@@ -169,11 +192,27 @@ void BM_GuiStall_SortAMillionLines(benchmark::State& state) {
       state,
       [&] {
         choice = choice == 4 ? 3 : 4;  // 1st word right, then Node, and again
-        m.window.tool.conc_sort_var->setCurrentIndex(choice);
+        m.window.tool.concordance->conc_sort_var->setCurrentIndex(choice);
       },
-      [&] { return !m.window.tool.concordance_order_pending(); });
+      [&] { return !m.window.tool.concordance->order_pending(); });
 }
 BENCHMARK(BM_GuiStall_SortAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The same with every line selected first, as after Ctrl+A: a selection of
+// a million rows must not make the new order slow to show.
+void BM_GuiStall_SortAMillionSelectedLines(benchmark::State& state) {
+  MillionLineWindow m;
+  int choice = 0;
+  measure_stalls(
+      state,
+      [&] {
+        m.window.tool.concordance->conc_tree->selectAll();
+        choice = choice == 4 ? 3 : 4;
+        m.window.tool.concordance->conc_sort_var->setCurrentIndex(choice);
+      },
+      [&] { return !m.window.tool.concordance->order_pending(); });
+}
+BENCHMARK(BM_GuiStall_SortAMillionSelectedLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_GuiStall_FilterAMillionLines(benchmark::State& state) {
   MillionLineWindow m;
@@ -182,32 +221,32 @@ void BM_GuiStall_FilterAMillionLines(benchmark::State& state) {
   measure_stalls(
       state,
       [&] {
-        m.window.tool.conc_filter_var->setText(filters[which]);
-        QTest::keyClick(m.window.tool.conc_filter_var, Qt::Key_Return);  // at once, without the typing pause
+        m.window.tool.concordance->conc_filter_var->setText(filters[which]);
+        QTest::keyClick(m.window.tool.concordance->conc_filter_var, Qt::Key_Return);  // at once, without the typing pause
         which = 1 - which;
       },
-      [&] { return !m.window.tool.concordance_order_pending(); });
+      [&] { return !m.window.tool.concordance->order_pending(); });
 }
 BENCHMARK(BM_GuiStall_FilterAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_GuiStall_TypeTenLettersIntoAMillionLines(benchmark::State& state) {
   MillionLineWindow m;
-  m.window.tool.conc_tree->setFocus();
+  m.window.tool.concordance->conc_tree->setFocus();
   measure_stalls(
-      state, [&] { QTest::keyClicks(m.window.tool.conc_tree, "bcbcbcbcbc"); }, [] { return true; });
+      state, [&] { QTest::keyClicks(m.window.tool.concordance->conc_tree, "bcbcbcbcbc"); }, [] { return true; });
 }
 BENCHMARK(BM_GuiStall_TypeTenLettersIntoAMillionLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_GuiStall_CopyAMillionLines(benchmark::State& state) {
   MillionLineWindow m;
-  m.window.tool.conc_tree->setFocus();
+  m.window.tool.concordance->conc_tree->setFocus();
   measure_stalls(
       state,
       [&] {
-        m.window.tool.conc_tree->selectAll();
-        QTest::keySequence(m.window.tool.conc_tree, QKeySequence::Copy);
+        m.window.tool.concordance->conc_tree->selectAll();
+        QTest::keySequence(m.window.tool.concordance->conc_tree, QKeySequence::Copy);
       },
-      [&] { return !m.window.tool.copy_pending(); });
+      [&] { return !m.window.tool.concordance->copy_pending(); });
   state.counters["clipboard_mb"] = static_cast<double>(QApplication::clipboard()->text().size()) * 2 / 1e6;
   state.counters["boxes"] = static_cast<double>(m.window.dialogs.messages_shown);
 }
@@ -239,11 +278,11 @@ void BM_RefillStatistics1000LabelsBy500Files(benchmark::State& state) {
   int mode = 0;
   for (auto _ : state) {
     window.tool.update_display(modes[mode]);
-    window.tool.tree->viewport()->repaint();
+    window.tool.statistics->tree->viewport()->repaint();
     mode = 1 - mode;
   }
-  state.counters["rows"] = window.tool.tree->model()->rowCount();
-  state.counters["columns"] = window.tool.tree->model()->columnCount();
+  state.counters["rows"] = window.tool.statistics->tree->model()->rowCount();
+  state.counters["columns"] = window.tool.statistics->tree->model()->columnCount();
 }
 BENCHMARK(BM_RefillStatistics1000LabelsBy500Files)->Unit(benchmark::kMillisecond)->Iterations(10);
 

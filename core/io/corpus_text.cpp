@@ -1,5 +1,6 @@
 #include "core/io/corpus_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -202,12 +203,30 @@ CorpusEncoding encoding_from_choice(std::string_view choice) {
   return choice == "UTF-8" ? CorpusEncoding::utf8 : CorpusEncoding::windows_1252;
 }
 
+EncodingDoubt encoding_doubt(std::string_view bytes, CorpusEncoding encoding) {
+  // UTF-32 LE's mark begins with UTF-16 LE's, so it is asked first.
+  if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+    return EncodingDoubt::utf32_bom;
+  }
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return EncodingDoubt::utf16_bom;
+  if (encoding != CorpusEncoding::windows_1252) return EncodingDoubt::none;
+  // Windows-1252 text with accented letters is almost never valid UTF-8 by
+  // chance: two of its letters in a row rarely form a UTF-8 sequence.
+  const bool multi_byte = std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return multi_byte && !find_invalid_utf8(bytes) ? EncodingDoubt::looks_like_utf8 : EncodingDoubt::none;
+}
+
 DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
                                   const std::function<bool()>& should_stop) {
-  if (encoding == CorpusEncoding::windows_1252) return decode_windows_1252(std::move(bytes), should_stop);
+  const EncodingDoubt doubt = encoding_doubt(bytes, encoding);
+  if (encoding == CorpusEncoding::windows_1252) {
+    DecodedCorpus decoded = decode_windows_1252(std::move(bytes), should_stop);
+    decoded.doubt = doubt;
+    return decoded;
+  }
   std::uint64_t dropped = 0;
-  if (!decode_utf8_in_place(bytes, dropped, should_stop)) return {{}, dropped, true};
-  return {std::move(bytes), dropped, false};
+  if (!decode_utf8_in_place(bytes, dropped, should_stop)) return {{}, dropped, true, doubt};
+  return {std::move(bytes), dropped, false, doubt};
 }
 
 // One pass over the text builds the code-point index and counts the words:

@@ -24,6 +24,17 @@ enum class CorpusEncoding { utf8, windows_1252 };
 // is Windows-1252.
 CorpusEncoding encoding_from_choice(std::string_view choice);
 
+// What a file's bytes say against the encoding chosen for it, beyond bytes
+// that could not be decoded: text in the wrong encoding may decode without
+// losing a byte and still be counted wrongly.
+enum class EncodingDoubt {
+  none,
+  looks_like_utf8,  // read as Windows-1252, but valid UTF-8 with multi-byte characters
+  utf16_bom,        // starts with a UTF-16 byte-order mark: neither encoding fits
+  utf32_bom,        // starts with a UTF-32 byte-order mark: neither encoding fits
+};
+EncodingDoubt encoding_doubt(std::string_view bytes, CorpusEncoding encoding);
+
 // Decodes raw file bytes into valid UTF-8 with LF line ends. UTF-8 drops
 // every byte that is not part of a valid sequence and keeps a leading
 // byte-order mark as U+FEFF; Windows-1252 drops 0x81 0x8D 0x8F 0x90 0x9D.
@@ -38,6 +49,7 @@ struct DecodedCorpus {
   std::string utf8;
   std::uint64_t dropped_bytes = 0;
   bool stopped = false;
+  EncodingDoubt doubt = EncodingDoubt::none;  // of the raw bytes, as encoding_doubt says
 };
 DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
                                   const std::function<bool()>& should_stop = {});

@@ -28,19 +28,43 @@ std::string displayable(std::string_view text) {
 
 ConcordanceCell::ConcordanceCell(std::string file_name, std::shared_ptr<const CorpusText> text,
                                  std::shared_ptr<const SpanList> spans)
-    : file_name_(std::move(file_name)), text_(std::move(text)), spans_(std::move(spans)) {}
+    : ConcordanceCell(std::vector<Part>{{std::move(file_name), std::move(text), std::move(spans)}}) {}
+
+ConcordanceCell::ConcordanceCell(std::vector<Part> parts) {
+  std::size_t total = 0;
+  for (Part& part : parts) {
+    if (!part.spans || part.spans->empty()) continue;
+    total += part.spans->size();
+    parts_.push_back(std::move(part));
+    ends_.push_back(total);
+  }
+}
+
+std::string ConcordanceCell::file_name() const { return parts_.empty() ? std::string() : parts_.front().file_name; }
+
+std::size_t ConcordanceCell::part_of(std::size_t i) const {
+  if (ends_.size() == 1) return 0;  // the usual cell: no search
+  return static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), i) - ends_.begin());
+}
+
+MatchSpan ConcordanceCell::span(std::size_t i) const {
+  const std::size_t part = part_of(i);
+  return (*parts_[part].spans)[part == 0 ? i : i - ends_[part - 1]];
+}
 
 ConcordanceLine ConcordanceCell::line(std::size_t i) const {
-  const MatchSpan span = (*spans_)[i];
-  const std::size_t start = span.start;
-  const std::size_t end = span.end;
+  const Part& part = parts_[part_of(i)];
+  const CorpusText& text = *part.text;
+  const MatchSpan match = span(i);
+  const std::size_t start = match.start;
+  const std::size_t end = match.end;
   const std::size_t context_start = start > kContextWidth ? start - kContextWidth : 0;
-  const std::size_t context_end = std::min(text_->length(), end + kContextWidth);
+  const std::size_t context_end = std::min(text.length(), end + kContextWidth);
   return ConcordanceLine{
-      file_name_,
-      displayable(text_->slice(context_start, start)),
-      displayable(text_->slice(start, end)),
-      displayable(text_->slice(end, context_end)),
+      part.file_name,
+      displayable(text.slice(context_start, start)),
+      displayable(text.slice(start, end)),
+      displayable(text.slice(end, context_end)),
   };
 }
 
@@ -69,6 +93,25 @@ ConcordanceOutcome open_concordance_of_file(const AnalysisState& state, const st
   if ((*spans)->size() > kMaxConcordanceLines) return {ConcordanceOutcome::Kind::too_large, {}, (*spans)->size()};
 
   return {ConcordanceOutcome::Kind::lines, ConcordanceCell(file_name, text->second, *spans)};
+}
+
+ConcordanceOutcome open_concordance_of_label(const AnalysisState& state, const std::string& label) {
+  std::vector<ConcordanceCell::Part> parts;
+  std::uint64_t lines = 0;
+  for (const auto& [file_name, counts] : state.results) {
+    ConcordanceOutcome file = open_concordance_of_file(state, file_name, label);
+    if (file.kind == ConcordanceOutcome::Kind::nothing) continue;
+    if (file.kind == ConcordanceOutcome::Kind::warning) return file;
+    if (file.kind == ConcordanceOutcome::Kind::too_large) {
+      lines += file.lines;
+      continue;
+    }
+    lines += file.cell.size();
+    parts.push_back({file_name, state.corpus_texts.at(file_name), *state.match_positions.at(file_name).find(label)});
+  }
+  if (lines > kMaxConcordanceLines) return {ConcordanceOutcome::Kind::too_large, {}, lines};
+  if (parts.empty()) return {};
+  return {ConcordanceOutcome::Kind::lines, ConcordanceCell(std::move(parts))};
 }
 
 // ---- Sorting, filtering, copying ------------------------------------------
@@ -180,6 +223,8 @@ std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCel
   if (sort == ConcordanceSort::stored) return rows;
   if (sort == ConcordanceSort::position) {
     std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const std::size_t file_a = cell.part_of(a), file_b = cell.part_of(b);
+      if (file_a != file_b) return file_a < file_b;
       const MatchSpan x = cell.span(a), y = cell.span(b);
       return x.start != y.start ? x.start < y.start : x.end < y.end;
     });

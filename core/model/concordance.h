@@ -37,32 +37,44 @@ struct ConcordanceLine {
   bool operator==(const ConcordanceLine&) const = default;
 };
 
+// The lines of one label in one file, or in several files one after the
+// other (a label's lines over the whole corpus, in file order).
 class ConcordanceCell {
  public:
+  struct Part {
+    std::string file_name;
+    std::shared_ptr<const CorpusText> text;
+    std::shared_ptr<const SpanList> spans;
+  };
+
   ConcordanceCell() = default;  // no lines
   ConcordanceCell(std::string file_name, std::shared_ptr<const CorpusText> text,
                   std::shared_ptr<const SpanList> spans);
+  // The parts' lines in the order given; parts without lines are left out.
+  explicit ConcordanceCell(std::vector<Part> parts);
 
-  std::size_t size() const { return spans_ ? spans_->size() : 0; }
-  const std::string& file_name() const { return file_name_; }
+  std::size_t size() const { return ends_.empty() ? 0 : ends_.back(); }
   bool empty() const { return size() == 0; }
+  // The file of a one-file cell; for several files, the first one's.
+  std::string file_name() const;
+  std::size_t file_count() const { return parts_.size(); }
 
   // Line i, in stored order: context of kContextWidth code points each side,
   // every LF shown as a space and every CR removed.
   ConcordanceLine line(std::size_t i) const;
 
-  // Where line i's match starts, in code points: the order of "position".
-  MatchSpan span(std::size_t i) const { return (*spans_)[i]; }
+  // Where line i's match is, in code points of its file, and which of the
+  // parts that file is: together, the order of "position".
+  MatchSpan span(std::size_t i) const;
+  std::size_t part_of(std::size_t i) const;
 
-  // The whole text and every span the lines are cut from (null when empty),
-  // for showing a line in its file.
-  const std::shared_ptr<const CorpusText>& text() const { return text_; }
-  const std::shared_ptr<const SpanList>& spans() const { return spans_; }
+  // A file's whole text and every span its lines are cut from, for showing
+  // a line in its file (index < file_count()).
+  const Part& part(std::size_t index) const { return parts_[index]; }
 
  private:
-  std::string file_name_;
-  std::shared_ptr<const CorpusText> text_;
-  std::shared_ptr<const SpanList> spans_;
+  std::vector<Part> parts_;
+  std::vector<std::size_t> ends_;  // lines up to and including each part
 };
 
 struct ConcordanceOutcome {
@@ -89,6 +101,12 @@ ConcordanceOutcome open_concordance(const AnalysisState& state, std::size_t colu
 // than another file's lines.
 ConcordanceOutcome open_concordance_of_file(const AnalysisState& state, const std::string& file_name,
                                             const std::string& label);
+
+// Every line of label over the searched files of state, in search order,
+// as one cell (what batch's --concordance saves): lines when any file has
+// some, nothing when none has, the data-missing warning when a file that
+// counted matches has lost its text or spans.
+ConcordanceOutcome open_concordance_of_label(const AnalysisState& state, const std::string& label);
 
 // A table view counts its rows in an int, so a cell of more lines cannot be
 // shown.

@@ -61,7 +61,9 @@ std::vector<std::size_t> statistics_row_order(const StatisticsTable& table, std:
 }
 
 std::string statistics_copy_text(const StatisticsTable& table, const std::vector<std::size_t>& rows,
-                                 const std::vector<std::size_t>& columns) {
+                                 const std::vector<std::size_t>& selected_columns) {
+  std::vector<std::size_t> columns = selected_columns;
+  if (std::find(columns.begin(), columns.end(), std::size_t{0}) == columns.end()) columns.insert(columns.begin(), 0);
   std::string text;
   std::vector<std::string> cells;
   std::vector<std::string_view> fields;

@@ -37,9 +37,11 @@ enum class SortDirection { ascending, descending };
 std::vector<std::size_t> statistics_row_order(const StatisticsTable& table, std::size_t column,
                                               SortDirection direction);
 
-// A rectangle of the table as tab-separated text for the clipboard: the
-// headings of columns, then for each of rows (indices into table.rows, in
-// the order given) its cells in those columns, in their text forms.
+// Cells of the table as tab-separated text for the clipboard: the headings
+// of columns, then for each of rows (indices into table.rows, in the order
+// given) its cells in those columns, in their text forms. The label column
+// leads whether among columns or not: numbers pasted without their labels
+// and files say nothing.
 std::string statistics_copy_text(const StatisticsTable& table, const std::vector<std::size_t>& rows,
                                  const std::vector<std::size_t>& columns);
 

@@ -1,6 +1,7 @@
 #include "core/model/text_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvel {
 
@@ -9,29 +10,60 @@ std::size_t TextLines::line_of(std::size_t code_point) const {
   return after == code_point_starts.begin() ? 0 : static_cast<std::size_t>(after - code_point_starts.begin()) - 1;
 }
 
+namespace {
+
+// Code points in bytes: every byte that does not continue a sequence.
+std::size_t count_code_points(const unsigned char* bytes, std::size_t size) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < size; ++i) count += (bytes[i] & 0xC0) != 0x80;
+  return count;
+}
+
+}  // namespace
+
 TextLines split_text_lines(std::string_view utf8) {
   TextLines lines;
   lines.byte_starts.push_back(0);
   lines.code_point_starts.push_back(0);
-  std::size_t code_points = 0;
-  std::size_t line_start = 0;  // in code points
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char byte = bytes[i];
-    if ((byte & 0xC0) == 0x80) continue;  // inside a code point
-    ++code_points;
-    const std::size_t length = code_points - line_start;
-    const bool ends_line = byte == '\n' || (byte == ' ' && length >= kSoftLineLength) || length >= kHardLineLength;
-    if (!ends_line) continue;
-    // The next line starts after this code point; find its last byte.
-    std::size_t next = i + 1;
-    while (next < utf8.size() && (bytes[next] & 0xC0) == 0x80) ++next;
-    if (next == utf8.size()) break;
-    lines.byte_starts.push_back(next);
+  const std::size_t size = utf8.size();
+  std::size_t code_points = 0;  // before position
+  std::size_t position = 0;
+  const auto start_line = [&](std::size_t byte) {
+    if (byte >= size) return;
+    lines.byte_starts.push_back(byte);
     lines.code_point_starts.push_back(code_points);
-    line_start = code_points;
+  };
+  while (position < size) {
+    const void* found = std::memchr(bytes + position, '\n', size - position);
+    const std::size_t line_end = found != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes) + 1 : size;
+    // Most lines are shorter in bytes than the soft length, so shorter in
+    // code points too: counted in one tight pass.
+    if (line_end - position <= kSoftLineLength) {
+      code_points += count_code_points(bytes + position, line_end - position);
+      position = line_end;
+      if (found != nullptr) start_line(position);
+      continue;
+    }
+    // A long line: walk it code point by code point for its breaks.
+    std::size_t length = 0;  // code points since the line's start
+    for (; position < line_end; ++position) {
+      const unsigned char byte = bytes[position];
+      if ((byte & 0xC0) == 0x80) continue;
+      ++code_points;
+      ++length;
+      const bool ends_line = byte == '\n' || (byte == ' ' && length >= kSoftLineLength) || length >= kHardLineLength;
+      if (!ends_line) continue;
+      // The next line starts after this code point's last byte.
+      std::size_t next = position + 1;
+      while (next < size && (bytes[next] & 0xC0) == 0x80) ++next;
+      // Count the continuation bytes skipped as part of this code point.
+      position = next - 1;
+      start_line(next);
+      length = 0;
+    }
   }
-  lines.byte_length = utf8.size();
+  lines.byte_length = size;
   lines.code_point_length = code_points;
   return lines;
 }

@@ -33,6 +33,7 @@ struct FileSearchResult {
   std::shared_ptr<const CorpusText> text;
   std::uint64_t words = 0;
   std::uint64_t dropped_bytes = 0;  // undecodable bytes the decoder left out
+  EncodingDoubt encoding_doubt = EncodingDoubt::none;
   OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans
 };
 
@@ -49,6 +50,9 @@ struct AnalysisState {
   std::unordered_map<std::string, std::uint64_t> word_counts;
   // Undecodable bytes dropped per file name; only files that dropped any.
   std::unordered_map<std::string, std::uint64_t> dropped_bytes;
+  // What the bytes say against the encoding chosen, per file name; only
+  // files with a doubt.
+  std::unordered_map<std::string, EncodingDoubt> encoding_doubts;
 
   std::string current_display_mode = "Counts";
 

@@ -287,6 +287,7 @@ class ParallelSearch {
             result->text = std::move(text);
             result->words = result->text->words();
             result->dropped_bytes = decoded.dropped_bytes;
+            result->encoding_doubt = decoded.doubt;
             result->spans.reserve(labels_.size());
           }
         }

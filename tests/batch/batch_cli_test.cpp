@@ -239,6 +239,22 @@ TEST_F(BatchCli, InvalidExpressionsOnceOnStandardErrorAndPerFileOnStandardOutput
   EXPECT_NE(last.find("1 invalid expression; Results saved to t.csv\n"), std::string::npos) << last;
 }
 
+// The window's notices about a file's encoding, on standard error.
+TEST_F(BatchCli, FilesInADoubtfulEncodingAreNamedInTheWindowsWords) {
+  dir_.write("de.txt", "B\xC3\xA4r \xC3\xBC" "ber");
+  dir_.write("w16.txt", std::string("\xFF\xFEn\0o\0t\0", 8));
+  const ProcessRun result =
+      batch(dir_, {"--patterns", "patterns.txt", "--encoding", "ANSI", "--out", "t.csv", "de.txt", "w16.txt", "a.txt"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("quorvel-batch: de.txt: read as ANSI, but it looks like UTF-8: its accented letters and "
+                            "symbols are counted wrongly; choose UTF-8 and search again.\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("quorvel-batch: w16.txt: starts with a UTF-16 byte-order mark"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("a.txt:"), std::string::npos) << result.err;
+}
+
 TEST_F(BatchCli, OnATerminalTheBarIsRedrawnInPlaceAndTheSummaryGetsItsOwnLine) {
   const std::string root = dir_.path().string() + "/";
   const testing::BatchRun result = testing::run_batch_in_process(

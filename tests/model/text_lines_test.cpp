@@ -35,6 +35,8 @@ TEST(TextLines, CutsAtBreaksAndLongLinesAfterASpaceOrAtTheHardLimit) {
        repeated("a", 119) + " " + repeated("b", 10) + " c",
        {0, 120},
        {0, 120}},
+      // Past the soft length with no space: the line break still ends it.
+      {"long line ending in a break", repeated("a", 130) + "\nb", {0, 131}, {0, 131}},
       // A space before the soft length does not break.
       {"space before the soft length", repeated("a", 50) + " " + repeated("b", 60), {0}, {0}},
       // No space at all: hard breaks every 160 code points, multibyte or not.

@@ -67,6 +67,31 @@ TEST(OpenConcordance, CountWithoutStoredSpansWarns) {
   EXPECT_EQ(open_concordance(state, 1, "HIT").kind, ConcordanceOutcome::Kind::warning);
 }
 
+// A label's lines over the corpus: each file's lines as its own cell lists
+// them, files in search order, the FILE column telling them apart; sorting
+// by position keeps the files apart too.
+TEST(OpenConcordanceOfLabel, EveryFilesLinesInFileOrder) {
+  AnalysisState state;
+  install(state, "b.txt", "x not y", {{"NEG", {{2, 5}}}, {"Q", {}}});
+  install(state, "none.txt", "nothing", {{"NEG", {}}, {"Q", {}}});
+  install(state, "a.txt", "not a, not b", {{"NEG", {{7, 10}, {0, 3}}}, {"Q", {}}});
+
+  const ConcordanceOutcome outcome = open_concordance_of_label(state, "NEG");
+  ASSERT_EQ(outcome.kind, ConcordanceOutcome::Kind::lines);
+  EXPECT_EQ(outcome.cell.file_count(), 2u);
+  const std::vector<ConcordanceLine> lines = all_lines(outcome.cell);
+  const std::vector<ConcordanceLine> expected = {
+      {"b.txt", "x ", "not", " y"}, {"a.txt", "not a, ", "not", " b"}, {"a.txt", "", "not", " a, not b"}};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(concordance_order(outcome.cell, ConcordanceSort::position, ""),
+            (std::vector<std::uint32_t>{0, 2, 1}));
+
+  EXPECT_EQ(open_concordance_of_label(state, "Q").kind, ConcordanceOutcome::Kind::nothing);
+  EXPECT_EQ(open_concordance_of_label(state, "OTHER").kind, ConcordanceOutcome::Kind::nothing);
+  state.match_positions.erase("a.txt");
+  EXPECT_EQ(open_concordance_of_label(state, "NEG").kind, ConcordanceOutcome::Kind::warning);
+}
+
 TEST(ConcordanceLines, ContextIsCutInCodePoints) {
   // 300 code points, each two bytes wide, so byte and code-point offsets differ.
   const std::string text = repeat("\xC3\xA9", 300);

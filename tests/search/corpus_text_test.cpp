@@ -94,6 +94,35 @@ TEST(DecodeDroppedBytes, CountsEveryByteLeftOut) {
   }
 }
 
+// A file in the wrong encoding may lose no byte and still be counted
+// wrongly; these are the signs that tell.
+TEST(EncodingDoubtOfBytes, NamesUtf8ReadAsAnsiAndUnicodeByteOrderMarks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    CorpusEncoding encoding;
+    EncodingDoubt doubt;
+  };
+  const Case cases[] = {
+      {"utf8_umlauts_as_ansi", "Gr\xC3\xBC\xC3\x9F" "e", kAnsi, EncodingDoubt::looks_like_utf8},
+      {"utf8_euro_as_ansi", "5 \xE2\x82\xAC", kAnsi, EncodingDoubt::looks_like_utf8},
+      {"utf8_bom_as_ansi", "\xEF\xBB\xBF" "plain", kAnsi, EncodingDoubt::looks_like_utf8},
+      {"utf8_as_utf8", "Gr\xC3\xBC\xC3\x9F" "e", kUtf8, EncodingDoubt::none},
+      {"ascii_as_ansi", "plain text", kAnsi, EncodingDoubt::none},
+      {"ansi_umlauts_as_ansi", "Gr\xFC\xDF" "e", kAnsi, EncodingDoubt::none},
+      {"one_valid_pair_among_ansi", "\xC3\xA9t\xE9", kAnsi, EncodingDoubt::none},
+      {"utf16le_as_utf8", std::string("\xFF\xFEh\0i\0", 6), kUtf8, EncodingDoubt::utf16_bom},
+      {"utf16be_as_ansi", std::string("\xFE\xFF\0h\0i", 6), kAnsi, EncodingDoubt::utf16_bom},
+      {"utf32le_as_utf8", std::string("\xFF\xFE\0\0h\0\0\0", 8), kUtf8, EncodingDoubt::utf32_bom},
+      {"utf32be_as_ansi", std::string("\0\0\xFE\xFF\0\0\0h", 8), kAnsi, EncodingDoubt::utf32_bom},
+      {"empty", "", kAnsi, EncodingDoubt::none},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encoding_doubt(c.bytes, c.encoding), c.doubt) << c.name;
+    EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding).doubt, c.doubt) << c.name;
+  }
+}
+
 // A search nobody waits for any more lets go of a big file between chunks,
 // in both encodings; a stop never asked for changes nothing.
 TEST(DecodeStop, EndsBetweenChunksAndLeavesNoText) {

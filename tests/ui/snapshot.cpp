@@ -17,7 +17,9 @@
 #include <QHeaderView>
 
 #include "fake_dialogs.h"
+#include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
+#include "ui/statistics_tab.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
   tool.load_corpus_files();
   tool.run_search();
   // Caught while big.txt, the fourth of eight, is searched.
-  if (!QTest::qWaitFor([&] { return tool.progress->value() >= 37 || !tool.search_running(); }, 60000)) {
+  if (!QTest::qWaitFor([&] { return tool.statistics->progress->value() >= 37 || !tool.search_running(); }, 60000)) {
     qFatal("search made no progress");
   }
   root.grab().save(out.filePath("searching.png"));
@@ -108,25 +110,25 @@ int main(int argc, char** argv) {
   root.grab().save(out.filePath("statistics.png"));
 
   // Sorted by the first file's counts, as a click on its heading does.
-  QHeaderView* header = tool.tree->header();
+  QHeaderView* header = tool.statistics->tree->header();
   header->setSortIndicator(1, Qt::AscendingOrder);
   QTest::qWait(100);
   root.grab().save(out.filePath("statistics_sorted.png"));
   header->setSortIndicator(-1, Qt::AscendingOrder);
 
-  const QModelIndex cell = tool.tree->model()->index(0, 2);
-  QTest::mouseDClick(tool.tree->viewport(), Qt::LeftButton, {}, tool.tree->visualRect(cell).center());
+  const QModelIndex cell = tool.statistics->tree->model()->index(0, 2);
+  QTest::mouseDClick(tool.statistics->tree->viewport(), Qt::LeftButton, {}, tool.statistics->tree->visualRect(cell).center());
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance.png"));
 
-  tool.conc_sort_var->setCurrentIndex(2);  // 1st word left
-  if (!QTest::qWaitFor([&] { return !tool.concordance_order_pending(); }, 30000)) qFatal("sort did not end");
+  tool.concordance->conc_sort_var->setCurrentIndex(2);  // 1st word left
+  if (!QTest::qWaitFor([&] { return !tool.concordance->order_pending(); }, 30000)) qFatal("sort did not end");
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance_sorted.png"));
 
-  tool.conc_filter_var->setText("would");
-  QTest::keyClick(tool.conc_filter_var, Qt::Key_Return);
-  if (!QTest::qWaitFor([&] { return !tool.concordance_order_pending(); }, 30000)) qFatal("filter did not end");
+  tool.concordance->conc_filter_var->setText("would");
+  QTest::keyClick(tool.concordance->conc_filter_var, Qt::Key_Return);
+  if (!QTest::qWaitFor([&] { return !tool.concordance->order_pending(); }, 30000)) qFatal("filter did not end");
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance_filtered.png"));
   return 0;

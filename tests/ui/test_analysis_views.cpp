@@ -21,6 +21,7 @@
 #include "fake_dialogs.h"
 #include "ui/compare_tab.h"
 #include "ui/concordance_model.h"
+#include "ui/concordance_tab.h"
 #include "ui/dispersion_tab.h"
 #include "ui/file_text_view.h"
 #include "ui/linguistic_query_tool.h"
@@ -136,8 +137,8 @@ class AnalysisViewsTest : public QObject {
     QCOMPARE(w.tool.notebook->tabText(2), QString("Dispersion"));
     QCOMPARE(w.tool.notebook->tabText(3), QString("Compare"));
     // Nothing searched: both tables refuse to save before any dialog.
-    emit w.tool.dispersion_tab->save_table_requested();
-    emit w.tool.compare_tab->save_table_requested();
+    emit w.tool.dispersion->save_table_requested();
+    emit w.tool.compare->save_table_requested();
     QCOMPARE(w.dialogs.requests.size(), 0u);
     QCOMPARE(w.dialogs.messages.size(), 2u);
     for (const UserMessage& message : w.dialogs.messages) QCOMPARE(message.text, std::string("No results to save."));
@@ -146,7 +147,7 @@ class AnalysisViewsTest : public QObject {
   void dispersion_table_follows_the_search_sorts_and_copies() {
     Window w;
     prepare(w);
-    const ReportTableModel& model = w.tool.dispersion_tab->table->report_model();
+    const ReportTableModel& model = w.tool.dispersion->table->report_model();
     QCOMPARE(model.rowCount(), 3);
     // NEG: 9 of 50 words, in 3 of 5 files of 10 words each: DP = ½(3·|c/9 − 0.2| + 2·0.2) with
     // c = 3, 2, 4: ½(0.1333 + 0.0222 + 0.2444 + 0.4) = 0.4; DPnorm = 0.4 / 0.8 = 0.5.
@@ -155,11 +156,14 @@ class AnalysisViewsTest : public QObject {
     QCOMPARE(row_texts(model, 2), QStringList({"NONE", "0", "0.0", "0 / 5", "", ""}));
 
     // DP descending: NEG, Q, and the empty cell last either way.
-    QTableView* view = w.tool.dispersion_tab->table;
+    QTableView* view = w.tool.dispersion->table;
     view->sortByColumn(4, Qt::DescendingOrder);
     QCOMPARE(column_texts(model, 0), QStringList({"NEG", "Q", "NONE"}));
     view->sortByColumn(4, Qt::AscendingOrder);
     QCOMPARE(column_texts(model, 0), QStringList({"Q", "NEG", "NONE"}));
+    // Labels by the collation, ignoring case.
+    view->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(column_texts(model, 0), QStringList({"NEG", "NONE", "Q"}));
     // Range by the count of files, not by its text.
     view->sortByColumn(3, Qt::DescendingOrder);
     QCOMPARE(column_texts(model, 0), QStringList({"Q", "NEG", "NONE"}));
@@ -174,7 +178,7 @@ class AnalysisViewsTest : public QObject {
   void dispersion_table_saves_in_the_three_forms_and_says_why_not() {
     Window w;
     prepare(w);
-    const auto save = [&] { emit w.tool.dispersion_tab->save_table_requested(); };
+    const auto save = [&] { emit w.tool.dispersion->save_table_requested(); };
     const UserMessage csv = w.save(path("dispersion.csv"), save);
     QCOMPARE(csv.text, ("Dispersion table saved to " + path("dispersion.csv")).toStdString());
     QCOMPARE(w.dialogs.requests.back().filter,
@@ -198,8 +202,8 @@ class AnalysisViewsTest : public QObject {
     Window w;
     prepare(w);
     w.tool.plot_dispersion(QStringLiteral("NEG"));
-    QCOMPARE(w.tool.notebook->currentWidget(), w.tool.dispersion_tab);
-    DispersionPlot* plot = w.tool.dispersion_tab->plot;
+    QCOMPARE(w.tool.notebook->currentWidget(), w.tool.dispersion);
+    DispersionPlot* plot = w.tool.dispersion->plot;
     QCOMPARE(plot->plot().strips.size(), 5u);
     QCOMPARE(plot->plot().strips[2].file_name, std::string("l3.txt"));
     QCOMPARE(plot->plot().strips[2].count, 4u);
@@ -218,22 +222,35 @@ class AnalysisViewsTest : public QObject {
     QCOMPARE(hit.strip, 2);
     QCOMPARE(hit.line, 3u);
     QTest::mouseClick(plot, Qt::LeftButton, {}, at);
-    QCOMPARE(w.tool.notebook->currentWidget(), w.tool.conc_frame);
-    const auto& concordance = static_cast<const ConcordanceModel&>(*w.tool.conc_tree->model());
+    QCOMPARE(w.tool.notebook->currentWidget(), w.tool.concordance);
+    const ConcordanceModel& concordance = w.tool.concordance->model();
     QCOMPARE(concordance.cell().file_name(), std::string("l3.txt"));
-    QCOMPARE(concordance.line_index(w.tool.conc_tree->currentIndex().row()), 3u);
+    QCOMPARE(concordance.line_index(w.tool.concordance->conc_tree->currentIndex().row()), 3u);
     // A sorted concordance selects the same line where the sort put it.
-    w.tool.conc_sort_var->setCurrentIndex(3);  // Node
-    QVERIFY(QTest::qWaitFor([&] { return !w.tool.concordance_order_pending(); }, kTimeoutMs));
+    w.tool.concordance->conc_sort_var->setCurrentIndex(3);  // Node
+    QVERIFY(QTest::qWaitFor([&] { return !w.tool.concordance->order_pending(); }, kTimeoutMs));
     QTest::mouseClick(plot, Qt::LeftButton, {}, at);
-    QVERIFY(QTest::qWaitFor([&] { return !w.tool.concordance_order_pending(); }, kTimeoutMs));
-    QCOMPARE(concordance.line_index(w.tool.conc_tree->currentIndex().row()), 3u);
+    QVERIFY(QTest::qWaitFor([&] { return !w.tool.concordance->order_pending(); }, kTimeoutMs));
+    QCOMPARE(concordance.line_index(w.tool.concordance->conc_tree->currentIndex().row()), 3u);
+  }
+
+  void a_plot_follows_the_next_search() {
+    Window w;
+    prepare(w);
+    w.tool.plot_dispersion(QStringLiteral("NEG"));
+    QCOMPARE(w.tool.dispersion->plot->plot().strips.size(), 5u);
+    w.load_corpus(corpus_.mid(0, 2));
+    QVERIFY(w.search());
+    QCOMPARE(w.tool.dispersion->plot->plot().label, std::string("NEG"));
+    QCOMPARE(w.tool.dispersion->plot->plot().strips.size(), 2u);
+    QCOMPARE(row_texts(w.tool.dispersion->table->report_model(), 0),
+             QStringList({"NEG", "5", "250.0", "2 / 2", "0.1", "0.2"}));
   }
 
   void plot_and_chart_save_as_png_and_svg() {
     Window w;
     prepare(w);
-    const auto save_plot = [&] { emit w.tool.dispersion_tab->save_plot_requested(); };
+    const auto save_plot = [&] { emit w.tool.dispersion->save_plot_requested(); };
     // No label plotted yet: nothing to save, no dialog.
     const std::size_t requests = w.dialogs.requests.size();
     save_plot();
@@ -251,7 +268,7 @@ class AnalysisViewsTest : public QObject {
     const UserMessage failed = w.save(path("missing/plot.png"), save_plot);
     QVERIFY2(failed.text.starts_with("Failed to save plot: "), failed.text.c_str());
 
-    const auto save_chart = [&] { emit w.tool.compare_tab->save_chart_requested(); };
+    const auto save_chart = [&] { emit w.tool.compare->save_chart_requested(); };
     QCOMPARE(w.save(path("chart.svg"), save_chart).text, ("Chart saved to " + path("chart.svg")).toStdString());
     QVERIFY(read_file(path("chart.svg")).contains("learners"));
   }
@@ -259,10 +276,10 @@ class AnalysisViewsTest : public QObject {
   void a_concordance_line_shows_its_file_with_every_match() {
     Window w;
     prepare(w);
-    w.tool.open_concordance_line(QStringLiteral("l1.txt"), QStringLiteral("NEG"), 2);
-    QCOMPARE(w.tool.conc_tree->model()->rowCount(), 3);
-    QTest::mouseDClick(w.tool.conc_tree->viewport(), Qt::LeftButton, {},
-                       w.tool.conc_tree->visualRect(w.tool.conc_tree->model()->index(2, 2)).center());
+    w.tool.open_concordance("l1.txt", "NEG", 2);
+    QCOMPARE(w.tool.concordance->conc_tree->model()->rowCount(), 3);
+    QTest::mouseDClick(w.tool.concordance->conc_tree->viewport(), Qt::LeftButton, {},
+                       w.tool.concordance->conc_tree->visualRect(w.tool.concordance->conc_tree->model()->index(2, 2)).center());
     QVERIFY(w.tool.file_view != nullptr);
     QVERIFY(w.tool.file_view->isVisible());
     FileTextView* view = w.tool.file_view->view;
@@ -272,12 +289,19 @@ class AnalysisViewsTest : public QObject {
     QTest::mouseClick(w.tool.file_view->next_button, Qt::LeftButton);
     QCOMPARE(view->current_match(), 0u);
     QCOMPARE(w.tool.file_view->caption->text(), QString("l1.txt · NEG: match 1 of 3"));
+
+    // A label's lines over all files: l1's 3, l2's 2, then l3's 4; the 7th
+    // line is l3's second match.
+    w.tool.open_label_concordance("NEG");
+    QCOMPARE(w.tool.concordance->model().rowCount(), 9);
+    w.tool.show_line_in_file(6);
+    QCOMPARE(w.tool.file_view->caption->text(), QString("l3.txt · NEG: match 2 of 4"));
   }
 
   void compare_groups_by_folder_and_marks_significant_rows() {
     Window w;
     prepare(w);
-    CompareTab* tab = w.tool.compare_tab;
+    CompareTab* tab = w.tool.compare;
     QCOMPARE(tab->group_by_var->currentText(), QString("Folder"));
     QCOMPARE(tab->group_a_var->currentText(), QString("learners (3 files)"));
     QCOMPARE(tab->group_b_var->currentText(), QString("natives (2 files)"));
@@ -317,7 +341,7 @@ class AnalysisViewsTest : public QObject {
     w.dialogs.open_answer = good;
     w.tool.load_metadata_file();
     QCOMPARE(w.last_message().text, std::string("Loaded metadata for 5 files (2 attributes: level, decade)."));
-    CompareTab* tab = w.tool.compare_tab;
+    CompareTab* tab = w.tool.compare;
     QCOMPARE(tab->group_by_var->count(), 2);
     QCOMPARE(tab->group_by_var->currentText(), QString("level"));
     QCOMPARE(tab->group_a_var->currentText(), QString("B1 (1 file)"));
@@ -342,7 +366,7 @@ class AnalysisViewsTest : public QObject {
     // A new window finds the metadata again.
     {
       Window again;
-      QCOMPARE(again.tool.compare_tab->group_by_var->itemText(0), QString("level"));
+      QCOMPARE(again.tool.compare->group_by_var->itemText(0), QString("level"));
     }
 
     // A selection the metadata names nothing of: the metadata goes.

@@ -32,7 +32,9 @@
 #include "core/model/concordance.h"
 #include "core/model/display_values.h"
 #include "fake_dialogs.h"
+#include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
+#include "ui/statistics_tab.h"
 
 using namespace quorvel;
 
@@ -60,8 +62,8 @@ struct Window {
     [[maybe_unused]] bool exposed = QTest::qWaitForWindowExposed(&root);
   }
 
-  QAbstractItemModel* table() const { return tool.tree->model(); }
-  QAbstractItemModel* concordance() const { return tool.conc_tree->model(); }
+  QAbstractItemModel* table() const { return tool.statistics->tree->model(); }
+  QAbstractItemModel* concordance() const { return tool.concordance->conc_tree->model(); }
 
   QString cell(int row, int column) const { return table()->index(row, column).data().toString(); }
 
@@ -87,7 +89,7 @@ struct Window {
   }
 
   QPoint cell_center(int row, int column) const {
-    return tool.tree->visualRect(table()->index(row, column)).center();
+    return tool.statistics->tree->visualRect(table()->index(row, column)).center();
   }
   void double_click(QWidget* target, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseDClick(target, button, {}, at);
@@ -95,11 +97,11 @@ struct Window {
 
   // What the display drop-down's selection event delivers.
   void choose_display(const QString& mode) {
-    tool.display_var->setCurrentIndex(tool.display_var->findText(mode));
-    emit tool.display_var->textActivated(mode);
+    tool.statistics->display_var->setCurrentIndex(tool.statistics->display_var->findText(mode));
+    emit tool.statistics->display_var->textActivated(mode);
   }
 
-  bool statistics_in_front() const { return tool.notebook->currentWidget() == tool.stats_frame; }
+  bool statistics_in_front() const { return tool.notebook->currentWidget() == tool.statistics; }
 };
 
 // Writes a file in dir and returns its path.
@@ -154,34 +156,34 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.tool.notebook->tabText(1), QString("Concordance"));
     QVERIFY(w.statistics_in_front());
 
-    QVERIFY(!w.tool.case_var->isChecked());
-    QVERIFY(!w.tool.transpose_var->isChecked());
-    QCOMPARE(w.tool.encoding_var->currentText(), QString("UTF-8"));
-    QCOMPARE(w.tool.encoding_var->count(), 2);
-    QCOMPARE(w.tool.encoding_var->itemText(1), QString("ANSI"));
-    QCOMPARE(w.tool.display_var->currentText(), QString("Counts"));
-    QCOMPARE(w.tool.display_var->count(), 3);
-    QCOMPARE(w.tool.display_var->itemText(1), QString("Ratio"));
-    QCOMPARE(w.tool.display_var->itemText(2), QString("tf-idf"));
-    QCOMPARE(w.tool.progress->minimum(), 0);
-    QCOMPARE(w.tool.progress->maximum(), 100);
-    QCOMPARE(w.tool.progress->value(), 0);
+    QVERIFY(!w.tool.statistics->case_var->isChecked());
+    QVERIFY(!w.tool.statistics->transpose_var->isChecked());
+    QCOMPARE(w.tool.statistics->encoding_var->currentText(), QString("UTF-8"));
+    QCOMPARE(w.tool.statistics->encoding_var->count(), 2);
+    QCOMPARE(w.tool.statistics->encoding_var->itemText(1), QString("ANSI"));
+    QCOMPARE(w.tool.statistics->display_var->currentText(), QString("Counts"));
+    QCOMPARE(w.tool.statistics->display_var->count(), 3);
+    QCOMPARE(w.tool.statistics->display_var->itemText(1), QString("Ratio"));
+    QCOMPARE(w.tool.statistics->display_var->itemText(2), QString("tf-idf"));
+    QCOMPARE(w.tool.statistics->progress->minimum(), 0);
+    QCOMPARE(w.tool.statistics->progress->maximum(), 100);
+    QCOMPARE(w.tool.statistics->progress->value(), 0);
 
     QCOMPARE(w.table()->columnCount(), 0);
     QCOMPARE(w.headings(w.concordance()), QStringList({"FILE", "LEFT", "NODE", "RIGHT"}));
     const QList<int> widths = {150, 400, 200, 400};
-    for (int c = 0; c < 4; ++c) QCOMPARE(w.tool.conc_tree->horizontalHeader()->sectionSize(c), widths[c]);
+    for (int c = 0; c < 4; ++c) QCOMPARE(w.tool.concordance->conc_tree->horizontalHeader()->sectionSize(c), widths[c]);
 
     QStringList groups;
-    for (auto* group : w.tool.stats_frame->findChildren<QGroupBox*>()) groups << group->title();
+    for (auto* group : w.tool.statistics->findChildren<QGroupBox*>()) groups << group->title();
     QCOMPARE(groups, QStringList({"Pattern Settings", "Corpus Settings", "Analysis", "Notes"}));
     QStringList buttons;
-    for (QWidget* tab : {w.tool.stats_frame, w.tool.conc_frame}) {
+    for (QWidget* tab : std::initializer_list<QWidget*>{w.tool.statistics, w.tool.concordance}) {
       for (auto* button : tab->findChildren<QPushButton*>()) buttons << button->text().remove('&');
     }
     QCOMPARE(buttons, QStringList({"Pattern File", "Corpus Files", "Search", "Stop", "Save", "Save concordance"}));
 
-    auto* notes = w.tool.stats_frame->findChildren<QGroupBox*>().last()->findChild<QLabel*>();
+    auto* notes = w.tool.statistics->findChildren<QGroupBox*>().last()->findChild<QLabel*>();
     QCOMPARE(notes->text(),
              QString("1. Prepare a pattern file (TXT) using the format \"LABEL== regex pattern 1; regex pattern 2; "
                      "... regex pattern n\".\n"
@@ -290,11 +292,11 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.dialogs.requests.back().default_suffix, QString("csv"));
 
     w.choose_display("Ratio");
-    w.tool.transpose_var->setChecked(true);
+    w.tool.statistics->transpose_var->setChecked(true);
     const QString path = dir_.filePath("results.csv");
     w.dialogs.save_answer = path;
     w.tool.save_results();
-    w.tool.transpose_var->setChecked(false);  // what was asked for is what gets written
+    w.tool.statistics->transpose_var->setChecked(false);  // what was asked for is what gets written
     QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
     QCOMPARE(w.dialogs.messages.back().text, "Results saved to " + path.toStdString());
     const QList<QByteArray> lines = read_file(path).split('\n');
@@ -305,12 +307,12 @@ class LinguisticQueryToolTest : public QObject {
   void save_concordance_writes_the_lines_on_screen() {
     Window w;
     searched_window(w);
-    w.double_click(w.tool.tree->viewport(), w.cell_center(1, 1));  // Q in a.txt
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(1, 1));  // Q in a.txt
     const QString path = dir_.filePath("lines.txt");
     w.dialogs.save_answer = path;
     w.dialogs.messages.clear();
     w.tool.save_concordance();
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));  // what was shown is what gets written
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // what was shown is what gets written
     QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
 
     QCOMPARE(w.dialogs.requests.back().filter, QString("Excel files (*.xlsx);;Text (Tab-separated) (*.txt)"));
@@ -334,15 +336,15 @@ class LinguisticQueryToolTest : public QObject {
     }
     w.load_corpus(corpus);
     QVERIFY(w.search_and_wait());
-    QCOMPARE(w.tool.progress->value(), 100);
+    QCOMPARE(w.tool.statistics->progress->value(), 100);
 
     // The bar is reset by the next search's first notice, not before.
-    QSignalSpy values(w.tool.progress, &QProgressBar::valueChanged);
+    QSignalSpy values(w.tool.statistics->progress, &QProgressBar::valueChanged);
     QVERIFY(w.search_and_wait());
     QList<int> seen;
     for (const auto& call : values) seen << call.at(0).toInt();
     QCOMPARE(seen, QList<int>({0, 25, 50, 75, 100}));
-    QCOMPARE(w.tool.progress->value(), 100);
+    QCOMPARE(w.tool.statistics->progress->value(), 100);
 
     QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "one.txt", "two.txt", "three.txt", "four.txt"}));
     QCOMPARE(w.table()->rowCount(), 3);
@@ -352,7 +354,7 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.cell(2, 2), QString("0"));
     const auto alignment = w.table()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
     QVERIFY(alignment & Qt::AlignRight);
-    QHeaderView* header = w.tool.tree->header();
+    QHeaderView* header = w.tool.statistics->tree->header();
     QCOMPARE(header->sectionSize(0), 150);
     QCOMPARE(header->sectionSize(1), 120);
     QCOMPARE(header->minimumSectionSize(), 100);
@@ -365,10 +367,10 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.table()->rowCount(), 0);
 
     searched_window(w);
-    w.tool.tree->header()->resizeSection(1, 300);  // a refill sets the widths again
+    w.tool.statistics->tree->header()->resizeSection(1, 300);  // a refill sets the widths again
     for (const char* mode : {"Ratio", "tf-idf", "Counts"}) {
       w.choose_display(mode);
-      QCOMPARE(w.tool.tree->header()->sectionSize(1), 120);
+      QCOMPARE(w.tool.statistics->tree->header()->sectionSize(1), 120);
       QCOMPARE(w.tool.state().current_display_mode, std::string(mode));
       const DisplayData expected = calculate_display_values(w.tool.state());
       QCOMPARE(w.cell(0, 1), QString::fromStdString(expected.find("a.txt")->find("NEG")->text()));
@@ -418,7 +420,7 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.dialogs.messages[0].kind, UserMessage::Kind::error);
     QCOMPARE(w.dialogs.messages[0].title, std::string("Search Error"));
     QVERIFY(!w.dialogs.messages[0].text.empty());
-    QCOMPARE(w.tool.progress->value(), progress);
+    QCOMPARE(w.tool.statistics->progress->value(), progress);
     QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
     QCOMPARE(w.cell(0, 1), before);
 
@@ -442,7 +444,7 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.table()->rowCount(), 1);
     QCOMPARE(w.cell(0, 1), QString("2"));
     QCOMPARE(w.tool.state().results.keys(), std::vector<std::string>({"small.txt"}));
-    QCOMPARE(w.tool.progress->value(), 100);
+    QCOMPARE(w.tool.statistics->progress->value(), 100);
   }
 
   void destroying_the_window_during_a_search_is_safe() {
@@ -477,16 +479,16 @@ class LinguisticQueryToolTest : public QObject {
     Window w;
     searched_window(w);
     w.dialogs.messages.clear();
-    QWidget* viewport = w.tool.tree->viewport();
+    QWidget* viewport = w.tool.statistics->tree->viewport();
     if (where == "heading") {
-      QHeaderView* header = w.tool.tree->header();
+      QHeaderView* header = w.tool.statistics->tree->header();
       w.double_click(header->viewport(), QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
     } else if (where == "pattern") {
       w.double_click(viewport, w.cell_center(0, 0));
     } else if (where == "zero") {
       w.double_click(viewport, w.cell_center(0, 2));  // NEG in b.txt
     } else if (where == "below") {
-      w.double_click(viewport, w.cell_center(2, 1) + QPoint(0, 3 * w.tool.tree->visualRect(w.table()->index(2, 1)).height()));
+      w.double_click(viewport, w.cell_center(2, 1) + QPoint(0, 3 * w.tool.statistics->tree->visualRect(w.table()->index(2, 1)).height()));
     } else if (where == "right button") {
       w.double_click(viewport, w.cell_center(0, 1), Qt::RightButton);
     } else {
@@ -506,15 +508,15 @@ class LinguisticQueryToolTest : public QObject {
   void a_second_cell_replaces_the_first_and_enter_opens_like_a_double_click() {
     Window w;
     searched_window(w);
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
     QCOMPARE(w.concordance()->rowCount(), 3);
 
-    w.tool.notebook->setCurrentWidget(w.tool.stats_frame);
-    w.tool.tree->setFocus();
-    w.tool.tree->setCurrentIndex(w.table()->index(1, 1));
-    QTest::keyClick(w.tool.tree, Qt::Key_Right);  // the keyboard walks cells, not rows
-    QCOMPARE(w.tool.tree->currentIndex(), w.table()->index(1, 2));  // Q in b.txt
-    QTest::keyClick(w.tool.tree, Qt::Key_Return);
+    w.tool.notebook->setCurrentWidget(w.tool.statistics);
+    w.tool.statistics->tree->setFocus();
+    w.tool.statistics->tree->setCurrentIndex(w.table()->index(1, 1));
+    QTest::keyClick(w.tool.statistics->tree, Qt::Key_Right);  // the keyboard walks cells, not rows
+    QCOMPARE(w.tool.statistics->tree->currentIndex(), w.table()->index(1, 2));  // Q in b.txt
+    QTest::keyClick(w.tool.statistics->tree, Qt::Key_Return);
     QVERIFY(!w.statistics_in_front());
     QCOMPARE(w.concordance()->rowCount(), 1);
     QCOMPARE(w.concordance()->index(0, 0).data().toString(), QString("b.txt"));
@@ -524,16 +526,16 @@ class LinguisticQueryToolTest : public QObject {
   void concordance_lines_line_up_on_the_match() {
     Window w;
     searched_window(w);
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
     const QModelIndex left = w.concordance()->index(0, 1);
     QVERIFY(left.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
     QVERIFY(left.siblingAtColumn(2).data(Qt::FontRole).value<QFont>().bold());
 
     // NODE is fitted to the matches, so the right context follows them
     // directly; it never cuts the widest one short.
-    QHeaderView* header = w.tool.conc_tree->horizontalHeader();
+    QHeaderView* header = w.tool.concordance->conc_tree->horizontalHeader();
     const int fitted = header->sectionSize(2);
-    QFont bold = w.tool.conc_tree->font();
+    QFont bold = w.tool.concordance->conc_tree->font();
     bold.setBold(true);
     QVERIFY(fitted < 100);
     QVERIFY(fitted > QFontMetrics(bold).horizontalAdvance("not"));
@@ -552,12 +554,12 @@ class LinguisticQueryToolTest : public QObject {
     QVERIFY(w.search_and_wait());
     QCOMPARE(w.cell(1, 2), QString("1"));  // the empty match in the empty file
 
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
     QCOMPARE(w.concordance()->rowCount(), 2);
-    w.tool.notebook->setCurrentWidget(w.tool.stats_frame);
+    w.tool.notebook->setCurrentWidget(w.tool.statistics);
     w.dialogs.messages.clear();
 
-    w.double_click(w.tool.tree->viewport(), w.cell_center(1, 2));
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(1, 2));
     QVERIFY(!w.statistics_in_front());
     QCOMPARE(w.concordance()->rowCount(), 0);
     QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
@@ -573,15 +575,15 @@ class LinguisticQueryToolTest : public QObject {
     w.load_patterns(write_file(dir_, "invalid.txt", "BAD== (unclosed; not\nGOOD== not\n"));
     w.load_corpus({write_file(dir_, "a.txt", "not"), write_file(dir_, "b.txt", "not")});
     QVERIFY(w.search_and_wait());
-    QVERIFY(w.tool.notices_var->isVisible());
-    const QStringList lines = w.tool.notices_var->text().split('\n');
+    QVERIFY(w.tool.statistics->notices_var->isVisible());
+    const QStringList lines = w.tool.statistics->notices_var->text().split('\n');
     QCOMPARE(lines.size(), 1);  // once, though both files were searched
     QVERIFY2(lines[0].contains("BAD") && lines[0].contains("'(unclosed'"), qPrintable(lines[0]));
     QCOMPARE(w.cell(0, 1), QString("1"));  // the label's other expression still counts
 
     w.load_patterns(write_file(dir_, "valid.txt", "GOOD== not\n"));
     QVERIFY(w.search_and_wait());
-    QVERIFY(!w.tool.notices_var->isVisible());
+    QVERIFY(!w.tool.statistics->notices_var->isVisible());
   }
 
   void undecodable_bytes_are_reported_with_the_other_encoding_data() {
@@ -599,13 +601,41 @@ class LinguisticQueryToolTest : public QObject {
     // 0x81 and 0x9D are the bytes it cannot decode.
     const QByteArray content = encoding == "UTF-8" ? QByteArray("\xC4rger \xFC" "ber") : QByteArray("a\x81 b\x9D\x81");
     w.load_corpus({write_file(dir_, "clean.txt", "plain words"), write_file(dir_, "german.txt", content)});
-    w.tool.encoding_var->setCurrentText(encoding);
+    w.tool.statistics->encoding_var->setCurrentText(encoding);
     QVERIFY(w.search_and_wait());
-    const QString notice = w.tool.notices_var->text();
+    const QString notice = w.tool.statistics->notices_var->text();
     QVERIFY2(notice.startsWith(encoding == "UTF-8" ? "german.txt: 2 bytes" : "german.txt: 3 bytes"),
              qPrintable(notice));
     QVERIFY2(notice.contains(" " + suggested + ":"), qPrintable(notice));
     QVERIFY(!notice.contains("clean.txt"));
+  }
+
+  // Bytes that decode without loss can still be the wrong encoding: UTF-8
+  // read as ANSI turns every umlaut into two letters and the count of an
+  // umlaut label into 0, with nothing dropped to give it away.
+  void a_wrong_encoding_without_lost_bytes_is_named_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("UTF-8 read as ANSI")
+        << "ANSI" << QByteArray("Der B\xC3\xA4r \xC3\xBC" "ber die Br\xC3\xBC" "cke")
+        << "german.txt: read as ANSI, but it looks like UTF-8: its accented letters and symbols are counted "
+           "wrongly; choose UTF-8 and search again.";
+    QTest::newRow("UTF-16 read as UTF-8")
+        << "UTF-8" << QByteArray("\xFF\xFE" "B\0\xE4\0r\0", 8)
+        << "german.txt: starts with a UTF-16 byte-order mark: it is UTF-16 text, which neither UTF-8 nor ANSI "
+           "reads, so its counts are meaningless; save it as UTF-8 and search again.";
+  }
+  void a_wrong_encoding_without_lost_bytes_is_named() {
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, notice);
+    Window w;
+    w.load_patterns(write_file(dir_, "umlaut.txt", "U== [\u00E4\u00FC]\n"));
+    w.load_corpus({write_file(dir_, "clean.txt", "plain words"), write_file(dir_, "german.txt", content)});
+    w.tool.statistics->encoding_var->setCurrentText(encoding);
+    QVERIFY(w.search_and_wait());
+    QCOMPARE(w.tool.statistics->notices_var->text(), notice);
   }
 
   void save_during_a_search_writes_the_table_on_screen() {
@@ -641,7 +671,7 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
     w.dialogs.messages.clear();
 
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt, now c.txt's place
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt, now c.txt's place
     QCOMPARE(w.concordance()->rowCount(), 0);
     QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
     QCOMPARE(w.dialogs.messages[0].text, std::string(kConcordanceDataMissing));
@@ -650,11 +680,11 @@ class LinguisticQueryToolTest : public QObject {
   void concordance_view_has_no_type_ahead() {
     Window w;
     searched_window(w);
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
-    w.tool.conc_tree->setFocus();
-    w.tool.conc_tree->setCurrentIndex(w.concordance()->index(0, 0));
-    QTest::keyClicks(w.tool.conc_tree, "a.txt");  // would walk the rows with type-ahead
-    QCOMPARE(w.tool.conc_tree->currentIndex().row(), 0);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    w.tool.concordance->conc_tree->setFocus();
+    w.tool.concordance->conc_tree->setCurrentIndex(w.concordance()->index(0, 0));
+    QTest::keyClicks(w.tool.concordance->conc_tree, "a.txt");  // would walk the rows with type-ahead
+    QCOMPARE(w.tool.concordance->conc_tree->currentIndex().row(), 0);
   }
 
   // ---- Stop and the status line -------------------------------------------
@@ -680,17 +710,17 @@ class LinguisticQueryToolTest : public QObject {
     w.load_corpus({write_file(dir_, "quick.txt", "a b c"), write_file(dir_, "big8.txt", big_text()),
                    write_file(dir_, "big9.txt", big_text())});
     w.tool.run_search();
-    QVERIFY(w.tool.stop_button->isEnabled());
+    QVERIFY(w.tool.statistics->stop_button->isEnabled());
     QTRY_VERIFY(w.tool.state().results.size() >= 1);  // quick.txt is in
     QTest::keyClick(&w.root, Qt::Key_Escape);
     QVERIFY(!w.tool.search_running());
-    QVERIFY(!w.tool.stop_button->isEnabled());
+    QVERIFY(!w.tool.statistics->stop_button->isEnabled());
     const std::size_t kept = w.tool.state().results.size();
     QVERIFY(kept < 3);
     QVERIFY2(w.tool.status_var->text().contains("Search stopped after"), qPrintable(w.tool.status_var->text()));
     QTest::qWait(300);  // late notices of the stopped worker change nothing
     QCOMPARE(w.tool.state().results.size(), kept);
-    QVERIFY(w.tool.progress->value() < 100);
+    QVERIFY(w.tool.statistics->progress->value() < 100);
     w.choose_display("Counts");  // as after a failure, a refill shows the files finished
     QCOMPARE(w.headings(w.table()).at(1), QString("quick.txt"));
   }
@@ -720,11 +750,11 @@ class LinguisticQueryToolTest : public QObject {
     const QByteArray dashes(120, '-');
     w.load_corpus({write_file(dir_, "fruit.txt", "x cherry. " + dashes + " x apple pie " + dashes + " x Banana " + dashes + " x")});
     QVERIFY(w.search_and_wait());
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
-    QCOMPARE(w.tool.conc_count_var->text(), QString("4 lines"));
-    w.tool.conc_sort_var->setCurrentIndex(sort);
-    w.tool.conc_filter_var->setText(filter);
-    QTRY_COMPARE(w.tool.conc_count_var->text(), count);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    QCOMPARE(w.tool.concordance->conc_count_var->text(), QString("4 lines"));
+    w.tool.concordance->conc_sort_var->setCurrentIndex(sort);
+    w.tool.concordance->conc_filter_var->setText(filter);
+    QTRY_COMPARE(w.tool.concordance->conc_count_var->text(), count);
     QStringList words;
     for (int row = 0; row < w.concordance()->rowCount(); ++row) {
       const QString right = w.concordance()->index(row, 3).data().toString();
@@ -733,23 +763,85 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(words, first_words_right);
   }
 
+  // The heading says whose lines these are; a new search's table takes the
+  // old search's lines away rather than leave them passing for its own.
+  void the_heading_names_the_cell_and_a_new_search_clears_it() {
+    Window w;
+    searched_window(w);
+    QLabel* heading = w.tool.concordance->conc_heading_var;
+    const QString nothing = "No lines shown: double-click a number in the Statistics tab to list its lines here";
+    QCOMPARE(heading->text(), nothing);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt
+    QCOMPARE(heading->text(), QString("NEG in a.txt \u00B7 3 lines"));
+
+    QVERIFY(w.search_and_wait());
+    QCOMPARE(w.concordance()->rowCount(), 0);
+    QCOMPARE(heading->text(), nothing);
+  }
+
+  // Shift+Enter on a row lists its label's lines in every file, file by
+  // file, the FILE column telling them apart.
+  void shift_enter_lists_a_labels_lines_over_all_files() {
+    Window w;
+    searched_window(w);
+    QTreeView* tree = w.tool.statistics->tree;
+    tree->setFocus();
+    tree->setCurrentIndex(w.table()->index(1, 0));  // Q: two lines in a.txt, one in b.txt
+    QTest::keyClick(tree, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(!w.statistics_in_front());
+    QCOMPARE(w.tool.concordance->conc_heading_var->text(), QString("Q in 2 files \u00B7 3 lines"));
+    QStringList files;
+    for (int row = 0; row < w.concordance()->rowCount(); ++row) files << w.concordance()->index(row, 0).data().toString();
+    QCOMPARE(files, QStringList({"a.txt", "a.txt", "b.txt"}));
+  }
+
+  // A click aimed at Sort, Filter or Save must land there whatever the
+  // count beside them says at the moment.
+  void the_concordance_controls_stay_put_as_the_count_changes() {
+    Window w;
+    searched_window(w);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    ConcordanceTab& tab = *w.tool.concordance;
+    const auto places = [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QList<int> xs;
+      for (QWidget* control : std::initializer_list<QWidget*>{tab.conc_sort_var, tab.conc_filter_var,
+                                                             tab.findChildren<QPushButton*>().value(0)}) {
+        xs << control->mapTo(&tab, QPoint(0, 0)).x();
+      }
+      return xs;
+    };
+    const QList<int> before = places();
+    tab.conc_filter_var->setText("zzz");
+    QTest::keyClick(tab.conc_filter_var, Qt::Key_Return);
+    QTRY_COMPARE(tab.conc_count_var->text(), QString("0 of 3 lines"));
+    QCOMPARE(places(), before);
+    tab.conc_count_var->setText("1,981,009 of 1,981,009 lines (sorting...)");
+    QCOMPARE(places(), before);
+  }
+
   void copying_gives_tab_separated_text_with_headings() {
     Window w;
     searched_window(w);
     QApplication::clipboard()->clear();
     // Statistics: a rectangle, rows and columns as on screen.
-    w.tool.tree->setFocus();
-    w.tool.tree->selectionModel()->select(QItemSelection(w.table()->index(0, 0), w.table()->index(1, 1)),
+    w.tool.statistics->tree->setFocus();
+    w.tool.statistics->tree->selectionModel()->select(QItemSelection(w.table()->index(0, 0), w.table()->index(1, 1)),
                                           QItemSelectionModel::ClearAndSelect);
-    QTest::keySequence(w.tool.tree, QKeySequence::Copy);
+    QTest::keySequence(w.tool.statistics->tree, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(), QString("PATTERN\ta.txt\nNEG\t3\nQ\t2\n"));
+    // Numbers only, of the second file: the labels and headings come along.
+    w.tool.statistics->tree->selectionModel()->select(QItemSelection(w.table()->index(1, 2), w.table()->index(2, 2)),
+                                                      QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(w.tool.statistics->tree, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), QString("PATTERN\tb.txt\nQ\t1\nNONE\t0\n"));
 
     // Concordance: the selected lines, in the order shown.
-    w.double_click(w.tool.tree->viewport(), w.cell_center(1, 1));  // Q in a.txt: two lines
-    w.tool.conc_tree->setFocus();
-    w.tool.conc_tree->selectAll();
-    QTest::keySequence(w.tool.conc_tree, QKeySequence::Copy);
-    QTRY_VERIFY(!w.tool.copy_pending());
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(1, 1));  // Q in a.txt: two lines
+    w.tool.concordance->conc_tree->setFocus();
+    w.tool.concordance->conc_tree->selectAll();
+    QTest::keySequence(w.tool.concordance->conc_tree, QKeySequence::Copy);
+    QTRY_VERIFY(!w.tool.concordance->copy_pending());
     QCOMPARE(QApplication::clipboard()->text(),
              QString("FILE\tLEFT\tNODE\tRIGHT\n"
                      "a.txt\tI do not know. Don't\t?\t Not now?\n"
@@ -765,13 +857,13 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), long_name);
 
     const auto labels = [&] { return QStringList({w.cell(0, 0), w.cell(1, 0), w.cell(2, 0)}); };
-    QHeaderView* header = w.tool.tree->header();
+    QHeaderView* header = w.tool.statistics->tree->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 20, header->height() / 2));
     QCOMPARE(labels(), QStringList({"A", "b", "c"}));  // ignoring case
     header->setSortIndicator(1, Qt::DescendingOrder);
     QCOMPARE(labels(), QStringList({"c", "b", "A"}));  // 3, 2, 1
     // A double-click opens the label shown in the row, wherever it stands now.
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
     QCOMPARE(w.concordance()->rowCount(), 3);
     QCOMPARE(w.concordance()->index(0, 2).data().toString(), QString("z"));
     // A refill keeps the order chosen.
@@ -794,7 +886,7 @@ class LinguisticQueryToolTest : public QObject {
     w.dialogs.save_answer = QString();
     QTest::keyClick(&w.root, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(w.dialogs.requests.back().default_suffix, QString("csv"));
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
     QTest::keyClick(&w.root, Qt::Key_S, Qt::ControlModifier);  // the Concordance tab is in front
     QCOMPARE(w.dialogs.requests.back().default_suffix, QString("xlsx"));
   }
@@ -805,13 +897,14 @@ class LinguisticQueryToolTest : public QObject {
       Window first;
       first.load_patterns(patterns);
       first.load_corpus({write_file(dir_, "a.txt", "not")});
-      first.tool.encoding_var->setCurrentText("ANSI");
+      first.tool.statistics->encoding_var->setCurrentText("ANSI");
       first.choose_display("tf-idf");
       first.root.resize(900, 600);
     }
     Window second;
-    QCOMPARE(second.tool.encoding_var->currentText(), QString("ANSI"));
-    QCOMPARE(second.tool.display_var->currentText(), QString("tf-idf"));
+    // Not the encoding: yesterday's ANSI would miscount today's UTF-8 corpus.
+    QCOMPARE(second.tool.statistics->encoding_var->currentText(), QString("UTF-8"));
+    QCOMPARE(second.tool.statistics->display_var->currentText(), QString("tf-idf"));
     QCOMPARE(second.tool.state().current_display_mode, std::string("tf-idf"));
     QCOMPARE(second.root.size(), QSize(900, 600));
     const QList<QAction*> recent = second.tool.recent_menu->actions();
@@ -840,7 +933,7 @@ class LinguisticQueryToolTest : public QObject {
     const QString file = write_file(dir_, "dropped.txt", kPatterns);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(file)});
-    QWidget* target = on_pattern_settings ? static_cast<QWidget*>(w.tool.pattern_group) : w.tool.tree;
+    QWidget* target = on_pattern_settings ? static_cast<QWidget*>(w.tool.statistics->pattern_group) : w.tool.statistics->tree;
     const QPoint at = target->mapTo(&w.root, target->rect().center());
     // Qt delivers a drop to the widget that accepted the drag's entry.
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -876,7 +969,7 @@ class LinguisticQueryToolTest : public QObject {
     // enough that a sanitizer build writes them in seconds.
     w.load_corpus({write_file(dir_, "many-words.txt", big_text(20000))});
     QVERIFY(w.search_and_wait());
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
     const int lines = w.concordance()->rowCount();
     const QString path = dir_.filePath("twice.txt");
     w.dialogs.save_answer = path;

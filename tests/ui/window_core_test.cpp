@@ -158,10 +158,12 @@ TEST(StatisticsRowOrder, ByLabelOrByAFilesValues) {
   }
 }
 
-TEST(StatisticsCopyText, ARectangleWithItsHeadingsInTextForm) {
+TEST(StatisticsCopyText, CellsWithTheirLabelsAndHeadingsInTextForm) {
   const StatisticsTable table = small_table();
   EXPECT_EQ(statistics_copy_text(table, {2, 0}, {0, 2}), "PATTERN\tb.txt\ngamma\t1.25\nbeta\t0.5\n");
-  EXPECT_EQ(statistics_copy_text(table, {1}, {1}), "a.txt\n10\n");
+  // Numbers only: their rows' labels come along.
+  EXPECT_EQ(statistics_copy_text(table, {1}, {1}), "PATTERN\ta.txt\nAlpha\t10\n");
+  EXPECT_EQ(statistics_copy_text(table, {3, 1}, {1, 2}), "PATTERN\ta.txt\tb.txt\n\u00C4rger\t0\t0.5\nAlpha\t10\t0\n");
 }
 
 TEST(WindowTexts, Numbers) {
@@ -204,6 +206,16 @@ TEST(WindowTexts, StatusLine) {
                                 "table shows the previous search");
 }
 
+TEST(WindowTexts, ConcordanceHeadingNamesLabelFileAndLines) {
+  auto text = std::make_shared<const CorpusText>("not one, not two");
+  const auto spans = [](std::size_t n) { return std::make_shared<const SpanList>(n, MatchSpan{0, 3}); };
+  EXPECT_EQ(concordance_heading("NEGATION", ConcordanceCell("en-brown-1.txt", text, spans(24173))),
+            "NEGATION in en-brown-1.txt \u00B7 24,173 lines");
+  EXPECT_EQ(concordance_heading("N", ConcordanceCell("a.txt", text, spans(1))), "N in a.txt \u00B7 1 line");
+  const ConcordanceCell over_files({{"a.txt", text, spans(2)}, {"empty.txt", text, spans(0)}, {"b.txt", text, spans(3)}});
+  EXPECT_EQ(concordance_heading("N", over_files), "N in 2 files \u00B7 5 lines");
+}
+
 TEST(WindowTexts, SearchNotices) {
   EXPECT_TRUE(search_notices({}, {}, "UTF-8").empty());
   const std::vector<std::string> notices =
@@ -240,6 +252,36 @@ TEST(GroupTexts, GroupingNoticesAgreeInNumberAndStopNamingFilesAfterTen) {
                 "12 selected files have no value for decade and belong to no group: 1.txt, 2.txt, 3.txt, 4.txt, "
                 "5.txt, 6.txt, 7.txt, 8.txt, 9.txt, 10.txt ... and 2 more",
             }));
+}
+
+// A doubt about the encoding names the file once, and replaces the advice
+// on lost bytes, which would point to the wrong remedy for UTF-16.
+TEST(WindowTexts, EncodingDoubtNotices) {
+  const std::vector<std::string> notices =
+      file_notices({{"de.txt", 0, EncodingDoubt::looks_like_utf8},
+                    {"w16.txt", 512, EncodingDoubt::utf16_bom},
+                    {"w32.txt", 0, EncodingDoubt::utf32_bom}},
+                   "ANSI");
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0], "de.txt: read as ANSI, but it looks like UTF-8: its accented letters and symbols are "
+                        "counted wrongly; choose UTF-8 and search again.");
+  EXPECT_EQ(notices[1], "w16.txt: starts with a UTF-16 byte-order mark: it is UTF-16 text, which neither UTF-8 "
+                        "nor ANSI reads, so its counts are meaningless; save it as UTF-8 and search again.");
+  EXPECT_EQ(notices[2], "w32.txt: starts with a UTF-32 byte-order mark: it is UTF-32 text, which neither UTF-8 "
+                        "nor ANSI reads, so its counts are meaningless; save it as UTF-8 and search again.");
+}
+
+TEST(WindowTexts, FileDecodingsFollowTheSearchOrderAndSkipQuietFiles) {
+  AnalysisState state;
+  for (const char* name : {"b.txt", "quiet.txt", "a.txt"}) state.results.assign(name, {});
+  state.dropped_bytes["a.txt"] = 3;
+  state.encoding_doubts["b.txt"] = EncodingDoubt::utf16_bom;
+  const std::vector<FileDecoding> files = file_decodings(state);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].file_name, "b.txt");
+  EXPECT_EQ(files[0].doubt, EncodingDoubt::utf16_bom);
+  EXPECT_EQ(files[1].file_name, "a.txt");
+  EXPECT_EQ(files[1].dropped_bytes, 3u);
 }
 
 TEST(SerialRunner, RunsJobsOneAtATimeInOrderAndFinishesThemBeforeItGoes) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "frontend/commands.h"
+#include "frontend/window_texts.h"
 #include "core/model/concordance.h"
 #include "core/search/corpus_search.h"
 #include "core/io/file_io.h"
@@ -301,6 +302,11 @@ int run_search_command(const SearchOptions& options, const Console& console) {
                                   options.concordance_label.has_value(), size_by_name, progress)) {
       return fail(console, "search failed: " + *failure);
     }
+  }
+  // The files whose bytes doubt the encoding, or that lost bytes, in the
+  // words the window's notices use.
+  for (const std::string& notice : file_notices(file_decodings(state), encoding_text(options.encoding))) {
+    console.err << kProgram << notice << '\n';
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   std::string summary = summary_of_search(progress->figures(), options.shard.has_value(), corpus.size(),

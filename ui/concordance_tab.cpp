@@ -1,0 +1,380 @@
+#include "ui/concordance_tab.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <system_error>
+
+#include "frontend/commands.h"
+#include "frontend/window_texts.h"
+#include "ui/concordance_model.h"
+#include "ui/qt_notice_poster.h"
+#include "ui/user_dialogs.h"
+#include "ui/widget_layout.h"
+
+namespace quorvel {
+
+namespace {
+
+struct ColumnWidth {
+  int width;
+  int minimum;
+};
+const ColumnWidth kConcordanceWidths[ConcordanceModel::column_count] = {
+    {150, 100}, {400, 200}, {200, 100}, {400, 200}};
+constexpr int kNodeWidthLimit = 400;     // a long match must not push the right context out of sight
+constexpr int kNodeWidthFloor = 30;      // room for the heading "NODE"
+constexpr int kNodeWidthSampleRows = 200;  // enough to see the usual match lengths, cheap at any size
+constexpr int kFilterDelayMs = 200;
+
+// The concordance orders, as the sort drop-down offers them.
+struct SortChoice {
+  const char* text;
+  ConcordanceSort sort;
+};
+const SortChoice kSortChoices[] = {
+    {"As found", ConcordanceSort::stored},       {"2nd word left", ConcordanceSort::left2},
+    {"1st word left", ConcordanceSort::left1},   {"Node", ConcordanceSort::node},
+    {"1st word right", ConcordanceSort::right1}, {"2nd word right", ConcordanceSort::right2},
+    {"Position in file", ConcordanceSort::position}};
+
+// The look of the statistics table, in a table view, whose rows cost
+// nothing to lay out where a tree view walks all of them.
+void configure_line_view(QTableView* view) {
+  view->setShowGrid(false);
+  view->setWordWrap(false);
+  view->setAlternatingRowColors(true);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view->setTabKeyNavigation(false);
+  QHeaderView* rows = view->verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setDefaultSectionSize(view->fontMetrics().height() + 2);  // as dense as the statistics rows
+  QHeaderView* columns = view->horizontalHeader();
+  columns->setStretchLastSection(false);
+  // The fields keep the order that saving writes.
+  columns->setSectionsMovable(false);
+  columns->setHighlightSections(false);
+  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// QHeaderView has one minimum for all sections; this one holds per column,
+// as minimum_of(section) says at the time.
+void keep_minimum_widths(QHeaderView* header, std::function<int(int)> minimum_of) {
+  QObject::connect(header, &QHeaderView::sectionResized, header,
+                   [header, minimum_of = std::move(minimum_of)](int section, int, int new_size) {
+                     if (section < 0 || section >= ConcordanceModel::column_count) return;
+                     const int minimum = minimum_of(section);
+                     if (new_size < minimum) header->resizeSection(section, minimum);
+                   });
+}
+
+// The rows that ranges (first, last) cover, in view order, each once.
+std::vector<int> selected_rows(const std::vector<std::pair<int, int>>& ranges) {
+  std::vector<int> rows;
+  for (const auto& [first, last] : ranges) {
+    for (int row = first; row <= last; ++row) rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+}  // namespace
+
+ConcordanceTab::ConcordanceTab(UserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(dialogs), poster_(std::make_shared<QtNoticePoster>(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(5, 5, 5, 5);
+  layout->setSpacing(10);
+  conc_heading_var = new QLabel(QString::fromUtf8(kNoConcordanceHeading), this);
+  conc_heading_var->setObjectName(QStringLiteral("conc_heading_var"));
+  conc_heading_var->setTextFormat(Qt::PlainText);
+  conc_heading_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont heading_font = conc_heading_var->font();
+  heading_font.setBold(true);
+  conc_heading_var->setFont(heading_font);
+  layout->addWidget(conc_heading_var);
+  layout->addWidget(create_controls());
+  create_table();
+  layout->addWidget(conc_tree, 1);
+  update_count();
+}
+
+ConcordanceTab::~ConcordanceTab() {
+  // A job still running posts nowhere, and a sort or filter stops early.
+  poster_->detach();
+  ++*generation_;
+}
+
+QWidget* ConcordanceTab::create_controls() {
+  auto* controls = new QWidget(this);
+  auto* controls_layout = row_layout(controls);
+  controls_layout->setContentsMargins(5, 0, 5, 0);
+  conc_count_var = new QLabel(controls);
+  auto* sort_label = new QLabel(QStringLiteral("S&ort:"), controls);
+  conc_sort_var = new QComboBox(controls);
+  for (const SortChoice& choice : kSortChoices) conc_sort_var->addItem(QString::fromUtf8(choice.text));
+  conc_sort_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  sort_label->setBuddy(conc_sort_var);
+  auto* filter_label = new QLabel(QStringLiteral("Fi&lter:"), controls);
+  conc_filter_var = new QLineEdit(controls);
+  conc_filter_var->setPlaceholderText(QStringLiteral("text in the lines"));
+  conc_filter_var->setClearButtonEnabled(true);
+  conc_filter_var->setMinimumWidth(200);
+  filter_label->setBuddy(conc_filter_var);
+  auto* save_button = new QPushButton(QStringLiteral("Save &concordance"), controls);
+  save_button->setToolTip(QStringLiteral("Save the lines shown (Ctrl+S)"));
+  // The count changes width as lines are sorted and filtered; at the right,
+  // in a place as wide as any count of up to ten million lines, it moves
+  // nothing a click may be aimed at.
+  conc_count_var->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  conc_count_var->setMinimumWidth(
+      conc_count_var->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999 of 9,999,999 lines (sorting...)")));
+  controls_layout->addWidget(sort_label);
+  controls_layout->addWidget(conc_sort_var);
+  controls_layout->addWidget(filter_label);
+  controls_layout->addWidget(conc_filter_var);
+  controls_layout->addStretch(1);
+  controls_layout->addWidget(conc_count_var);
+  controls_layout->addSpacing(10);
+  controls_layout->addWidget(save_button);
+  connect(save_button, &QPushButton::clicked, this, &ConcordanceTab::save_requested);
+  connect(conc_sort_var, &QComboBox::currentIndexChanged, this, &ConcordanceTab::request_order);
+  // Typing waits for a pause, so a big cell is not filtered once per letter.
+  filter_delay_ = new QTimer(this);
+  filter_delay_->setSingleShot(true);
+  filter_delay_->setInterval(kFilterDelayMs);
+  connect(filter_delay_, &QTimer::timeout, this, &ConcordanceTab::request_order);
+  connect(conc_filter_var, &QLineEdit::textChanged, filter_delay_, qOverload<>(&QTimer::start));
+  connect(conc_filter_var, &QLineEdit::returnPressed, this, &ConcordanceTab::request_order);
+  return controls;
+}
+
+void ConcordanceTab::create_table() {
+  conc_tree = new ConcordanceView(this);
+  configure_line_view(conc_tree);
+  conc_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  conc_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  model_ = new ConcordanceModel(conc_tree);
+  conc_tree->setModel(model_);
+  // Painting, the header asks of each column whether every row is selected,
+  // walking a million rows per column after a Select All: a quarter of a
+  // second each time. It highlights no section, so an empty selection of
+  // its own answers the same at once.
+  conc_tree->horizontalHeader()->setSelectionModel(new QItemSelectionModel(model_, conc_tree->horizontalHeader()));
+  conc_tree->setItemDelegateForColumn(ConcordanceModel::left_column, new ElideLeftDelegate(conc_tree));
+  conc_tree->installEventFilter(this);
+  conc_tree->viewport()->installEventFilter(this);
+  conc_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(conc_tree, &QWidget::customContextMenuRequested, this, &ConcordanceTab::show_menu);
+  QHeaderView* header = conc_tree->horizontalHeader();
+  header->setMinimumSectionSize(kNodeWidthFloor);
+  for (int column = 0; column < ConcordanceModel::column_count; ++column) {
+    header->resizeSection(column, kConcordanceWidths[column].width);
+  }
+  keep_minimum_widths(header, [this](int section) {
+    // NODE may be narrower than its usual minimum once fitted to short matches.
+    const int minimum = kConcordanceWidths[section].minimum;
+    return section == ConcordanceModel::node_column ? std::min(minimum, node_fitted_width_) : minimum;
+  });
+}
+
+void ConcordanceTab::show_cell(ConcordanceCell cell, const std::string& label, std::optional<std::uint32_t> line) {
+  ++*generation_;
+  pending_line_ = line;
+  conc_heading_var->setText(QString::fromStdString(concordance_heading(label, cell)));
+  model_->show_cell(std::move(cell));
+  conc_tree->scrollToTop();
+  fit_node_column();
+  update_count();
+  request_order();  // the sort and filter chosen hold for the new cell too
+  select_pending_line();
+}
+
+void ConcordanceTab::select_pending_line() {
+  if (!pending_line_ || order_pending_) return;
+  const std::uint32_t line = *pending_line_;
+  pending_line_.reset();
+  // A filter may have left the line out; then nothing is selected.
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (model_->line_index(row) != line) continue;
+    const QModelIndex index = model_->index(row, ConcordanceModel::node_column);
+    conc_tree->setCurrentIndex(index);
+    conc_tree->selectRow(row);
+    conc_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    return;
+  }
+}
+
+void ConcordanceTab::request_show_in_file(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  emit show_in_file_requested(model_->line_index(row));
+}
+
+void ConcordanceTab::show_menu(const QPoint& viewport_position) {
+  const QModelIndex index = conc_tree->indexAt(viewport_position);
+  if (!index.isValid()) return;
+  QMenu menu;
+  menu.addAction(QStringLiteral("Show in &file"), this, [this, row = index.row()] { request_show_in_file(row); });
+  menu.exec(conc_tree->viewport()->mapToGlobal(viewport_position));
+}
+
+void ConcordanceTab::clear() {
+  ++*generation_;
+  conc_heading_var->setText(QString::fromUtf8(kNoConcordanceHeading));
+  order_pending_ = false;
+  pending_line_.reset();
+  model_->clear();
+  update_count();
+}
+
+void ConcordanceTab::request_order() {
+  filter_delay_->stop();
+  const std::uint64_t generation = ++*generation_;
+  const ConcordanceSort sort = kSortChoices[std::max(0, conc_sort_var->currentIndex())].sort;
+  const std::string filter = conc_filter_var->text().toStdString();
+  if (sort == ConcordanceSort::stored && filter.empty()) {
+    order_pending_ = false;
+    if (model_->rowCount() != static_cast<int>(model_->cell().size())) show_order(nullptr);
+    else update_count();
+    return;
+  }
+  // A million lines take a second or more to sort or filter: off this thread.
+  order_pending_ = true;
+  update_count();
+  auto finish = [this, generation](std::shared_ptr<const std::vector<std::uint32_t>> order) {
+    if (generation != *generation_) return;
+    order_pending_ = false;
+    show_order(std::move(order));
+  };
+  try {
+    jobs_->post([cell = model_->cell(), sort, filter, generation, latest = generation_, poster = poster_, finish] {
+      auto order = concordance_order(cell, sort, filter, [&] { return latest->load() != generation; });
+      if (!order) return;
+      auto shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(*order));
+      poster->post([finish, shared] { finish(shared); });
+    });
+  } catch (const std::system_error&) {
+    order_pending_ = false;
+    dialogs_.showMessage({UserMessage::Kind::error, "Concordance", "Could not start sorting the lines."});
+  }
+}
+
+void ConcordanceTab::show_order(std::shared_ptr<const std::vector<std::uint32_t>> order) {
+  // A selection of rows meant other lines before. Cleared first: through a
+  // relayout the selection model keeps every selected row as a persistent
+  // index, a million of them after a Select All.
+  conc_tree->clearSelection();
+  model_->show_order(std::move(order));
+  conc_tree->scrollToTop();
+  fit_node_column();
+  update_count();
+  select_pending_line();
+}
+
+void ConcordanceTab::fit_node_column() {
+  // Sized to the matches, so the right context follows the node directly.
+  // A sample of rows is enough; measuring a million would stall the window.
+  QFont font = conc_tree->font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const int rows = std::min(model_->rowCount(), kNodeWidthSampleRows);
+  if (rows == 0) return;
+  int widest = 0;
+  for (int row = 0; row < rows; ++row) {
+    const QString node = model_->index(row, ConcordanceModel::node_column).data().toString();
+    widest = std::max(widest, metrics.horizontalAdvance(node));
+  }
+  const int padding = 2 * conc_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, conc_tree) + 12;
+  QHeaderView* header = conc_tree->horizontalHeader();
+  const int heading = header->fontMetrics().horizontalAdvance(QStringLiteral("NODE")) + padding;
+  node_fitted_width_ = std::clamp(std::max(widest + padding, heading), kNodeWidthFloor, kNodeWidthLimit);
+  header->resizeSection(ConcordanceModel::node_column, node_fitted_width_);
+}
+
+void ConcordanceTab::update_count() {
+  const std::uint64_t total = model_->cell().size();
+  const auto shown = static_cast<std::uint64_t>(model_->rowCount());
+  std::string text = shown == total ? line_count_text(total) : group_thousands(shown) + " of " + line_count_text(total);
+  if (order_pending_) text += " (sorting...)";
+  conc_count_var->setText(QString::fromStdString(text));
+}
+
+void ConcordanceTab::copy_selection() {
+  // Only the selection's ranges are taken here; a million selected rows are
+  // listed, mapped to lines and cut on another thread, then handed to the
+  // clipboard here.
+  std::vector<std::pair<int, int>> ranges;
+  for (const QItemSelectionRange& range : conc_tree->selectionModel()->selection()) {
+    ranges.emplace_back(range.top(), range.bottom());
+  }
+  if (ranges.empty()) return;
+  std::size_t selected = 0;
+  for (const auto& [first, last] : ranges) selected += static_cast<std::size_t>(last - first + 1);
+  const std::optional<UserMessage> cut_short = copy_cut_short(selected);
+  ++copies_running_;
+  auto finish = [this, cut_short](const QString& text) {
+    --copies_running_;
+    QApplication::clipboard()->setText(text);
+    if (cut_short) dialogs_.showMessage(*cut_short);
+  };
+  auto copy_text = [cell = model_->cell(), order = model_->order(), ranges = std::move(ranges)] {
+    std::vector<std::uint32_t> lines;
+    for (const int row : selected_rows(ranges)) {
+      if (lines.size() == kMaxCopiedLines) break;
+      lines.push_back(order ? (*order)[static_cast<std::size_t>(row)] : static_cast<std::uint32_t>(row));
+    }
+    // Converted here too: 200 MB of text take a while to become UTF-16.
+    return QString::fromStdString(concordance_copy_text(cell, lines));
+  };
+  try {
+    jobs_->post([copy_text, poster = poster_, finish] {
+      QString text = copy_text();
+      poster->post([finish, text = std::move(text)] { finish(text); });
+    });
+  } catch (const std::system_error&) {
+    finish(copy_text());
+  }
+}
+
+bool ConcordanceTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == conc_tree && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
+      copy_selection();
+      return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      request_show_in_file(conc_tree->currentIndex().row());
+      return true;
+    }
+  }
+  if (conc_tree != nullptr && watched == conc_tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    request_show_in_file(conc_tree->indexAt(mouse->position().toPoint()).row());
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quorvel
