@@ -16,6 +16,7 @@
 #include "core/base/failure.h"
 #include "core/io/file_io.h"
 #include "core/io/memory_budget.h"
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 
 namespace quorvel {
@@ -356,20 +357,18 @@ class ParallelSearch {
         continue;
       }
       MatchBudget budget(text.size());
-      bool out_of_memory = false;
-      Regex::FindOptions options;
-      options.should_stop = [&] { return label_abandoned() || budget.exhausted(); };
-      options.before_growth = [&](std::size_t bytes, std::size_t spans) -> std::optional<Failure> {
+      SpanCollector collector(outcome.spans, [&](std::size_t bytes, std::size_t spans) -> std::optional<Failure> {
         const std::optional<std::uint64_t> available = available_memory_bytes();
         if (!available || bytes + kMemoryReserve <= *available) return std::nullopt;
-        out_of_memory = true;
         std::lock_guard lock(mutex_);
         return Failure{"the search needs more memory than is available: " +
-                       std::to_string(stored_spans_ + outcome.spans.size() + spans) + " spans so far"};
-      };
-      std::optional<Failure> failure = expression.regex.value().find_all(text, outcome.spans, options);
-      if (out_of_memory) {
-        outcome.failure = std::move(failure);
+                       std::to_string(stored_spans_ + spans) + " spans so far"};
+      });
+      TextSearchOptions options;
+      options.should_stop = [&] { return label_abandoned() || budget.exhausted(); };
+      std::optional<Failure> failure = search_text(expression.regex.value(), text, collector, options);
+      if (collector.refusal()) {
+        outcome.failure = collector.refusal();
         return outcome;
       }
       if (!failure && budget.was_exhausted()) {

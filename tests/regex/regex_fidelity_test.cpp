@@ -15,6 +15,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "tests/regex/regex_test_support.h"
 #include "core/base/text.h"
@@ -176,7 +177,7 @@ TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
       Result<Regex> regex = Regex::compile(c.expression, false, form);
       ASSERT_TRUE(regex) << c.expression.substr(0, 6) << ": " << regex.failure();
       SpanList spans;
-      ASSERT_FALSE(regex.value().find_all("1 xİ", spans));
+      ASSERT_FALSE(find_all(regex.value(), "1 xİ", spans));
       EXPECT_EQ(spans, c.spans) << c.expression.substr(0, 6);
     }
   }

@@ -18,6 +18,7 @@
 
 #include "core/search/corpus_search.h"
 #include "core/io/corpus_text.h"
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "core/regex/regex_translator.h"
 #include "tests/foundation/temp_dir.h"
@@ -110,7 +111,7 @@ TEST(SearchDifferential, EngineGivesThePlainLoopsSpansOnEveryConformanceCase) {
     Result<Regex> regex = Regex::compile(c.pattern, c.case_sensitive);
     ASSERT_TRUE(regex) << c.id;
     SpanList spans;
-    ASSERT_FALSE(regex.value().find_all(c.text, spans)) << c.id;
+    ASSERT_FALSE(find_all(regex.value(), c.text, spans)) << c.id;
     EXPECT_EQ(spans, *expected) << c.id << ": " << c.pattern;
     ++compared;
   }
