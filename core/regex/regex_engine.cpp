@@ -178,6 +178,16 @@ const std::optional<Regex::SkipHint>& Regex::skip_hint() const { return compiled
 
 bool Regex::uses_jit() const { return compiled_->jit_compiled; }
 
+std::size_t Regex::memory_bytes() const {
+  std::size_t code_bytes = 0;
+  std::size_t jit_bytes = 0;
+  pcre2_pattern_info(compiled_->code.get(), PCRE2_INFO_SIZE, &code_bytes);
+  if (compiled_->jit_compiled) pcre2_pattern_info(compiled_->code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
+  // The allocator's bookkeeping for the shared object and PCRE2's blocks.
+  constexpr std::size_t kOverhead = 128;
+  return code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
+}
+
 Regex::Matcher::Matcher(const Regex& regex, std::string_view text)
     : state_(std::make_unique<State>(regex.compiled_, text)) {}
 Regex::Matcher::~Matcher() = default;

@@ -63,6 +63,10 @@ class Regex {
   // a shape the linked JIT mishandles, or the JIT could not compile it.
   bool uses_jit() const;
 
+  // The memory the compiled expression holds (PCRE2's code and JIT code
+  // and this object), for budgets.
+  std::size_t memory_bytes() const;
+
   // The match state of one thread over one text.
   class Matcher {
    public:

@@ -143,7 +143,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& study_patte
 
 // A sink that keeps what it is given; the search calls it from its threads
 // one at a time.
-class CollectingSink : public SearchSink {
+class CollectingSink : public SearchEvents {
  public:
   void post(SearchNotice notice) override { notices.push_back(std::move(notice)); }
   bool stop_requested() const override { return false; }
@@ -182,7 +182,7 @@ TEST(SearchDifferential, ParallelSearchGivesThePlainLoopsSpansOverAMultiFileCorp
     request.case_sensitive = case_sensitive;
     request.threads = 4;  // more than the files in flight at times, fewer at others
     CollectingSink sink;
-    _perform_search_and_index(request, sink);
+    search_corpus(request, sink);
     ASSERT_TRUE(std::holds_alternative<CompletionNotice>(sink.notices.back()));
 
     std::size_t file_index = 0;
