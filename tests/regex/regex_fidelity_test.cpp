@@ -95,18 +95,22 @@ TEST(RegexJitShapes, RewrittenAtomicGroupsKeepTheirMeaning) {
   }
 }
 
+// Through Regex::compile, so that the JIT is really skipped where the
+// translation says it must be, and used everywhere else (where this PCRE2
+// has a JIT at all).
 TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
-  const auto jit_safe = [](const char* expression) {
-    const Result<TranslatedPattern> translated = translate_expression(expression, false);
-    EXPECT_TRUE(translated) << expression;
-    return translated && translated.value().jit_safe;
+  const auto uses_jit = [](const char* expression) {
+    const Result<Regex> regex = Regex::compile(expression, false);
+    EXPECT_TRUE(regex) << expression;
+    return regex && regex.value().uses_jit();
   };
+  const bool jit_available = uses_jit("a");
   for (const char* expression : {"(?<=(?>a))b", "(?<=(?:ab){2}+)c"}) {
-    EXPECT_FALSE(jit_safe(expression)) << expression;
+    EXPECT_FALSE(uses_jit(expression)) << expression;
   }
   for (const char* expression :
        {"(?>a+?)b", "(a)++", "(?:ab)*+", "x(?:y|z){2}+", "a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w"}) {
-    EXPECT_TRUE(jit_safe(expression)) << expression;
+    EXPECT_EQ(uses_jit(expression), jit_available) << expression;
   }
 }
 
