@@ -273,6 +273,27 @@ TEST(SearchWorker, APatternSetTooLargeForTheMemoryLeftFailsBeforeTheSearch) {
   }
 }
 
+// Counting keeps neither texts nor spans, and counts what storing keeps,
+// over several expressions of a label and several labels.
+TEST(SearchWorker, CountingKeepsTheCountsStoringWouldGive) {
+  TempDir dir;
+  SearchRequest request = request_for({{"THE", {"the", "\\bthe\\b"}}, {"ANY", {"x*"}}, {"NONE", {"zzz"}}},
+                                      {{"a.txt", dir.write("a.txt", "the other theme, the end")}});
+  RecordingSink storing;
+  search_corpus(request, storing);
+  request.keeping = MatchKeeping::counts_only;
+  RecordingSink counting;
+  search_corpus(request, counting);
+  ASSERT_EQ(counting.summary(), storing.summary());
+  const FileSearchResult& counted = counting.file(0);
+  EXPECT_EQ(counted.text, nullptr);
+  EXPECT_TRUE(counted.spans.empty());
+  EXPECT_EQ(counted.counts.keys(), (std::vector<std::string>{"THE", "ANY", "NONE"}));
+  for (const auto& [label, spans] : storing.file(0).spans) EXPECT_EQ(*counted.counts.find(label), spans->size()) << label;
+  EXPECT_EQ(*counted.counts.find("THE"), 6u);  // four "the", two of them whole words
+  EXPECT_EQ(counted.words, storing.file(0).words);
+}
+
 TEST(SearchRequest, IsASnapshotOfTheInputs) {
   AnalysisState state;
   state.patterns.assign("A", {"a", "b"});
