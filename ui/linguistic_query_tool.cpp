@@ -209,7 +209,7 @@ void LinguisticQueryTool::create_analysis_tabs() {
             open_concordance(file_name.toStdString(), label.toStdString(), line);
           });
   connect(dispersion, &DispersionTab::save_table_requested, this, [this] {
-    report_saves_->save_report(dispersion->table->report_model().table(), ReportKind::dispersion,
+    report_saves_->save_report(dispersion->table->report_model().table(), ReportKind::dispersion_table,
                                QStringLiteral("Save dispersion table"));
   });
   connect(dispersion, &DispersionTab::save_plot_requested, this, [this] {
@@ -219,7 +219,7 @@ void LinguisticQueryTool::create_analysis_tabs() {
       return;
     }
     const QSize size = plot->picture_size();
-    report_saves_->save_picture(size, PictureKind::dispersion_plot, QStringLiteral("Save plot"),
+    report_saves_->save_picture(size, ReportKind::dispersion_plot, QStringLiteral("Save plot"),
                                 [plot, size](QPainter& painter) { plot->draw(painter, size, QRect(QPoint(0, 0), size)); });
   });
 
@@ -235,7 +235,7 @@ void LinguisticQueryTool::create_analysis_tabs() {
       return;
     }
     const QSize size(std::max(chart->width(), 800), std::max(chart->height(), 400));
-    report_saves_->save_picture(size, PictureKind::group_chart, QStringLiteral("Save chart"),
+    report_saves_->save_picture(size, ReportKind::group_chart, QStringLiteral("Save chart"),
                                 [chart, size](QPainter& painter) { chart->draw(painter, size); });
   });
 }
@@ -490,7 +490,7 @@ void LinguisticQueryTool::save_results() {
   if (path.isEmpty()) return;
   QSettings().setValue(settings_key::save_folder, folder_of(path));
   save_in_background([shown = shown_state_, path = path.toStdString(), transpose = statistics->transpose_var->isChecked()] {
-    return save_results_to(*shown, path, transpose);
+    return results_save_message(quorvel::save_results(*shown, path, transpose), path);
   });
 }
 
@@ -509,7 +509,7 @@ void LinguisticQueryTool::save_concordance() {
   // The lines as shown (sorted, filtered); they share their text and spans
   // immutably, so they are safe to cut on another thread.
   save_in_background([lines = shown.shown_lines(), path = path.toStdString()] {
-    return save_concordance_lines_to(lines, path);
+    return concordance_save_message(quorvel::save_concordance_lines(lines, path), path);
   });
 }
 
