@@ -5,6 +5,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -49,8 +50,11 @@ class ConcordanceTab final : public QWidget {
 
   QLabel* conc_heading_var = nullptr;  // whose lines: "NEG in a.txt · 32,740 lines"
   QLabel* conc_count_var = nullptr;    // the lines shown: "113 of 32,740 lines"
-  QComboBox* conc_sort_var = nullptr;
+  QComboBox* conc_sort_var = nullptr;   // the first key
+  QComboBox* conc_sort2_var = nullptr;  // then by
+  QComboBox* conc_sort3_var = nullptr;  // then by
   QLineEdit* conc_filter_var = nullptr;
+  QComboBox* conc_filter_kind_var = nullptr;  // text, whole word or expression
   QTableView* conc_tree = nullptr;  // a table, not a tree: a million rows lay out at no cost
 
  signals:
@@ -60,10 +64,12 @@ class ConcordanceTab final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* create_heading();
   QWidget* create_controls();
   void create_table();
   void request_order();
-  void show_order(std::shared_ptr<const std::vector<std::uint32_t>> order);
+  void show_order(std::shared_ptr<const std::vector<std::uint32_t>> order,
+                  std::shared_ptr<const ConcordanceFilter> filter);
   void fit_node_column();
   void update_count();
 
@@ -72,6 +78,7 @@ class ConcordanceTab final : public QWidget {
   QTimer* filter_delay_ = nullptr;
   int node_fitted_width_ = 100;  // NODE's width as last fitted to the matches shown
   bool order_pending_ = false;
+  QString filter_problem_;  // why the filter typed cannot be applied, or empty
   int copies_running_ = 0;
   std::shared_ptr<QtNoticePoster> poster_;
   // Bumped by every new sort, filter or cell; an older job sees it and stops.

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance.png"));
 
-  tool.concordance->conc_sort_var->setCurrentIndex(2);  // 1st word left
+  tool.concordance->conc_sort_var->setCurrentText("1st word left");
   if (!QTest::qWaitFor([&] { return !tool.concordance->order_pending(); }, 30000)) qFatal("sort did not end");
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance_sorted.png"));

@@ -32,6 +32,7 @@
 #include "core/model/concordance.h"
 #include "core/model/display_values.h"
 #include "fake_dialogs.h"
+#include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/statistics_tab.h"
@@ -728,20 +729,20 @@ class LinguisticQueryToolTest : public QObject {
   // ---- Concordance: count, sort, filter, copy ----------------------------
 
   void concordance_sorts_filters_and_counts_data() {
-    QTest::addColumn<int>("sort");  // index in the sort drop-down
+    QTest::addColumn<QString>("sort");  // as the sort drop-down offers it
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("first_words_right");  // of each line, in the order shown
     QTest::addColumn<QString>("count");
     // The x before Banana is found by the first expression, so it comes
     // first as found; the dashes keep each line's context to its own word.
-    QTest::newRow("as found") << 0 << "" << QStringList({"Banana", "cherry", "apple", ""}) << "4 lines";
-    QTest::newRow("1st word right") << 4 << "" << QStringList({"apple", "Banana", "cherry", ""}) << "4 lines";
-    QTest::newRow("position in file") << 6 << "" << QStringList({"cherry", "apple", "Banana", ""}) << "4 lines";
-    QTest::newRow("filter ignores case") << 0 << "BANANA" << QStringList({"Banana"}) << "1 of 4 lines";
-    QTest::newRow("filter, then position") << 6 << "e" << QStringList({"cherry", "apple"}) << "2 of 4 lines";
+    QTest::newRow("as found") << "As found" << "" << QStringList({"Banana", "cherry", "apple", ""}) << "4 lines";
+    QTest::newRow("1st word right") << "1st word right" << "" << QStringList({"apple", "Banana", "cherry", ""}) << "4 lines";
+    QTest::newRow("position in file") << "Position in file" << "" << QStringList({"cherry", "apple", "Banana", ""}) << "4 lines";
+    QTest::newRow("filter ignores case") << "As found" << "BANANA" << QStringList({"Banana"}) << "1 of 4 lines";
+    QTest::newRow("filter, then position") << "Position in file" << "e" << QStringList({"cherry", "apple"}) << "2 of 4 lines";
   }
   void concordance_sorts_filters_and_counts() {
-    QFETCH(int, sort);
+    QFETCH(QString, sort);
     QFETCH(QString, filter);
     QFETCH(QStringList, first_words_right);
     QFETCH(QString, count);
@@ -752,7 +753,7 @@ class LinguisticQueryToolTest : public QObject {
     QVERIFY(w.search_and_wait());
     w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
     QCOMPARE(w.tool.concordance->conc_count_var->text(), QString("4 lines"));
-    w.tool.concordance->conc_sort_var->setCurrentIndex(sort);
+    w.tool.concordance->conc_sort_var->setCurrentText(sort);
     w.tool.concordance->conc_filter_var->setText(filter);
     QTRY_COMPARE(w.tool.concordance->conc_count_var->text(), count);
     QStringList words;
@@ -818,6 +819,45 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(places(), before);
     tab.conc_count_var->setText("1,981,009 of 1,981,009 lines (sorting...)");
     QCOMPARE(places(), before);
+  }
+
+  // Further keys order the ties of the first; an expression filter marks
+  // where it matched and an invalid one says why and filters nothing.
+  void concordance_sorts_on_several_keys_and_filters_by_expression() {
+    Window w;
+    w.load_patterns(write_file(dir_, "x.txt", "X== \\bx\\b\n"));
+    const QByteArray dashes(120, '-');
+    w.load_corpus({write_file(dir_, "keys.txt", "x b z " + dashes + " x a y " + dashes + " x b y " + dashes + " x a z")});
+    QVERIFY(w.search_and_wait());
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    ConcordanceTab& tab = *w.tool.concordance;
+    const auto right_contexts = [&] {
+      QStringList rights;
+      for (int row = 0; row < w.concordance()->rowCount(); ++row) {
+        rights << w.concordance()->index(row, 3).data().toString().left(4).trimmed();
+      }
+      return rights;
+    };
+    tab.conc_sort_var->setCurrentText("1st word right");
+    QTRY_VERIFY(!tab.order_pending());
+    QCOMPARE(right_contexts(), QStringList({"a y", "a z", "b z", "b y"}));  // ties as found
+    tab.conc_sort2_var->setCurrentText("2nd word right");
+    QTRY_VERIFY(!tab.order_pending());
+    QCOMPARE(right_contexts(), QStringList({"a y", "a z", "b y", "b z"}));
+
+    tab.conc_filter_kind_var->setCurrentText("Expression");
+    tab.conc_filter_var->setText("\\bb\\s+y");
+    QTest::keyClick(tab.conc_filter_var, Qt::Key_Return);
+    QTRY_COMPARE(tab.conc_count_var->text(), QString("1 of 4 lines"));
+    const QVariantList marks = w.concordance()->index(0, 3).data(ConcordanceModel::highlight_role).toList();
+    QCOMPARE(marks, QVariantList({QPoint(1, 3)}));  // " b y ...": "b y"
+    QVERIFY(w.concordance()->index(0, 1).data(ConcordanceModel::highlight_role).toList().isEmpty());
+
+    tab.conc_filter_var->setText("(b");
+    QTest::keyClick(tab.conc_filter_var, Qt::Key_Return);
+    QTRY_VERIFY(tab.conc_count_var->text().contains("filter not applied"));
+    QVERIFY2(tab.conc_filter_var->toolTip().contains("position"), qPrintable(tab.conc_filter_var->toolTip()));
+    QCOMPARE(w.concordance()->rowCount(), 1);  // the last filter that applied still holds
   }
 
   void copying_gives_tab_separated_text_with_headings() {
