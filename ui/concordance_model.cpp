@@ -183,7 +183,8 @@ void HighlightDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   int shift = 0;  // shown index = text index - shift
   if (metrics.horizontalAdvance(text) > area.width()) {
     shown = metrics.elidedText(text, elide_, area.width());
-    if (elide_ == Qt::ElideLeft) shift = static_cast<int>(text.size() - shown.size()) + 1;  // one ellipsis for the cut
+    // "…" and the tail: the ellipsis stands in for the text cut off.
+    if (elide_ == Qt::ElideLeft) shift = static_cast<int>(text.size() - shown.size());
   }
   QList<QTextLayout::FormatRange> formats;
   for (const QVariant& range : ranges) {
