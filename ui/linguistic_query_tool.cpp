@@ -317,7 +317,8 @@ void LinguisticQueryTool::update_results_table() {
   }
   std::optional<StatisticsTable> table = build_statistics_table(*source);
   shown_state_ = table ? std::move(source) : nullptr;
-  statistics->show_table(std::move(table));
+  statistics->show_table(std::move(table), shown_state_ ? shown_state_->word_counts
+                                                         : std::unordered_map<std::string, std::uint64_t>());
 }
 
 void LinguisticQueryTool::update_display(const QString& mode) {

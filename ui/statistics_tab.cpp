@@ -194,12 +194,13 @@ QWidget* StatisticsTab::create_notes() {
   return notes;
 }
 
-void StatisticsTab::show_table(std::optional<StatisticsTable> table) {
+void StatisticsTab::show_table(std::optional<StatisticsTable> table,
+                               std::unordered_map<std::string, std::uint64_t> words) {
   if (!table) {
     model_->remove_rows();
     return;
   }
-  model_->show_table(std::move(*table));
+  model_->show_table(std::move(*table), std::move(words));
   QHeaderView* header = tree->header();
   model_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
   for (int column = 0; column < model_->columnCount(); ++column) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ class StatisticsTab final : public QWidget {
 
   // Shows table with its rows in the order of the heading sorted last;
   // nullopt keeps the columns and removes the rows.
-  void show_table(std::optional<StatisticsTable> table);
+  // words (file name -> words) feeds the headings' tooltips.
+  void show_table(std::optional<StatisticsTable> table, std::unordered_map<std::string, std::uint64_t> words = {});
   // The notices of the last search, or none (the line is then hidden).
   void show_notices(const std::vector<std::string>& notices);
   // The selected cells, with their rows' labels and columns' headings, to

@@ -888,13 +888,25 @@ class LinguisticQueryToolTest : public QObject {
                      "a.txt\tI do not know. Don't? Not now\t?\t\n"));
   }
 
+  // Word counts are in the window, not in the saved table: each file's in
+  // its heading's tooltip, the corpus's over the labels.
+  void headings_tell_the_words_of_each_file_and_the_corpus() {
+    Window w;
+    searched_window(w);  // a.txt: 7 words, b.txt: 1
+    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QString("a.txt \u00B7 7 words"));
+    QCOMPARE(w.table()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), QString("b.txt \u00B7 1 word"));
+    QCOMPARE(w.table()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QString("2 files \u00B7 8 words"));
+    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("a.txt"));
+  }
+
   void statistics_headings_sort_and_name_their_files() {
     Window w;
     w.load_patterns(write_file(dir_, "sortable.txt", "b== x\nA== y\nc== z\n"));
     const QString long_name = "a-rather-long-file-name-that-the-heading-cuts-short.txt";
     w.load_corpus({write_file(dir_, long_name, "x x y z z z")});
     QVERIFY(w.search_and_wait());
-    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), long_name);
+    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), long_name + " \u00B7 6 words");
 
     const auto labels = [&] { return QStringList({w.cell(0, 0), w.cell(1, 0), w.cell(2, 0)}); };
     QHeaderView* header = w.tool.statistics->tree->header();

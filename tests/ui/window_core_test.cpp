@@ -279,6 +279,12 @@ TEST(WindowTexts, ConcordanceHeadingNamesLabelFileAndLines) {
   EXPECT_EQ(concordance_heading("N", over_files), "N in 2 files \u00B7 5 lines");
 }
 
+TEST(WindowTexts, WordCountsOfAFileAndTheCorpus) {
+  EXPECT_EQ(file_words_text("a.txt", 12345), "a.txt \u00B7 12,345 words");
+  EXPECT_EQ(file_words_text("b.txt", 1), "b.txt \u00B7 1 word");
+  EXPECT_EQ(corpus_words_text(20, 1234567), "20 files \u00B7 1,234,567 words");
+}
+
 TEST(WindowTexts, SearchNotices) {
   EXPECT_TRUE(search_notices({}, {}, "UTF-8").empty());
   const std::vector<std::string> notices =
