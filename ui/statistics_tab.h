@@ -75,8 +75,13 @@ class StatisticsTab final : public QWidget {
   void open(const QModelIndex& index);
   void open_label(const QModelIndex& index);
   void show_row_menu(const QPoint& viewport_position);
+  void create_frozen_labels();
+  void place_frozen_labels();
 
   StatisticsModel* model_ = nullptr;
+  // The label column again, over the table's left edge, so that the labels
+  // stay in view when the files scroll sideways.
+  QTreeView* frozen_labels_ = nullptr;
 };
 
 }  // namespace quorvel

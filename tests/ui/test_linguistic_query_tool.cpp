@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -898,6 +899,32 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.table()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
              QString("2 files \u00B7 8 words"));
     QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("a.txt"));
+  }
+
+  // Scrolled sideways past the label column, the labels still show, row for
+  // row, on top of the table's left edge.
+  void the_label_column_stays_in_view_when_the_files_scroll_sideways() {
+    Window w;
+    w.load_patterns(write_file(dir_, "p.txt", kPatterns));
+    QStringList files;
+    for (int i = 0; i < 20; ++i) files << write_file(dir_, QString("wide_%1.txt").arg(i), "not this?");
+    w.load_corpus(files);
+    QVERIFY(w.search_and_wait());
+    QTreeView* tree = w.tool.statistics->tree;
+    auto* frozen = tree->findChild<QTreeView*>("frozen_labels");
+    QVERIFY(frozen != nullptr);
+    tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+    tree->verticalScrollBar()->setValue(1);
+    QCoreApplication::processEvents();
+    QVERIFY(tree->columnViewportPosition(0) < -100);  // the table's own label column is out of sight
+    QVERIFY(frozen->isVisible());
+    QCOMPARE(frozen->geometry().topLeft(), QPoint(tree->frameWidth(), tree->frameWidth()));
+    QCOMPARE(frozen->width(), tree->columnWidth(0));
+    QCOMPARE(frozen->header()->height(), tree->header()->height());
+    QCOMPARE(frozen->verticalScrollBar()->value(), tree->verticalScrollBar()->value());
+    for (int column = 1; column < w.table()->columnCount(); ++column) QVERIFY(frozen->isColumnHidden(column));
+    QCOMPARE(frozen->model()->index(0, 0).data().toString(), QString("NEG"));
+    QCOMPARE(frozen->selectionModel(), tree->selectionModel());  // a selected label row shows in both
   }
 
   void statistics_headings_sort_and_name_their_files() {
