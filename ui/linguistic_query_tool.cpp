@@ -207,24 +207,37 @@ void LinguisticQueryTool::load_pattern_file_from(const QString& path) {
   ++pattern_loads_running_;
   auto attempt = std::make_shared<AnalysisState>();
   attempt->patterns = state_.patterns;
-  auto finish = [this, generation, attempt, path](const PatternLoadOutcome& outcome) {
+  auto finish = [this, generation, attempt, path](const PatternLoadOutcome& outcome,
+                                                 const std::vector<InvalidExpression>& invalid) {
     --pattern_loads_running_;
     if (generation != pattern_load_generation_) return;  // a later load replaces this one
     state_.patterns = std::move(attempt->patterns);
     if (outcome.loaded) {
       pattern_file_name_ = QFileInfo(path).fileName();
       remember_recent_pattern_file(path);
+      // What the search would skip, said before any search.
+      invalid_expressions_ = invalid;
+      update_notices();
     }
     update_status();
     show_message(outcome.message);
   };
+  // Compiling every expression takes as long as reading the file: on the
+  // same thread.
+  auto load = [attempt, file = path.toStdString(), case_sensitive = statistics->case_var->isChecked()] {
+    PatternLoadOutcome outcome = load_pattern_file_at(*attempt, file);
+    std::vector<InvalidExpression> invalid;
+    if (outcome.loaded) invalid = check_expressions(attempt->patterns, case_sensitive);
+    return std::make_pair(std::move(outcome), std::move(invalid));
+  };
   try {
-    std::thread([attempt, file = path.toStdString(), poster = poster_, finish] {
-      PatternLoadOutcome outcome = load_pattern_file_at(*attempt, file);
-      poster->post([finish, outcome = std::move(outcome)] { finish(outcome); });
+    std::thread([load, poster = poster_, finish] {
+      auto [outcome, invalid] = load();
+      poster->post([finish, outcome = std::move(outcome), invalid = std::move(invalid)] { finish(outcome, invalid); });
     }).detach();
   } catch (const std::system_error&) {
-    finish(load_pattern_file_at(*attempt, path.toStdString()));  // no thread to be had: read here
+    auto [outcome, invalid] = load();  // no thread to be had: read here
+    finish(outcome, invalid);
   }
 }
 

@@ -231,6 +231,23 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(int(w.tool.state().patterns.size()), labels);
   }
 
+  // An expression that cannot compile is named as the file loads, before
+  // any search; the success box stays as it was.
+  void invalid_expressions_are_listed_as_the_pattern_file_loads() {
+    Window w;
+    w.load_patterns(write_file(dir_, "bad.txt", "NEG== \\bnot\\b\nBAD== (not; ok\nQ== a{2,1}\n"));
+    QCOMPARE(w.dialogs.messages.back().text, std::string("Loaded 3 patterns."));
+    const QStringList notices = w.tool.statistics->notices_var->text().split('\n');
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices[0].startsWith("Invalid expression skipped in label BAD: '(not': ") &&
+                 notices[0].contains("position"),
+             qPrintable(notices[0]));
+    QVERIFY2(notices[1].startsWith("Invalid expression skipped in label Q: 'a{2,1}': ") &&
+                 notices[1].contains("position"),
+             qPrintable(notices[1]));
+    QVERIFY(!w.tool.statistics->notices_var->isHidden());
+  }
+
   void corpus_files_command_counts_distinct_file_names() {
     QTemporaryDir other;
     Window w;

@@ -165,17 +165,12 @@ std::optional<std::string> run_search(AnalysisState& state, Encoding encoding, b
 // The core writes one standard-output line per invalid expression and file;
 // the person running the batch is told once, with the label.
 std::size_t report_invalid_expressions(const AnalysisState& state, bool case_sensitive, const Console& console) {
-  std::size_t invalid = 0;
-  for (const auto& [label, expressions] : state.patterns) {
-    for (const std::string& expression : expressions) {
-      Result<Regex> compiled = Regex::compile(expression, case_sensitive);
-      if (compiled) continue;
-      ++invalid;
-      console.err << kProgram << "Regex error for pattern '" << expression << "' of label " << label << ": "
-                  << compiled.failure() << " (skipped in every file)\n";
-    }
+  const std::vector<InvalidExpression> invalid = check_expressions(state.patterns, case_sensitive);
+  for (const InvalidExpression& expression : invalid) {
+    console.err << kProgram << "Regex error for pattern '" << expression.expression << "' of label "
+                << expression.label << ": " << expression.reason << " (skipped in every file)\n";
   }
-  return invalid;
+  return invalid.size();
 }
 
 std::uint64_t words_of(const AnalysisState& state) {
