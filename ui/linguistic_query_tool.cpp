@@ -33,6 +33,7 @@
 #include "ui/qt_notice_poster.h"
 #include "ui/statistics_tab.h"
 #include "ui/concordance_tab.h"
+#include "ui/pattern_tester.h"
 #include "ui/user_dialogs.h"
 
 namespace quorvel {
@@ -163,6 +164,12 @@ void LinguisticQueryTool::create_menu() {
   });
   file_menu->addSeparator();
   add(QStringLiteral("&Quit"), QKeySequence::Quit, [this] { root.close(); });
+
+  QMenu* tools_menu = root.menuBar()->addMenu(QStringLiteral("&Tools"));
+  QAction* tester = tools_menu->addAction(QStringLiteral("Pattern &Tester..."));
+  tester->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  tester->setShortcutContext(Qt::WindowShortcut);
+  connect(tester, &QAction::triggered, this, &LinguisticQueryTool::open_pattern_tester);
 }
 
 // ---- Tabs ------------------------------------------------------------------
@@ -400,6 +407,25 @@ void LinguisticQueryTool::save_concordance() {
   save_in_background([lines = shown.shown_lines(), path = path.toStdString()] {
     return save_concordance_lines_to(lines, path);
   });
+}
+
+void LinguisticQueryTool::open_pattern_tester() {
+  if (pattern_tester == nullptr) pattern_tester = new PatternTester(&root);
+  std::vector<std::pair<QString, QString>> expressions;
+  for (const auto& [label, list] : state_.patterns) {
+    for (const std::string& expression : list) {
+      expressions.emplace_back(QString::fromStdString(label + ": " + expression), QString::fromStdString(expression));
+    }
+  }
+  std::vector<std::pair<QString, QString>> files;
+  for (const auto& [name, path] : state_.corpus_file_paths) {
+    files.emplace_back(QString::fromStdString(name), QString::fromStdString(path));
+  }
+  pattern_tester->offer(expressions, files, statistics->encoding_var->currentText());
+  pattern_tester->case_var->setChecked(statistics->case_var->isChecked());
+  pattern_tester->show();
+  pattern_tester->raise();
+  pattern_tester->activateWindow();
 }
 
 void LinguisticQueryTool::save_in_background(std::function<UserMessage()> write) {

@@ -29,6 +29,7 @@ class QTabWidget;
 namespace quorvel {
 
 class ConcordanceTab;
+class PatternTester;
 class QtNoticePoster;
 class StatisticsTab;
 class UserDialogs;
@@ -56,6 +57,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void open_label_concordance(const std::string& label);  // over every file
   void save_results();
   void save_concordance();
+  void open_pattern_tester();
 
   const AnalysisState& state() const { return state_; }
   bool search_running() const;
@@ -69,6 +71,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   ConcordanceTab* concordance = nullptr;
   QLabel* status_var = nullptr;  // the status line
   QMenu* recent_menu = nullptr;
+  PatternTester* pattern_tester = nullptr;  // made when first opened
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -36,6 +37,7 @@
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
+#include "ui/pattern_tester.h"
 #include "ui/statistics_tab.h"
 
 using namespace quorvel;
@@ -876,6 +878,40 @@ class LinguisticQueryToolTest : public QObject {
     QTRY_VERIFY(tab.conc_count_var->text().contains("filter not applied"));
     QVERIFY2(tab.conc_filter_var->toolTip().contains("position"), qPrintable(tab.conc_filter_var->toolTip()));
     QCOMPARE(w.concordance()->rowCount(), 1);  // the last filter that applied still holds
+  }
+
+  // The tester marks an expression's matches in a sample as it is typed, on
+  // the engine the search uses, and says why and where an expression is
+  // invalid; a corpus file's beginning can be the sample.
+  void the_pattern_tester_marks_matches_and_points_at_faults() {
+    Window w;
+    w.load_patterns(write_file(dir_, "p.txt", kPatterns));
+    w.load_corpus({write_file(dir_, "sample.txt", "Why not? I don't know. Not now.")});
+    w.tool.open_pattern_tester();
+    PatternTester& tester = *w.tool.pattern_tester;
+    QVERIFY(tester.isVisible());
+    QCOMPARE(tester.expression_var->itemText(0), QString("NEG: \\bnot\\b"));
+    QCOMPARE(tester.sample_var->itemText(1), QString("sample.txt"));
+
+    tester.sample_text->setPlainText("not here, Not there, knot");
+    tester.expression_var->setEditText("\\bnot\\b");
+    QTRY_COMPARE(tester.result_var->text(), QString("2 matches"));
+    QCOMPARE(tester.sample_text->extraSelections().size(), 2);
+    QCOMPARE(tester.sample_text->extraSelections().at(1).cursor.selectedText(), QString("Not"));
+    tester.case_var->setChecked(true);
+    QTRY_COMPARE(tester.result_var->text(), QString("1 match"));
+
+    tester.expression_var->setEditText("ab(c");
+    QTRY_VERIFY(tester.result_var->text().startsWith("Invalid expression: "));
+    QVERIFY2(tester.result_var->text().contains("position 2"), qPrintable(tester.result_var->text()));
+    QCOMPARE(tester.marker_var->text(), QString("ab(c\n  ^"));
+    QVERIFY(tester.sample_text->extraSelections().isEmpty());
+
+    tester.case_var->setChecked(false);
+    tester.expression_var->setEditText("n[o']t");
+    emit tester.sample_var->activated(1);  // the corpus file
+    QTRY_VERIFY(!tester.busy() && tester.sample_text->toPlainText().startsWith("Why not?"));
+    QTRY_COMPARE(tester.result_var->text(), QString("3 matches"));  // not, n't, Not
   }
 
   void copying_gives_tab_separated_text_with_headings() {
