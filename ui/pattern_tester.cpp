@@ -86,7 +86,9 @@ PatternTester::PatternTester(QWidget* parent)
   case_var = new QCheckBox(QStringLiteral("C&ase"), this);
   expression_row->addWidget(expression_var, 1);
   expression_row->addWidget(case_var);
-  form->addRow(QStringLiteral("&Expression:"), expression_row);
+  auto* expression_label = new QLabel(QStringLiteral("&Expression:"), this);
+  expression_label->setBuddy(expression_var);
+  form->addRow(expression_label, expression_row);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   expression_var->setFont(fixed);
   marker_var = new QLabel(this);
@@ -98,7 +100,9 @@ PatternTester::PatternTester(QWidget* parent)
   sample_var = new QComboBox(this);
   sample_var->addItem(QString::fromUtf8(kPastedText));
   sample_var->setToolTip(QStringLiteral("Paste a text below, or take the first 100 KB of a corpus file"));
-  form->addRow(QStringLiteral("&Sample:"), sample_var);
+  auto* sample_label = new QLabel(QStringLiteral("&Sample:"), this);
+  sample_label->setBuddy(sample_var);
+  form->addRow(sample_label, sample_var);
   layout->addLayout(form);
 
   result_var = new QLabel(this);
