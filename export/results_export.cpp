@@ -109,12 +109,8 @@ std::vector<std::string> text_line(const ResultsTable::Line& line) {
   return fields;
 }
 
-char separator_for(const std::string& path) {
-  return path.ends_with(".csv") ? ',' : '\t';
-}
-
 std::optional<Failure> write_results_text(const ResultsTable& table, const std::string& path) {
-  DelimitedTextFile file(path, separator_for(path));
+  DelimitedTextFile file(path, separator_for_path(path));
   file.write_line(table.heading);
   for (const ResultsTable::Line& line : table.lines) file.write_line(text_line(line));
   return file.close();
@@ -172,16 +168,7 @@ std::optional<Failure> write_results_workbook(const ResultsTable& table, const s
   });
 }
 
-UserMessage failed(const std::string& reason) {
-  return {UserMessage::Kind::error, "Error", "Failed to save results: " + reason};
-}
-
 }  // namespace
-
-std::optional<UserMessage> results_save_refusal(const AnalysisState& state) {
-  if (state.results.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
-  return std::nullopt;
-}
 
 std::string results_file_content(const DisplayData& data, bool transpose, char separator) {
   const ResultsTable table = results_table(data, transpose);
@@ -191,16 +178,13 @@ std::string results_file_content(const DisplayData& data, bool transpose, char s
   return content;
 }
 
-UserMessage save_results_to(const AnalysisState& state, const std::string& path, bool transpose) {
+std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose) {
   try {
     const ResultsTable table = results_table(calculate_display_values(state), transpose);
-    std::optional<Failure> failure =
-        names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path);
-    if (failure) return failed(failure->description);
+    return names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path);
   } catch (const std::exception& error) {
-    return failed(error.what());
+    return Failure{error.what()};
   }
-  return {UserMessage::Kind::information, "Success", "Results saved to " + path};
 }
 
 }  // namespace quorvel

@@ -30,6 +30,7 @@
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "ui/concordance_model.h"
+#include "ui/guide_view.h"
 #include "ui/qt_notice_poster.h"
 #include "ui/statistics_tab.h"
 #include "ui/concordance_tab.h"
@@ -170,6 +171,7 @@ void LinguisticQueryTool::create_menu() {
   tester->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   tester->setShortcutContext(Qt::WindowShortcut);
   connect(tester, &QAction::triggered, this, &LinguisticQueryTool::open_pattern_tester);
+  add_help_menu(root);
 }
 
 // ---- Tabs ------------------------------------------------------------------
@@ -386,7 +388,7 @@ void LinguisticQueryTool::save_results() {
   if (path.isEmpty()) return;
   QSettings().setValue(settings_key::save_folder, folder_of(path));
   save_in_background([shown = shown_state_, path = path.toStdString(), transpose = statistics->transpose_var->isChecked()] {
-    return save_results_to(*shown, path, transpose);
+    return results_save_message(quorvel::save_results(*shown, path, transpose), path);
   });
 }
 
@@ -405,7 +407,7 @@ void LinguisticQueryTool::save_concordance() {
   // The lines as shown (sorted, filtered); they share their text and spans
   // immutably, so they are safe to cut on another thread.
   save_in_background([lines = shown.shown_lines(), path = path.toStdString()] {
-    return save_concordance_lines_to(lines, path);
+    return concordance_save_message(quorvel::save_concordance_lines(lines, path), path);
   });
 }
 

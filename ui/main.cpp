@@ -2,7 +2,10 @@
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
+#include "ui/about_dialog.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/user_dialogs.h"
 
@@ -23,6 +26,11 @@ int run_window(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before Qt looks for a display, so that it works over ssh too.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << quorvel::about_text().toStdString() << "\n";
+    return 0;
+  }
   const int exit_code = run_window(argc, argv);
   // A search may still be running on its detached thread. The process ends
   // now without waiting for it, and without running static destructors
