@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "core/io/corpus_text.h"
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "frontend/window_texts.h"
 #include "ui/qt_notice_poster.h"
@@ -199,7 +200,10 @@ void PatternTester::request_run() {
       return too_slow;
     };
     SpanList spans;
-    const std::optional<Failure> failure = regex.find_all(sample.toStdString(), spans, stop);
+    SpanCollector collector(spans);
+    TextSearchOptions options;
+    options.should_stop = stop;
+    const std::optional<Failure> failure = search_text(regex, sample.toStdString(), collector, options);
     std::string result = match_count_text(spans.size());
     if (too_slow) result = "Stopped after 3 s, the expression is too slow on this sample: " + result + " so far";
     if (failure) result = "Stopped: " + failure->description;

@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 
 #include "core/base/text.h"
+#include "core/regex/match_search.h"
 
 namespace quorvel {
 
@@ -259,7 +260,7 @@ std::vector<MatchSpan> ConcordanceFilter::matches(std::string_view utf8, bool fi
   std::vector<MatchSpan> found;
   if (expression_) {
     SpanList spans;
-    if (expression_->find_all(utf8, spans)) return found;  // too slow or too deep: no match shown
+    if (find_all(*expression_, utf8, spans)) return found;  // too slow or too deep: no match shown
     for (const MatchSpan& span : spans) {
       found.push_back(span);
       if (first_only) break;
