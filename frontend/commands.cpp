@@ -1,4 +1,6 @@
 #include "frontend/commands.h"
+
+#include "core/regex/regex_engine.h"
 #include "frontend/window_texts.h"
 
 #include "core/search/pattern_file.h"
@@ -93,6 +95,17 @@ std::optional<UserMessage> copy_cut_short(std::size_t selected_lines) {
                      "Copied the first " + group_thousands(kMaxCopiedLines) + " of the " +
                          group_thousands(selected_lines) +
                          " selected lines. Save the concordance to keep all of them."};
+}
+
+std::vector<InvalidExpression> check_expressions(const PatternSet& patterns, bool case_sensitive) {
+  std::vector<InvalidExpression> invalid;
+  for (const auto& [label, expressions] : patterns) {
+    for (const std::string& expression : expressions) {
+      Result<Regex> compiled = Regex::compile(expression, case_sensitive);
+      if (!compiled) invalid.push_back({label, expression, compiled.failure()});
+    }
+  }
+  return invalid;
 }
 
 }  // namespace quorvel

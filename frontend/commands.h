@@ -14,6 +14,7 @@
 #include "core/model/concordance.h"
 #include "core/model/report_table.h"
 #include "core/search/analysis_state.h"
+#include "core/search/corpus_search.h"
 
 namespace quorvel {
 
@@ -31,6 +32,11 @@ struct PatternLoadOutcome {
 
 // "Pattern File" after the dialog returned path.
 PatternLoadOutcome load_pattern_file_at(AnalysisState& state, const std::string& path);
+
+// The expressions of patterns that do not compile, with label and reason
+// (which says where), in pattern-file order: what a search would skip, told
+// as soon as the file is loaded.
+std::vector<InvalidExpression> check_expressions(const PatternSet& patterns, bool case_sensitive);
 
 // "Corpus Files" after the dialog returned a non-empty list of paths.
 UserMessage load_corpus_files_at(AnalysisState& state, const std::vector<std::string>& paths);

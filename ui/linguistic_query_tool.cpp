@@ -42,6 +42,7 @@
 #include "ui/save_commands.h"
 #include "ui/settings_keys.h"
 #include "ui/statistics_tab.h"
+#include "ui/pattern_tester.h"
 #include "ui/user_dialogs.h"
 
 namespace quorvel {
@@ -169,6 +170,12 @@ void LinguisticQueryTool::create_menu() {
   });
   file_menu->addSeparator();
   add(QStringLiteral("&Quit"), QKeySequence::Quit, [this] { root.close(); });
+
+  QMenu* tools_menu = root.menuBar()->addMenu(QStringLiteral("&Tools"));
+  QAction* tester = tools_menu->addAction(QStringLiteral("Pattern &Tester..."));
+  tester->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  tester->setShortcutContext(Qt::WindowShortcut);
+  connect(tester, &QAction::triggered, this, &LinguisticQueryTool::open_pattern_tester);
   add_help_menu(root);
 }
 
@@ -313,24 +320,37 @@ void LinguisticQueryTool::load_pattern_file_from(const QString& path) {
   ++pattern_loads_running_;
   auto attempt = std::make_shared<AnalysisState>();
   attempt->patterns = state_.patterns;
-  auto finish = [this, generation, attempt, path](const PatternLoadOutcome& outcome) {
+  auto finish = [this, generation, attempt, path](const PatternLoadOutcome& outcome,
+                                                 const std::vector<InvalidExpression>& invalid) {
     --pattern_loads_running_;
     if (generation != pattern_load_generation_) return;  // a later load replaces this one
     state_.patterns = std::move(attempt->patterns);
     if (outcome.loaded) {
       pattern_file_name_ = QFileInfo(path).fileName();
       remember_recent_pattern_file(path);
+      // What the search would skip, said before any search.
+      invalid_expressions_ = invalid;
+      update_notices();
     }
     update_status();
     show_message(outcome.message);
   };
+  // Compiling every expression takes as long as reading the file: on the
+  // same thread.
+  auto load = [attempt, file = path.toStdString(), case_sensitive = statistics->case_var->isChecked()] {
+    PatternLoadOutcome outcome = load_pattern_file_at(*attempt, file);
+    std::vector<InvalidExpression> invalid;
+    if (outcome.loaded) invalid = check_expressions(attempt->patterns, case_sensitive);
+    return std::make_pair(std::move(outcome), std::move(invalid));
+  };
   try {
-    std::thread([attempt, file = path.toStdString(), poster = poster_, finish] {
-      PatternLoadOutcome outcome = load_pattern_file_at(*attempt, file);
-      poster->post([finish, outcome = std::move(outcome)] { finish(outcome); });
+    std::thread([load, poster = poster_, finish] {
+      auto [outcome, invalid] = load();
+      poster->post([finish, outcome = std::move(outcome), invalid = std::move(invalid)] { finish(outcome, invalid); });
     }).detach();
   } catch (const std::system_error&) {
-    finish(load_pattern_file_at(*attempt, path.toStdString()));  // no thread to be had: read here
+    auto [outcome, invalid] = load();  // no thread to be had: read here
+    finish(outcome, invalid);
   }
 }
 
@@ -392,10 +412,11 @@ void LinguisticQueryTool::run_search() {
   invalid_expressions_.clear();
   phase_ = SearchPhase::running;
   progress_value_ = 0;
+  statistics->progress->setValue(0);
   search_started_at_ = QTime::currentTime().toString(QStringLiteral("HH:mm"));
   search_clock_.start();
   // The request is a snapshot: the worker never reads a widget.
-  search_->start(make_search_request(state_, search_encoding_, statistics->case_var->isChecked()));
+  search_->start(make_search_request(state_, encoding_from_choice(search_encoding_), statistics->case_var->isChecked()));
   if (search_->running()) {
     statistics->stop_button->setEnabled(true);
   } else {
@@ -420,26 +441,18 @@ void LinguisticQueryTool::search_ended(SearchPhase phase) {
 }
 
 void LinguisticQueryTool::update_results_table() {
-  // While a search runs the state fills with its files; the table keeps
-  // showing the search before it, in whatever mode is chosen.
-  std::shared_ptr<const AnalysisState> source;
-  if (search_->running() && shown_state_) {
-    auto inputs = std::make_shared<AnalysisState>(*shown_state_);
-    inputs->patterns = state_.patterns;
-    inputs->current_display_mode = state_.current_display_mode;
-    source = std::move(inputs);
-  } else {
-    source = display_inputs_of(state_);
-  }
+  // The state holds the last completed search, whatever a later one did.
+  std::shared_ptr<const AnalysisState> source = display_inputs_of(state_);
   std::optional<StatisticsTable> table = build_statistics_table(*source);
   dispersion->show_table(dispersion_table(*source));
-  // A plot on screen follows a finished search, as the table does.
-  if (!search_->running() && !dispersion->plot->empty()) {
+  // A plot on screen follows the last completed search, as the table does.
+  if (!dispersion->plot->empty()) {
     dispersion->show_plot(dispersion_plot_data(state_, dispersion->plot->plot().label));
   }
   shown_state_ = table ? std::move(source) : nullptr;
   compare->set_counts(shown_state_);
-  statistics->show_table(std::move(table));
+  statistics->show_table(std::move(table), shown_state_ ? shown_state_->word_counts
+                                                         : std::unordered_map<std::string, std::uint64_t>());
 }
 
 void LinguisticQueryTool::update_display(const QString& mode) {
@@ -513,6 +526,25 @@ void LinguisticQueryTool::save_concordance() {
   });
 }
 
+void LinguisticQueryTool::open_pattern_tester() {
+  if (pattern_tester == nullptr) pattern_tester = new PatternTester(&root);
+  std::vector<std::pair<QString, QString>> expressions;
+  for (const auto& [label, list] : state_.patterns) {
+    for (const std::string& expression : list) {
+      expressions.emplace_back(QString::fromStdString(label + ": " + expression), QString::fromStdString(expression));
+    }
+  }
+  std::vector<std::pair<QString, QString>> files;
+  for (const auto& [name, path] : state_.corpus_file_paths) {
+    files.emplace_back(QString::fromStdString(name), QString::fromStdString(path));
+  }
+  pattern_tester->offer(expressions, files, statistics->encoding_var->currentText());
+  pattern_tester->case_var->setChecked(statistics->case_var->isChecked());
+  pattern_tester->show();
+  pattern_tester->raise();
+  pattern_tester->activateWindow();
+}
+
 void LinguisticQueryTool::save_in_background(std::function<UserMessage()> write) {
   // A million-line workbook takes seconds to write; the window stays live
   // meanwhile and shows the outcome when the save has finished. Saves run
@@ -543,7 +575,7 @@ void LinguisticQueryTool::update_status() {
   facts.phase = phase_;
   facts.progress = progress_value_;
   facts.started_at = search_started_at_.toStdString();
-  facts.searched_files = state_.results.size();
+  facts.searched_files = search_->files_searched();
   facts.seconds = search_seconds_;
   if (phase_ == SearchPhase::completed) {
     std::uint64_t words = 0;

@@ -1,7 +1,5 @@
 #include <QApplication>
 #include <QMainWindow>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -31,10 +29,7 @@ int main(int argc, char** argv) {
     std::cout << quorvel::about_text().toStdString() << "\n";
     return 0;
   }
-  const int exit_code = run_window(argc, argv);
-  // A search may still be running on its detached thread. The process ends
-  // now without waiting for it, and without running static destructors
-  // underneath it; only our own output needs flushing first.
-  std::fflush(stdout);
-  std::_Exit(exit_code);
+  // Every thread the window started (searches, saves, sorting) is joined
+  // by the time run_window returns.
+  return run_window(argc, argv);
 }

@@ -15,6 +15,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "tests/regex/regex_test_support.h"
 #include "core/base/text.h"
@@ -94,18 +95,22 @@ TEST(RegexJitShapes, RewrittenAtomicGroupsKeepTheirMeaning) {
   }
 }
 
+// Through Regex::compile, so that the JIT is really skipped where the
+// translation says it must be, and used everywhere else (where this PCRE2
+// has a JIT at all).
 TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
-  const auto jit_safe = [](const char* expression) {
-    const Result<TranslatedPattern> translated = translate_expression(expression, false);
-    EXPECT_TRUE(translated) << expression;
-    return translated && translated.value().jit_safe;
+  const auto uses_jit = [](const char* expression) {
+    const Result<Regex> regex = Regex::compile(expression, false);
+    EXPECT_TRUE(regex) << expression;
+    return regex && regex.value().uses_jit();
   };
+  const bool jit_available = uses_jit("a");
   for (const char* expression : {"(?<=(?>a))b", "(?<=(?:ab){2}+)c"}) {
-    EXPECT_FALSE(jit_safe(expression)) << expression;
+    EXPECT_FALSE(uses_jit(expression)) << expression;
   }
   for (const char* expression :
        {"(?>a+?)b", "(a)++", "(?:ab)*+", "x(?:y|z){2}+", "a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w"}) {
-    EXPECT_TRUE(jit_safe(expression)) << expression;
+    EXPECT_EQ(uses_jit(expression), jit_available) << expression;
   }
 }
 
@@ -176,7 +181,7 @@ TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
       Result<Regex> regex = Regex::compile(c.expression, false, form);
       ASSERT_TRUE(regex) << c.expression.substr(0, 6) << ": " << regex.failure();
       SpanList spans;
-      ASSERT_FALSE(regex.value().find_all("1 xİ", spans));
+      ASSERT_FALSE(find_all(regex.value(), "1 xİ", spans));
       EXPECT_EQ(spans, c.spans) << c.expression.substr(0, 6);
     }
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 
 namespace quorvel::testing {
@@ -16,7 +17,7 @@ inline SpanList spans_of(std::string_view expression, std::string_view text, boo
   EXPECT_TRUE(regex) << expression << ": " << (regex ? "" : regex.failure());
   if (!regex) return {};
   SpanList spans;
-  const std::optional<Failure> failure = regex.value().find_all(text, spans);
+  const std::optional<Failure> failure = find_all(regex.value(), text, spans);
   EXPECT_FALSE(failure) << expression << ": " << failure->description;
   return spans;
 }
