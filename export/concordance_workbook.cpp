@@ -1,5 +1,6 @@
 #include "export/concordance_workbook.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -10,11 +11,6 @@ namespace {
 // Refuses, before anything is written, lines that the workbook cannot hold
 // whole: cutting them silently would lose data the user believes is saved.
 std::optional<Failure> refusal_of(const ConcordanceLines& lines) {
-  if (lines.count > kWorksheetMaxRows - 1) {
-    return Failure{std::to_string(lines.count) + " lines do not fit in a worksheet, which holds " +
-                   std::to_string(kWorksheetMaxRows - 1) +
-                   " lines below its heading row; save as tab-separated text instead"};
-  }
   for (std::size_t i = 0; i < lines.count; ++i) {
     const ConcordanceLine line = lines.line(i);
     const std::array<std::string_view, 4> fields = line.fields();
@@ -31,20 +27,23 @@ std::optional<Failure> refusal_of(const ConcordanceLines& lines) {
 
 }  // namespace
 
-std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines,
-                                                  const std::string& path) {
+std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines, const std::string& path,
+                                                  std::size_t lines_per_sheet) {
   if (std::optional<Failure> refusal = refusal_of(lines)) return refusal;
-  return write_workbook(path, [&](WorkbookSheet& sheet) -> std::optional<Failure> {
+  const std::size_t sheets = lines.count == 0 ? 1 : (lines.count + lines_per_sheet - 1) / lines_per_sheet;
+  return write_workbook(path, sheets, [&](WorkbookSheet& sheet, std::size_t index) -> std::optional<Failure> {
     for (std::size_t column = 0; column < kConcordanceHeadings.size(); ++column) {
       if (auto failure = sheet.heading(0, column, kConcordanceHeadings[column])) return failure;
     }
-    for (std::size_t i = 0; i < lines.count; ++i) {
+    const std::size_t first = index * lines_per_sheet;
+    const std::size_t end = std::min(lines.count, first + lines_per_sheet);
+    for (std::size_t i = first; i < end; ++i) {
       const ConcordanceLine line = lines.line(i);
       const std::array<std::string_view, 4> fields = line.fields();
       // Only NODE can reach the cell limit in practice (contexts are 100
       // wide), but the limit is the format's, so it guards every cell.
       for (std::size_t column = 0; column < fields.size(); ++column) {
-        if (auto failure = sheet.text(i + 1, column, fields[column])) return failure;
+        if (auto failure = sheet.text(i - first + 1, column, fields[column])) return failure;
       }
     }
     return std::nullopt;

@@ -1,5 +1,7 @@
-// The concordance as an XLSX workbook: one sheet, a styled heading row, and
-// every cell a text cell, so that 007 and "=1+1" come back exactly as shown.
+// The concordance as an XLSX workbook: a styled heading row, and every cell
+// a text cell, so that 007 and "=1+1" come back exactly as shown. Lines
+// beyond what one sheet holds go on to the next sheet, each with its own
+// heading row, in order.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +15,10 @@
 namespace quorvel {
 
 // Writes the workbook in place of path, or returns why it could not (path
-// then as it was). Lines the format cannot hold (too many, or characters it
-// forbids) are refused before anything is written.
-std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines,
-                                                  const std::string& path);
+// then as it was). Lines holding characters the format forbids are refused
+// before anything is written. lines_per_sheet is the sheet's limit (less
+// only for tests).
+std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines, const std::string& path,
+                                                  std::size_t lines_per_sheet = kWorksheetMaxRows - 1);
 
 }  // namespace quorvel

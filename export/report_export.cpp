@@ -66,36 +66,4 @@ std::string report_table_text(const ReportTable& table, char separator) {
   return content;
 }
 
-namespace {
-
-struct ReportWords {
-  const char* saved;   // "Dispersion table saved to "
-  const char* failed;  // "Failed to save dispersion table: "
-};
-
-ReportWords words_of(ReportKind kind) {
-  switch (kind) {
-    case ReportKind::comparison:
-      return {"Comparison saved to ", "Failed to save comparison: "};
-    case ReportKind::dispersion:
-      break;
-  }
-  return {"Dispersion table saved to ", "Failed to save dispersion table: "};
-}
-
-}  // namespace
-
-std::optional<UserMessage> report_save_refusal(const ReportTable& table) {
-  if (table.rows.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
-  return std::nullopt;
-}
-
-UserMessage save_report_to(const ReportTable& table, const std::string& path, ReportKind kind) {
-  const ReportWords words = words_of(kind);
-  if (auto failure = save_report_table(table, path)) {
-    return {UserMessage::Kind::error, "Error", words.failed + failure->description};
-  }
-  return {UserMessage::Kind::information, "Success", words.saved + path};
-}
-
 }  // namespace quorvel

@@ -1,5 +1,8 @@
 #include "export/workbook_file.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -179,6 +182,12 @@ std::optional<Failure> WorkbookSheet::number(std::size_t row, std::size_t column
 
 std::optional<Failure> write_workbook(const std::string& path,
                                       const std::function<std::optional<Failure>(WorkbookSheet&)>& fill) {
+  return write_workbook(path, 1, [&](WorkbookSheet& sheet, std::size_t) { return fill(sheet); });
+}
+
+std::optional<Failure> write_workbook(
+    const std::string& path, std::size_t sheet_count,
+    const std::function<std::optional<Failure>(WorkbookSheet&, std::size_t sheet_index)>& fill) {
   Result<SaveFile> file = SaveFile::create(path);
   if (!file) return Failure{file.failure()};
   const std::string folder = file.value().folder();
@@ -192,14 +201,22 @@ std::optional<Failure> write_workbook(const std::string& path,
   Workbook workbook(workbook_new_opt(file.value().temporary_path().c_str(), &options));
   if (!workbook) return library_failure(LXW_ERROR_MEMORY_MALLOC_FAILED, path);
 
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "Sheet1");
-  if (!sheet) return library_failure(LXW_ERROR_CREATING_TMPFILE, path);
+  std::vector<lxw_worksheet*> sheets;
+  for (std::size_t i = 0; i < std::max<std::size_t>(sheet_count, 1); ++i) {
+    const std::string name = "Sheet" + std::to_string(i + 1);
+    sheets.push_back(workbook_add_worksheet(workbook.get(), name.c_str()));
+    if (!sheets.back()) return library_failure(LXW_ERROR_CREATING_TMPFILE, path);
+  }
   lxw_format* heading = add_heading_format(workbook.get());
   lxw_format* fraction = add_fraction_format(workbook.get());
   if (!heading || !fraction) return library_failure(LXW_ERROR_MEMORY_MALLOC_FAILED, path);
 
-  WorkbookSheet filler(sheet, heading, fraction, path);
-  if (std::optional<Failure> failure = fill(filler)) return failure;
+  std::vector<std::size_t> rows_with_cells;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    WorkbookSheet filler(sheets[i], heading, fraction, path);
+    if (std::optional<Failure> failure = fill(filler, i)) return failure;
+    rows_with_cells.push_back(filler.rows_with_cells());
+  }
 
   errno = 0;  // so that any error number seen below was set by the close itself
   const lxw_error error = workbook_close(workbook.release());
@@ -209,10 +226,12 @@ std::optional<Failure> write_workbook(const std::string& path,
   // The library does not report every failed write of its temporary files,
   // so a workbook is read back before it may replace anything; a full disk is
   // by far the likeliest cause of one found short.
-  const std::string damage =
-      workbook_damage(file.value().temporary_path(), "xl/worksheets/sheet1.xml", filler.rows_with_cells());
-  if (!damage.empty()) {
-    return Failure{"the written workbook is incomplete (" + damage + "; is the disk full?): " + path};
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const std::string damage = workbook_damage(file.value().temporary_path(),
+                                               "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", rows_with_cells[i]);
+    if (!damage.empty()) {
+      return Failure{"the written workbook is incomplete (" + damage + "; is the disk full?): " + path};
+    }
   }
   return file.value().commit();
 }

@@ -74,4 +74,10 @@ class WorkbookSheet {
 std::optional<Failure> write_workbook(const std::string& path,
                                       const std::function<std::optional<Failure>(WorkbookSheet&)>& fill);
 
+// The same with sheet_count sheets "Sheet1", "Sheet2", ... (at least one),
+// filled one after the other: fill(sheet, i) fills the i-th, from 0.
+std::optional<Failure> write_workbook(
+    const std::string& path, std::size_t sheet_count,
+    const std::function<std::optional<Failure>(WorkbookSheet&, std::size_t sheet_index)>& fill);
+
 }  // namespace quorvel

@@ -1,4 +1,6 @@
 #include "frontend/commands.h"
+
+#include "core/regex/regex_engine.h"
 #include "frontend/window_texts.h"
 
 #include "core/search/pattern_file.h"
@@ -49,6 +51,36 @@ UserMessage concordance_save_message(const std::optional<Failure>& failure, cons
   return {UserMessage::Kind::information, "Success", "Concordance saved to " + path};
 }
 
+std::optional<UserMessage> report_save_refusal(const ReportTable& table) {
+  if (table.rows.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
+  return std::nullopt;
+}
+
+UserMessage report_save_message(ReportKind kind, const std::optional<Failure>& failure, const std::string& path) {
+  // What is saved, as the success and the failure name it.
+  struct Words {
+    const char* saved;
+    const char* failed;
+  };
+  const Words words = [kind]() -> Words {
+    switch (kind) {
+      case ReportKind::comparison:
+        return {"Comparison", "comparison"};
+      case ReportKind::dispersion_plot:
+        return {"Plot", "plot"};
+      case ReportKind::group_chart:
+        return {"Chart", "chart"};
+      case ReportKind::dispersion_table:
+        break;
+    }
+    return {"Dispersion table", "dispersion table"};
+  }();
+  if (failure) {
+    return {UserMessage::Kind::error, "Error", std::string("Failed to save ") + words.failed + ": " + failure->description};
+  }
+  return {UserMessage::Kind::information, "Success", std::string(words.saved) + " saved to " + path};
+}
+
 std::optional<UserMessage> concordance_too_large(std::uint64_t lines) {
   if (lines <= kMaxConcordanceLines) return std::nullopt;
   return UserMessage{UserMessage::Kind::warning, "Concordance",
@@ -63,6 +95,17 @@ std::optional<UserMessage> copy_cut_short(std::size_t selected_lines) {
                      "Copied the first " + group_thousands(kMaxCopiedLines) + " of the " +
                          group_thousands(selected_lines) +
                          " selected lines. Save the concordance to keep all of them."};
+}
+
+std::vector<InvalidExpression> check_expressions(const PatternSet& patterns, bool case_sensitive) {
+  std::vector<InvalidExpression> invalid;
+  for (const auto& [label, expressions] : patterns) {
+    for (const std::string& expression : expressions) {
+      Result<Regex> compiled = Regex::compile(expression, case_sensitive);
+      if (!compiled) invalid.push_back({label, expression, compiled.failure()});
+    }
+  }
+  return invalid;
 }
 
 }  // namespace quorvel

@@ -12,7 +12,9 @@
 
 #include "core/base/failure.h"
 #include "core/model/concordance.h"
+#include "core/model/report_table.h"
 #include "core/search/analysis_state.h"
+#include "core/search/corpus_search.h"
 
 namespace quorvel {
 
@@ -30,6 +32,11 @@ struct PatternLoadOutcome {
 
 // "Pattern File" after the dialog returned path.
 PatternLoadOutcome load_pattern_file_at(AnalysisState& state, const std::string& path);
+
+// The expressions of patterns that do not compile, with label and reason
+// (which says where), in pattern-file order: what a search would skip, told
+// as soon as the file is loaded.
+std::vector<InvalidExpression> check_expressions(const PatternSet& patterns, bool case_sensitive);
 
 // "Corpus Files" after the dialog returned a non-empty list of paths.
 UserMessage load_corpus_files_at(AnalysisState& state, const std::vector<std::string>& paths);
@@ -60,6 +67,18 @@ std::optional<UserMessage> concordance_save_refusal(const ConcordanceCell& lines
 // to path or failed: "Concordance saved to {path}" or "Failed to save
 // concordance: {reason}".
 UserMessage concordance_save_message(const std::optional<Failure>& failure, const std::string& path);
+
+// What the Saves of the Dispersion and Compare tabs write.
+enum class ReportKind { dispersion_table, comparison, dispersion_plot, group_chart };
+
+// The Save of a table of no rows: the results' refusal, "No results to
+// save.", else nullopt.
+std::optional<UserMessage> report_save_refusal(const ReportTable& table);
+
+// A report's Save once written to path or failed: "Dispersion table saved
+// to {path}" or "Failed to save dispersion table: {reason}"; likewise
+// "Comparison", "Plot" and "Chart".
+UserMessage report_save_message(ReportKind kind, const std::optional<Failure>& failure, const std::string& path);
 
 // The box that says a copy was cut short, or nullopt when selected lines fit.
 std::optional<UserMessage> copy_cut_short(std::size_t selected_lines);

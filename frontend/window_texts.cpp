@@ -55,6 +55,14 @@ std::string phase_text(const StatusFacts& facts) {
 
 }  // namespace
 
+std::string file_words_text(const std::string& file_name, std::uint64_t words) {
+  return file_name + kSeparator + plural(words, "word", "words");
+}
+
+std::string corpus_words_text(std::size_t files, std::uint64_t words) {
+  return plural(files, "file", "files") + kSeparator + plural(words, "word", "words");
+}
+
 std::string concordance_heading(const std::string& label, const ConcordanceCell& cell) {
   const std::string where = cell.file_count() == 1 ? cell.file_name() : plural(cell.file_count(), "file", "files");
   return label + " in " + where + kSeparator + line_count_text(cell.size());

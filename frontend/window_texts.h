@@ -20,6 +20,11 @@ std::string group_thousands(std::uint64_t number);
 // "32,740 lines", "1 line".
 std::string line_count_text(std::uint64_t lines);
 
+// A statistics heading's tooltip: "a.txt · 12,345 words" for a file, and
+// for the label column the corpus: "20 files · 1,234,567 words".
+std::string file_words_text(const std::string& file_name, std::uint64_t words);
+std::string corpus_words_text(std::size_t files, std::uint64_t words);
+
 // The heading over the concordance, whose lines they are:
 // "NEGATION in en-brown-1.txt · 24,173 lines", or for a label's lines over
 // the corpus "NEGATION in 20 files · 101,442 lines".

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/dispersion_table.h"
 #include "frontend/group_texts.h"
 
 namespace quorvel {
@@ -234,8 +235,8 @@ void CompareTab::update_chart() {
   }
   for (const std::size_t row : rows) {
     const GroupComparison& comparison = comparisons_.comparisons[row];
-    data.bars.push_back({comparisons_.labels[row], comparison.group_a.per_thousand_words,
-                         comparison.group_b.per_thousand_words});
+    data.bars.push_back({comparisons_.labels[row], cell_number(rate_cell(comparison.group_a.count, comparison.group_a.words)),
+                         cell_number(rate_cell(comparison.group_b.count, comparison.group_b.words))});
   }
   chart->show_chart(std::move(data));
 }

@@ -26,6 +26,9 @@ class ConcordanceModel final : public QAbstractTableModel {
  public:
   enum Column { file_column, left_column, node_column, right_column, column_count };
   using Order = std::shared_ptr<const std::vector<std::uint32_t>>;
+  // Where the filter matched in a cell's text: a list of QPoint(start,
+  // length) in UTF-16 units, for the LEFT, NODE and RIGHT columns.
+  static constexpr int highlight_role = Qt::UserRole + 1;
 
   using QAbstractTableModel::QAbstractTableModel;
 
@@ -35,8 +38,8 @@ class ConcordanceModel final : public QAbstractTableModel {
   void clear() { show_cell(ConcordanceCell()); }
 
   // Shows the cell's lines at order's indices, in that order (nullptr: all,
-  // stored order).
-  void show_order(Order order);
+  // stored order), and where filter matched in them (nullptr: nowhere).
+  void show_order(Order order, std::shared_ptr<const ConcordanceFilter> filter = nullptr);
 
   // The cell on screen, whatever the order.
   const ConcordanceCell& cell() const { return cell_; }
@@ -53,13 +56,20 @@ class ConcordanceModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  const ConcordanceLine& line(int row) const;
+  struct CutLine {
+    int row = -1;
+    ConcordanceLine line;
+    std::optional<std::vector<MatchSpan>> matches;  // of the filter, in LEFT + NODE + RIGHT, once asked
+  };
+  const CutLine& cut(int row) const;
+  QVariant highlights(int row, int column) const;
   void replace_rows(ConcordanceCell cell, Order order);
 
   ConcordanceCell cell_;
   Order order_;
+  std::shared_ptr<const ConcordanceFilter> filter_;
   // A view asks for a row's four columns one after the other; cut it once.
-  mutable std::optional<std::pair<int, ConcordanceLine>> last_line_;
+  mutable CutLine last_line_;
 };
 
 // The concordance table. Qt's type-ahead search walks every row on the GUI
@@ -72,16 +82,22 @@ class ConcordanceView final : public QTableView {
   void keyboardSearch(const QString&) override {}
 };
 
-// Elides on the left, so that the end of the left context, next to the
-// match, is what stays visible.
-class ElideLeftDelegate final : public QStyledItemDelegate {
+// Draws a context or the node with the filter's matches marked. elide says
+// which end gives way when the text is too long: the left context elides
+// on the left, so that its end, next to the match, stays visible.
+class HighlightDelegate final : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  HighlightDelegate(Qt::TextElideMode elide, QObject* parent) : QStyledItemDelegate(parent), elide_(elide) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+ private:
+  Qt::TextElideMode elide_;
 };
 
 }  // namespace quorvel

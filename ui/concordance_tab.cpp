@@ -48,10 +48,23 @@ struct SortChoice {
   ConcordanceSort sort;
 };
 const SortChoice kSortChoices[] = {
-    {"As found", ConcordanceSort::stored},       {"2nd word left", ConcordanceSort::left2},
-    {"1st word left", ConcordanceSort::left1},   {"Node", ConcordanceSort::node},
-    {"1st word right", ConcordanceSort::right1}, {"2nd word right", ConcordanceSort::right2},
+    {"As found", ConcordanceSort::stored},         {"3rd word left", ConcordanceSort::left3},
+    {"2nd word left", ConcordanceSort::left2},     {"1st word left", ConcordanceSort::left1},
+    {"Node", ConcordanceSort::node},               {"1st word right", ConcordanceSort::right1},
+    {"2nd word right", ConcordanceSort::right2},   {"3rd word right", ConcordanceSort::right3},
     {"Position in file", ConcordanceSort::position}};
+// The later keys offer the same, "As found" standing for no further key.
+constexpr const char* kNoFurtherKey = "\u2014";
+
+struct FilterChoice {
+  const char* text;
+  ConcordanceFilter::Kind kind;
+  const char* placeholder;
+};
+const FilterChoice kFilterChoices[] = {
+    {"Text", ConcordanceFilter::Kind::text, "text in the lines"},
+    {"Whole word", ConcordanceFilter::Kind::whole_word, "a word in the lines"},
+    {"Expression", ConcordanceFilter::Kind::expression, "an expression, as in pattern files"}};
 
 // The look of the statistics table, in a table view, whose rows cost
 // nothing to lay out where a tree view walks all of them.
@@ -105,14 +118,7 @@ ConcordanceTab::ConcordanceTab(UserDialogs& dialogs, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 5);
   layout->setSpacing(10);
-  conc_heading_var = new QLabel(QString::fromUtf8(kNoConcordanceHeading), this);
-  conc_heading_var->setObjectName(QStringLiteral("conc_heading_var"));
-  conc_heading_var->setTextFormat(Qt::PlainText);
-  conc_heading_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  QFont heading_font = conc_heading_var->font();
-  heading_font.setBold(true);
-  conc_heading_var->setFont(heading_font);
-  layout->addWidget(conc_heading_var);
+  layout->addWidget(create_heading());
   layout->addWidget(create_controls());
   create_table();
   layout->addWidget(conc_tree, 1);
@@ -125,40 +131,73 @@ ConcordanceTab::~ConcordanceTab() {
   ++*generation_;
 }
 
+QWidget* ConcordanceTab::create_heading() {
+  auto* row = new QWidget(this);
+  auto* layout = row_layout(row);
+  layout->setContentsMargins(5, 0, 5, 0);
+  conc_heading_var = new QLabel(QString::fromUtf8(kNoConcordanceHeading), row);
+  conc_heading_var->setObjectName(QStringLiteral("conc_heading_var"));
+  conc_heading_var->setTextFormat(Qt::PlainText);
+  conc_heading_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont heading_font = conc_heading_var->font();
+  heading_font.setBold(true);
+  conc_heading_var->setFont(heading_font);
+  // The count changes width as lines are sorted and filtered; on the
+  // heading's row, at the right, it moves nothing a click may be aimed at.
+  conc_count_var = new QLabel(row);
+  conc_count_var->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(conc_heading_var);
+  layout->addStretch(1);
+  layout->addWidget(conc_count_var);
+  return row;
+}
+
 QWidget* ConcordanceTab::create_controls() {
   auto* controls = new QWidget(this);
-  auto* controls_layout = row_layout(controls);
+  auto* controls_layout = row_layout(controls, 4);
   controls_layout->setContentsMargins(5, 0, 5, 0);
-  conc_count_var = new QLabel(controls);
   auto* sort_label = new QLabel(QStringLiteral("S&ort:"), controls);
   conc_sort_var = new QComboBox(controls);
-  for (const SortChoice& choice : kSortChoices) conc_sort_var->addItem(QString::fromUtf8(choice.text));
-  conc_sort_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  conc_sort2_var = new QComboBox(controls);
+  conc_sort3_var = new QComboBox(controls);
+  for (QComboBox* key : {conc_sort_var, conc_sort2_var, conc_sort3_var}) {
+    for (const SortChoice& choice : kSortChoices) {
+      key->addItem(QString::fromUtf8(key == conc_sort_var || choice.sort != ConcordanceSort::stored ? choice.text
+                                                                                                     : kNoFurtherKey));
+    }
+    key->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(key, &QComboBox::currentIndexChanged, this, &ConcordanceTab::request_order);
+  }
+  conc_sort2_var->setToolTip(QStringLiteral("Then by: orders the lines that tie on the key before"));
+  conc_sort3_var->setToolTip(conc_sort2_var->toolTip());
   sort_label->setBuddy(conc_sort_var);
   auto* filter_label = new QLabel(QStringLiteral("Fi&lter:"), controls);
   conc_filter_var = new QLineEdit(controls);
-  conc_filter_var->setPlaceholderText(QStringLiteral("text in the lines"));
   conc_filter_var->setClearButtonEnabled(true);
-  conc_filter_var->setMinimumWidth(200);
+  conc_filter_var->setMinimumWidth(100);
   filter_label->setBuddy(conc_filter_var);
+  conc_filter_kind_var = new QComboBox(controls);
+  for (const FilterChoice& choice : kFilterChoices) conc_filter_kind_var->addItem(QString::fromUtf8(choice.text));
+  conc_filter_kind_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  conc_filter_var->setPlaceholderText(QString::fromUtf8(kFilterChoices[0].placeholder));
   auto* save_button = new QPushButton(QStringLiteral("Save &concordance"), controls);
   save_button->setToolTip(QStringLiteral("Save the lines shown (Ctrl+S)"));
-  // The count changes width as lines are sorted and filtered; at the right,
-  // in a place as wide as any count of up to ten million lines, it moves
-  // nothing a click may be aimed at.
-  conc_count_var->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  conc_count_var->setMinimumWidth(
-      conc_count_var->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999 of 9,999,999 lines (sorting...)")));
   controls_layout->addWidget(sort_label);
   controls_layout->addWidget(conc_sort_var);
+  controls_layout->addWidget(new QLabel(QStringLiteral("then"), controls));
+  controls_layout->addWidget(conc_sort2_var);
+  controls_layout->addWidget(new QLabel(QStringLiteral("then"), controls));
+  controls_layout->addWidget(conc_sort3_var);
+  controls_layout->addSpacing(4);
   controls_layout->addWidget(filter_label);
-  controls_layout->addWidget(conc_filter_var);
-  controls_layout->addStretch(1);
-  controls_layout->addWidget(conc_count_var);
-  controls_layout->addSpacing(10);
+  controls_layout->addWidget(conc_filter_var, 1);
+  controls_layout->addWidget(conc_filter_kind_var);
   controls_layout->addWidget(save_button);
   connect(save_button, &QPushButton::clicked, this, &ConcordanceTab::save_requested);
-  connect(conc_sort_var, &QComboBox::currentIndexChanged, this, &ConcordanceTab::request_order);
+  connect(conc_filter_kind_var, &QComboBox::currentIndexChanged, this, [this](int kind) {
+    conc_filter_var->setPlaceholderText(QString::fromUtf8(kFilterChoices[std::max(0, kind)].placeholder));
+    request_order();
+  });
   // Typing waits for a pause, so a big cell is not filtered once per letter.
   filter_delay_ = new QTimer(this);
   filter_delay_->setSingleShot(true);
@@ -181,7 +220,9 @@ void ConcordanceTab::create_table() {
   // second each time. It highlights no section, so an empty selection of
   // its own answers the same at once.
   conc_tree->horizontalHeader()->setSelectionModel(new QItemSelectionModel(model_, conc_tree->horizontalHeader()));
-  conc_tree->setItemDelegateForColumn(ConcordanceModel::left_column, new ElideLeftDelegate(conc_tree));
+  conc_tree->setItemDelegateForColumn(ConcordanceModel::left_column, new HighlightDelegate(Qt::ElideLeft, conc_tree));
+  conc_tree->setItemDelegateForColumn(ConcordanceModel::node_column, new HighlightDelegate(Qt::ElideRight, conc_tree));
+  conc_tree->setItemDelegateForColumn(ConcordanceModel::right_column, new HighlightDelegate(Qt::ElideRight, conc_tree));
   conc_tree->installEventFilter(this);
   conc_tree->viewport()->installEventFilter(this);
   conc_tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -250,25 +291,40 @@ void ConcordanceTab::clear() {
 void ConcordanceTab::request_order() {
   filter_delay_->stop();
   const std::uint64_t generation = ++*generation_;
-  const ConcordanceSort sort = kSortChoices[std::max(0, conc_sort_var->currentIndex())].sort;
-  const std::string filter = conc_filter_var->text().toStdString();
-  if (sort == ConcordanceSort::stored && filter.empty()) {
+  std::vector<ConcordanceSort> keys;
+  for (const QComboBox* key : {conc_sort_var, conc_sort2_var, conc_sort3_var}) {
+    const ConcordanceSort sort = kSortChoices[std::max(0, key->currentIndex())].sort;
+    if (sort == ConcordanceSort::stored) break;  // no further key
+    keys.push_back(sort);
+  }
+  const Result<ConcordanceFilter> made = ConcordanceFilter::make(
+      conc_filter_var->text().toStdString(), kFilterChoices[std::max(0, conc_filter_kind_var->currentIndex())].kind);
+  filter_problem_ = made ? QString() : QString::fromStdString(made.failure());
+  conc_filter_var->setStyleSheet(made ? QString() : QStringLiteral("QLineEdit { border: 1px solid #c0392b; }"));
+  conc_filter_var->setToolTip(filter_problem_);
+  if (!made) {  // the lines stay as they are until the expression is whole
     order_pending_ = false;
-    if (model_->rowCount() != static_cast<int>(model_->cell().size())) show_order(nullptr);
+    update_count();
+    return;
+  }
+  auto filter = std::make_shared<const ConcordanceFilter>(made.value());
+  if (keys.empty() && filter->keeps_all()) {
+    order_pending_ = false;
+    if (model_->rowCount() != static_cast<int>(model_->cell().size()) || model_->order()) show_order(nullptr, nullptr);
     else update_count();
     return;
   }
   // A million lines take a second or more to sort or filter: off this thread.
   order_pending_ = true;
   update_count();
-  auto finish = [this, generation](std::shared_ptr<const std::vector<std::uint32_t>> order) {
+  auto finish = [this, generation, filter](std::shared_ptr<const std::vector<std::uint32_t>> order) {
     if (generation != *generation_) return;
     order_pending_ = false;
-    show_order(std::move(order));
+    show_order(std::move(order), filter);
   };
   try {
-    jobs_->post([cell = model_->cell(), sort, filter, generation, latest = generation_, poster = poster_, finish] {
-      auto order = concordance_order(cell, sort, filter, [&] { return latest->load() != generation; });
+    jobs_->post([cell = model_->cell(), keys, filter, generation, latest = generation_, poster = poster_, finish] {
+      auto order = concordance_order(cell, keys, *filter, [&] { return latest->load() != generation; });
       if (!order) return;
       auto shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(*order));
       poster->post([finish, shared] { finish(shared); });
@@ -279,12 +335,13 @@ void ConcordanceTab::request_order() {
   }
 }
 
-void ConcordanceTab::show_order(std::shared_ptr<const std::vector<std::uint32_t>> order) {
+void ConcordanceTab::show_order(std::shared_ptr<const std::vector<std::uint32_t>> order,
+                                std::shared_ptr<const ConcordanceFilter> filter) {
   // A selection of rows meant other lines before. Cleared first: through a
   // relayout the selection model keeps every selected row as a persistent
   // index, a million of them after a Select All.
   conc_tree->clearSelection();
-  model_->show_order(std::move(order));
+  model_->show_order(std::move(order), std::move(filter));
   conc_tree->scrollToTop();
   fit_node_column();
   update_count();
@@ -316,6 +373,7 @@ void ConcordanceTab::update_count() {
   const auto shown = static_cast<std::uint64_t>(model_->rowCount());
   std::string text = shown == total ? line_count_text(total) : group_thousands(shown) + " of " + line_count_text(total);
   if (order_pending_) text += " (sorting...)";
+  if (!filter_problem_.isEmpty()) text += " (filter not applied: the expression is invalid)";
   conc_count_var->setText(QString::fromStdString(text));
 }
 

@@ -5,6 +5,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -52,8 +53,11 @@ class ConcordanceTab final : public QWidget {
 
   QLabel* conc_heading_var = nullptr;  // whose lines: "NEG in a.txt · 32,740 lines"
   QLabel* conc_count_var = nullptr;    // the lines shown: "113 of 32,740 lines"
-  QComboBox* conc_sort_var = nullptr;
+  QComboBox* conc_sort_var = nullptr;   // the first key
+  QComboBox* conc_sort2_var = nullptr;  // then by
+  QComboBox* conc_sort3_var = nullptr;  // then by
   QLineEdit* conc_filter_var = nullptr;
+  QComboBox* conc_filter_kind_var = nullptr;  // text, whole word or expression
   QTableView* conc_tree = nullptr;  // a table, not a tree: a million rows lay out at no cost
 
  signals:
@@ -66,10 +70,12 @@ class ConcordanceTab final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* create_heading();
   QWidget* create_controls();
   void create_table();
   void request_order();
-  void show_order(std::shared_ptr<const std::vector<std::uint32_t>> order);
+  void show_order(std::shared_ptr<const std::vector<std::uint32_t>> order,
+                  std::shared_ptr<const ConcordanceFilter> filter);
   void fit_node_column();
   void update_count();
   void select_pending_line();
@@ -82,6 +88,7 @@ class ConcordanceTab final : public QWidget {
   int node_fitted_width_ = 100;  // NODE's width as last fitted to the matches shown
   bool order_pending_ = false;
   std::optional<std::uint32_t> pending_line_;  // to select once the order is shown
+  QString filter_problem_;  // why the filter typed cannot be applied, or empty
   int copies_running_ = 0;
   std::shared_ptr<QtNoticePoster> poster_;
   // Bumped by every new sort, filter or cell; an older job sees it and stops.

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/model/display_values.h"
+#include "core/model/dispersion_table.h"
 #include "frontend/window_texts.h"
 
 namespace quorvel {
@@ -52,8 +52,7 @@ PlotData dispersion_plot_data(const AnalysisState& state, const std::string& lab
     }
     const auto words = state.word_counts.find(file_name);
     if (words != state.word_counts.end() && words->second > 0) {
-      strip.per_thousand_words =
-          fraction_text(round_decimal(static_cast<double>(strip.count) / static_cast<double>(words->second) * 1000, 3));
+      strip.per_thousand_words = cell_text(rate_cell(strip.count, words->second));
     }
     data.strips.push_back(std::move(strip));
   }

@@ -36,7 +36,6 @@ DispersionTab::DispersionTab(QWidget* parent) : QWidget(parent) {
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
   table = new ReportTableView(splitter);
-  table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   auto* scroll = new QScrollArea(splitter);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

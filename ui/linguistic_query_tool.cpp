@@ -42,6 +42,7 @@
 #include "ui/save_commands.h"
 #include "ui/settings_keys.h"
 #include "ui/statistics_tab.h"
+#include "ui/pattern_tester.h"
 #include "ui/user_dialogs.h"
 
 namespace quorvel {
@@ -169,6 +170,12 @@ void LinguisticQueryTool::create_menu() {
   });
   file_menu->addSeparator();
   add(QStringLiteral("&Quit"), QKeySequence::Quit, [this] { root.close(); });
+
+  QMenu* tools_menu = root.menuBar()->addMenu(QStringLiteral("&Tools"));
+  QAction* tester = tools_menu->addAction(QStringLiteral("Pattern &Tester..."));
+  tester->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  tester->setShortcutContext(Qt::WindowShortcut);
+  connect(tester, &QAction::triggered, this, &LinguisticQueryTool::open_pattern_tester);
   add_help_menu(root);
 }
 
@@ -209,7 +216,7 @@ void LinguisticQueryTool::create_analysis_tabs() {
             open_concordance(file_name.toStdString(), label.toStdString(), line);
           });
   connect(dispersion, &DispersionTab::save_table_requested, this, [this] {
-    report_saves_->save_report(dispersion->table->report_model().table(), ReportKind::dispersion,
+    report_saves_->save_report(dispersion->table->report_model().table(), ReportKind::dispersion_table,
                                QStringLiteral("Save dispersion table"));
   });
   connect(dispersion, &DispersionTab::save_plot_requested, this, [this] {
@@ -219,7 +226,7 @@ void LinguisticQueryTool::create_analysis_tabs() {
       return;
     }
     const QSize size = plot->picture_size();
-    report_saves_->save_picture(size, PictureKind::dispersion_plot, QStringLiteral("Save plot"),
+    report_saves_->save_picture(size, ReportKind::dispersion_plot, QStringLiteral("Save plot"),
                                 [plot, size](QPainter& painter) { plot->draw(painter, size, QRect(QPoint(0, 0), size)); });
   });
 
@@ -235,7 +242,7 @@ void LinguisticQueryTool::create_analysis_tabs() {
       return;
     }
     const QSize size(std::max(chart->width(), 800), std::max(chart->height(), 400));
-    report_saves_->save_picture(size, PictureKind::group_chart, QStringLiteral("Save chart"),
+    report_saves_->save_picture(size, ReportKind::group_chart, QStringLiteral("Save chart"),
                                 [chart, size](QPainter& painter) { chart->draw(painter, size); });
   });
 }
@@ -313,24 +320,37 @@ void LinguisticQueryTool::load_pattern_file_from(const QString& path) {
   ++pattern_loads_running_;
   auto attempt = std::make_shared<AnalysisState>();
   attempt->patterns = state_.patterns;
-  auto finish = [this, generation, attempt, path](const PatternLoadOutcome& outcome) {
+  auto finish = [this, generation, attempt, path](const PatternLoadOutcome& outcome,
+                                                 const std::vector<InvalidExpression>& invalid) {
     --pattern_loads_running_;
     if (generation != pattern_load_generation_) return;  // a later load replaces this one
     state_.patterns = std::move(attempt->patterns);
     if (outcome.loaded) {
       pattern_file_name_ = QFileInfo(path).fileName();
       remember_recent_pattern_file(path);
+      // What the search would skip, said before any search.
+      invalid_expressions_ = invalid;
+      update_notices();
     }
     update_status();
     show_message(outcome.message);
   };
+  // Compiling every expression takes as long as reading the file: on the
+  // same thread.
+  auto load = [attempt, file = path.toStdString(), case_sensitive = statistics->case_var->isChecked()] {
+    PatternLoadOutcome outcome = load_pattern_file_at(*attempt, file);
+    std::vector<InvalidExpression> invalid;
+    if (outcome.loaded) invalid = check_expressions(attempt->patterns, case_sensitive);
+    return std::make_pair(std::move(outcome), std::move(invalid));
+  };
   try {
-    std::thread([attempt, file = path.toStdString(), poster = poster_, finish] {
-      PatternLoadOutcome outcome = load_pattern_file_at(*attempt, file);
-      poster->post([finish, outcome = std::move(outcome)] { finish(outcome); });
+    std::thread([load, poster = poster_, finish] {
+      auto [outcome, invalid] = load();
+      poster->post([finish, outcome = std::move(outcome), invalid = std::move(invalid)] { finish(outcome, invalid); });
     }).detach();
   } catch (const std::system_error&) {
-    finish(load_pattern_file_at(*attempt, path.toStdString()));  // no thread to be had: read here
+    auto [outcome, invalid] = load();  // no thread to be had: read here
+    finish(outcome, invalid);
   }
 }
 
@@ -425,13 +445,14 @@ void LinguisticQueryTool::update_results_table() {
   std::shared_ptr<const AnalysisState> source = display_inputs_of(state_);
   std::optional<StatisticsTable> table = build_statistics_table(*source);
   dispersion->show_table(dispersion_table(*source));
-  // A plot on screen follows a finished search, as the table does.
-  if (!search_->running() && !dispersion->plot->empty()) {
+  // A plot on screen follows the last completed search, as the table does.
+  if (!dispersion->plot->empty()) {
     dispersion->show_plot(dispersion_plot_data(state_, dispersion->plot->plot().label));
   }
   shown_state_ = table ? std::move(source) : nullptr;
   compare->set_counts(shown_state_);
-  statistics->show_table(std::move(table));
+  statistics->show_table(std::move(table), shown_state_ ? shown_state_->word_counts
+                                                         : std::unordered_map<std::string, std::uint64_t>());
 }
 
 void LinguisticQueryTool::update_display(const QString& mode) {
@@ -503,6 +524,25 @@ void LinguisticQueryTool::save_concordance() {
   save_in_background([lines = shown.shown_lines(), path = path.toStdString()] {
     return concordance_save_message(quorvel::save_concordance_lines(lines, path), path);
   });
+}
+
+void LinguisticQueryTool::open_pattern_tester() {
+  if (pattern_tester == nullptr) pattern_tester = new PatternTester(&root);
+  std::vector<std::pair<QString, QString>> expressions;
+  for (const auto& [label, list] : state_.patterns) {
+    for (const std::string& expression : list) {
+      expressions.emplace_back(QString::fromStdString(label + ": " + expression), QString::fromStdString(expression));
+    }
+  }
+  std::vector<std::pair<QString, QString>> files;
+  for (const auto& [name, path] : state_.corpus_file_paths) {
+    files.emplace_back(QString::fromStdString(name), QString::fromStdString(path));
+  }
+  pattern_tester->offer(expressions, files, statistics->encoding_var->currentText());
+  pattern_tester->case_var->setChecked(statistics->case_var->isChecked());
+  pattern_tester->show();
+  pattern_tester->raise();
+  pattern_tester->activateWindow();
 }
 
 void LinguisticQueryTool::save_in_background(std::function<UserMessage()> write) {

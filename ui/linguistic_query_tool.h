@@ -34,6 +34,7 @@ class CompareTab;
 class ConcordanceTab;
 class DispersionTab;
 class FileViewWindow;
+class PatternTester;
 class QtNoticePoster;
 class SaveCommands;
 class StatisticsTab;
@@ -72,6 +73,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void show_line_in_file(std::uint32_t line);
   void save_results();
   void save_concordance();
+  void open_pattern_tester();
 
   const AnalysisState& state() const { return state_; }
   bool search_running() const;
@@ -88,6 +90,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   FileViewWindow* file_view = nullptr;  // made on first use
   QLabel* status_var = nullptr;  // the status line
   QMenu* recent_menu = nullptr;
+  PatternTester* pattern_tester = nullptr;  // made when first opened
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

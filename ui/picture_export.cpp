@@ -54,15 +54,8 @@ std::optional<Failure> write_bytes(const std::string& path, const QByteArray& by
 
 }  // namespace
 
-UserMessage save_picture(const std::string& path, QSize size, PictureKind kind,
-                         const std::function<void(QPainter&)>& paint) {
-  const bool plot = kind == PictureKind::dispersion_plot;
-  const QByteArray bytes = names_svg(path) ? svg_bytes(size, paint) : png_bytes(size, paint);
-  if (auto failure = write_bytes(path, bytes)) {
-    return {UserMessage::Kind::error, "Error",
-            std::string(plot ? "Failed to save plot: " : "Failed to save chart: ") + failure->description};
-  }
-  return {UserMessage::Kind::information, "Success", std::string(plot ? "Plot saved to " : "Chart saved to ") + path};
+std::optional<Failure> save_picture(const std::string& path, QSize size, const std::function<void(QPainter&)>& paint) {
+  return write_bytes(path, names_svg(path) ? svg_bytes(size, paint) : png_bytes(size, paint));
 }
 
 }  // namespace quorvel

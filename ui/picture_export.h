@@ -6,9 +6,10 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "frontend/commands.h"
+#include "core/base/failure.h"
 
 class QPainter;
 
@@ -17,13 +18,8 @@ namespace quorvel {
 // The Save dialog's filters for a drawing; PNG is chosen first.
 inline const QString kPictureFilters = QStringLiteral("PNG image (*.png);;SVG image (*.svg)");
 
-enum class PictureKind { dispersion_plot, group_chart };
-
 // Draws paint at size into path (SVG when path ends in ".svg" in any case,
-// PNG otherwise) and returns the box to show: "Plot saved to {path}" or
-// "Failed to save plot: {reason}" ("Chart ..." for the group chart). On
-// failure the file at path stays as it was.
-UserMessage save_picture(const std::string& path, QSize size, PictureKind kind,
-                         const std::function<void(QPainter&)>& paint);
+// PNG otherwise), or leaves the file at path as it was and says why not.
+std::optional<Failure> save_picture(const std::string& path, QSize size, const std::function<void(QPainter&)>& paint);
 
 }  // namespace quorvel

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "export/report_export.h"
+#include "ui/picture_export.h"
 #include "ui/settings_keys.h"
 #include "ui/user_dialogs.h"
 
@@ -22,14 +24,17 @@ void SaveCommands::save_report(ReportTable table, ReportKind kind, const QString
   }
   const QString path = ask_path(caption, kTableFilters, QStringLiteral("csv"));
   if (path.isEmpty()) return;
-  background_([table = std::move(table), kind, path = path.toStdString()] { return save_report_to(table, path, kind); });
+  background_([table = std::move(table), kind, path = path.toStdString()] {
+    return report_save_message(kind, save_report_table(table, path), path);
+  });
 }
 
-void SaveCommands::save_picture(QSize size, PictureKind kind, const QString& caption,
+void SaveCommands::save_picture(QSize size, ReportKind kind, const QString& caption,
                                 const std::function<void(QPainter&)>& paint) {
   const QString path = ask_path(caption, kPictureFilters, QStringLiteral("png"));
   if (path.isEmpty()) return;
-  dialogs_.showMessage(quorvel::save_picture(path.toStdString(), size, kind, paint));
+  const std::string target = path.toStdString();
+  dialogs_.showMessage(report_save_message(kind, quorvel::save_picture(target, size, paint), target));
 }
 
 }  // namespace quorvel

@@ -9,8 +9,7 @@
 #include <functional>
 
 #include "core/model/report_table.h"
-#include "export/report_export.h"
-#include "ui/picture_export.h"
+#include "frontend/commands.h"
 
 class QPainter;
 
@@ -35,8 +34,7 @@ class SaveCommands {
   void save_report(ReportTable table, ReportKind kind, const QString& caption);
 
   // Asks for a path and saves what paint draws at size there.
-  void save_picture(QSize size, PictureKind kind, const QString& caption,
-                    const std::function<void(QPainter&)>& paint);
+  void save_picture(QSize size, ReportKind kind, const QString& caption, const std::function<void(QPainter&)>& paint);
 
  private:
   QString ask_path(const QString& caption, const QString& filters, const QString& default_suffix);

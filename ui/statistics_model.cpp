@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "frontend/window_texts.h"
+
 namespace quorvel {
 
-void StatisticsModel::show_table(StatisticsTable table) {
+void StatisticsModel::show_table(StatisticsTable table, std::unordered_map<std::string, std::uint64_t> words) {
   beginResetModel();
   table_ = std::move(table);
+  words_ = std::move(words);
   row_order_.clear();
   endResetModel();
 }
@@ -66,9 +69,21 @@ QVariant StatisticsModel::data(const QModelIndex& index, int role) const {
 QVariant StatisticsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
   if (section < 0 || section >= columnCount()) return {};
+  const std::string& heading = table_.columns[static_cast<std::size_t>(section)];
+  if (role == Qt::DisplayRole) return QString::fromStdString(heading);
   // The tooltip gives a long file name in full where the 120-pixel heading
-  // cuts it short.
-  return QString::fromStdString(table_.columns[static_cast<std::size_t>(section)]);
+  // cuts it short, and the words that ratios and tf-idf divide by; over
+  // the labels, the corpus's.
+  if (section == 0) {
+    std::uint64_t total = 0;
+    for (std::size_t column = 1; column < table_.columns.size(); ++column) {
+      const auto found = words_.find(table_.columns[column]);
+      if (found != words_.end()) total += found->second;
+    }
+    return QString::fromStdString(corpus_words_text(table_.columns.size() - 1, total));
+  }
+  const auto found = words_.find(heading);
+  return QString::fromStdString(found == words_.end() ? heading : file_words_text(heading, found->second));
 }
 
 }  // namespace quorvel

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "core/model/statistics_table.h"
 
@@ -17,8 +20,8 @@ class StatisticsModel final : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   // Replaces columns and rows, in pattern order; views forget their column
-  // widths.
-  void show_table(StatisticsTable table);
+  // widths. words (file name -> words) feeds the headings' tooltips.
+  void show_table(StatisticsTable table, std::unordered_map<std::string, std::uint64_t> words = {});
 
   // Removes every row and keeps the columns and their headings.
   void remove_rows();
@@ -45,6 +48,7 @@ class StatisticsModel final : public QAbstractTableModel {
   }
 
   StatisticsTable table_;
+  std::unordered_map<std::string, std::uint64_t> words_;
   std::vector<std::size_t> row_order_;  // empty: the pattern set's order
 };
 

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -181,6 +183,55 @@ void StatisticsTab::create_table() {
   tree->installEventFilter(this);
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree, &QWidget::customContextMenuRequested, this, &StatisticsTab::show_row_menu);
+  create_frozen_labels();
+}
+
+void StatisticsTab::create_frozen_labels() {
+  frozen_labels_ = new QTreeView(tree);
+  frozen_labels_->setObjectName(QStringLiteral("frozen_labels"));
+  configure_table_view(frozen_labels_);
+  frozen_labels_->setModel(model_);
+  frozen_labels_->setSelectionModel(tree->selectionModel());
+  frozen_labels_->setSelectionBehavior(QAbstractItemView::SelectItems);
+  frozen_labels_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  frozen_labels_->setFocusPolicy(Qt::NoFocus);
+  frozen_labels_->setFrameShape(QFrame::NoFrame);
+  frozen_labels_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozen_labels_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozen_labels_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  frozen_labels_->setSortingEnabled(true);
+  frozen_labels_->header()->setSectionResizeMode(QHeaderView::Fixed);
+  frozen_labels_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(frozen_labels_, &QWidget::customContextMenuRequested, this, &StatisticsTab::show_row_menu);
+  // One scroll position, one sort, one width for the two label columns.
+  connect(frozen_labels_->verticalScrollBar(), &QScrollBar::valueChanged, tree->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, frozen_labels_->verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(frozen_labels_->header(), &QHeaderView::sortIndicatorChanged, tree->header(),
+          [this](int section, Qt::SortOrder order) { tree->header()->setSortIndicator(section, order); });
+  connect(tree->header(), &QHeaderView::sortIndicatorChanged, frozen_labels_->header(),
+          [this](int section, Qt::SortOrder order) {
+            const QSignalBlocker quiet(frozen_labels_->header());
+            frozen_labels_->header()->setSortIndicator(section == 0 ? 0 : -1, order);
+          });
+  connect(tree->header(), &QHeaderView::sectionResized, this, [this](int section) {
+    if (section == 0) place_frozen_labels();
+  });
+  connect(model_, &QAbstractItemModel::modelReset, this, &StatisticsTab::place_frozen_labels);
+  tree->viewport()->installEventFilter(this);  // resizes move the overlay along
+  place_frozen_labels();
+}
+
+void StatisticsTab::place_frozen_labels() {
+  for (int column = 1; column < model_->columnCount(); ++column) frozen_labels_->setColumnHidden(column, true);
+  frozen_labels_->setColumnHidden(0, false);
+  const int width = tree->columnWidth(0);
+  frozen_labels_->setColumnWidth(0, width);
+  frozen_labels_->setVisible(model_->columnCount() > 0);
+  const int frame = tree->frameWidth();
+  frozen_labels_->setGeometry(frame, frame, width, tree->viewport()->height() + tree->header()->height());
+  frozen_labels_->verticalScrollBar()->setValue(tree->verticalScrollBar()->value());
 }
 
 QWidget* StatisticsTab::create_notes() {
@@ -194,17 +245,19 @@ QWidget* StatisticsTab::create_notes() {
   return notes;
 }
 
-void StatisticsTab::show_table(std::optional<StatisticsTable> table) {
+void StatisticsTab::show_table(std::optional<StatisticsTable> table,
+                               std::unordered_map<std::string, std::uint64_t> words) {
   if (!table) {
     model_->remove_rows();
     return;
   }
-  model_->show_table(std::move(*table));
+  model_->show_table(std::move(*table), std::move(words));
   QHeaderView* header = tree->header();
   model_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
   for (int column = 0; column < model_->columnCount(); ++column) {
     header->resizeSection(column, column == 0 ? kPatternColumnWidth : kFileColumnWidth);
   }
+  place_frozen_labels();
 }
 
 void StatisticsTab::show_notices(const std::vector<std::string>& notices) {
@@ -264,6 +317,9 @@ void StatisticsTab::show_row_menu(const QPoint& viewport_position) {
 }
 
 bool StatisticsTab::eventFilter(QObject* watched, QEvent* event) {
+  if (frozen_labels_ != nullptr && watched == tree->viewport() && event->type() == QEvent::Resize) {
+    place_frozen_labels();
+  }
   if (watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) return false;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,8 @@ class StatisticsTab final : public QWidget {
 
   // Shows table with its rows in the order of the heading sorted last;
   // nullopt keeps the columns and removes the rows.
-  void show_table(std::optional<StatisticsTable> table);
+  // words (file name -> words) feeds the headings' tooltips.
+  void show_table(std::optional<StatisticsTable> table, std::unordered_map<std::string, std::uint64_t> words = {});
   // The notices of the last search, or none (the line is then hidden).
   void show_notices(const std::vector<std::string>& notices);
   // The selected cells, with their rows' labels and columns' headings, to
@@ -74,8 +77,13 @@ class StatisticsTab final : public QWidget {
   void open(const QModelIndex& index);
   void open_label(const QModelIndex& index);
   void show_row_menu(const QPoint& viewport_position);
+  void create_frozen_labels();
+  void place_frozen_labels();
 
   StatisticsModel* model_ = nullptr;
+  // The label column again, over the table's left edge, so that the labels
+  // stay in view when the files scroll sideways.
+  QTreeView* frozen_labels_ = nullptr;
 };
 
 }  // namespace quorvel

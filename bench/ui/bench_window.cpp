@@ -191,8 +191,8 @@ void BM_GuiStall_SortAMillionLines(benchmark::State& state) {
   measure_stalls(
       state,
       [&] {
-        choice = choice == 4 ? 3 : 4;  // 1st word right, then Node, and again
-        m.window.tool.concordance->conc_sort_var->setCurrentIndex(choice);
+        choice = 1 - choice;  // 1st word right, then Node, and again
+        m.window.tool.concordance->conc_sort_var->setCurrentText(choice == 1 ? "1st word right" : "Node");
       },
       [&] { return !m.window.tool.concordance->order_pending(); });
 }
@@ -207,8 +207,8 @@ void BM_GuiStall_SortAMillionSelectedLines(benchmark::State& state) {
       state,
       [&] {
         m.window.tool.concordance->conc_tree->selectAll();
-        choice = choice == 4 ? 3 : 4;
-        m.window.tool.concordance->conc_sort_var->setCurrentIndex(choice);
+        choice = 1 - choice;
+        m.window.tool.concordance->conc_sort_var->setCurrentText(choice == 1 ? "1st word right" : "Node");
       },
       [&] { return !m.window.tool.concordance->order_pending(); });
 }

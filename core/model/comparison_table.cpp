@@ -92,7 +92,7 @@ ReportTable comparison_table(const LabelComparisons& comparisons, const Compared
     std::vector<ReportCell> row{comparisons.labels[i]};
     for (const GroupFigures* group : {&comparison.group_a, &comparison.group_b}) {
       row.push_back(count_cell(group->count));
-      row.push_back(rounded_cell(group->per_thousand_words, 3));
+      row.push_back(rate_cell(group->count, group->words));
       row.push_back(rounded_cell(group->mean_rate, 3));
       row.push_back(rounded_cell(group->rate_sd, 3));
     }

@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 
 #include "core/base/text.h"
+#include "core/regex/match_search.h"
 
 namespace quorvel {
 
@@ -204,57 +205,153 @@ constexpr std::size_t kStopCheckInterval = 4096;
 
 std::string collation_key(std::string_view text) { return SortKeyMaker().key(text); }
 
+namespace {
+
+// The code point of utf8 that ends at byte end (end > 0).
+char32_t code_point_before(std::string_view utf8, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
+  return next_code_point(utf8, start);
+}
+
+// Folding keeps one code point per code point, so byte offsets of the folded
+// text count the same code points as the original's.
+std::uint32_t code_points_up_to(std::string_view utf8, std::size_t bytes) {
+  return static_cast<std::uint32_t>(count_code_points(utf8.substr(0, bytes)));
+}
+
+// The word (in text order) a sort key asks for, or nothing.
+std::string_view key_word(const ConcordanceLine& line, ConcordanceSort sort) {
+  if (sort == ConcordanceSort::node) return line.node;
+  std::size_t nth = 1;
+  bool left = false;
+  switch (sort) {
+    case ConcordanceSort::left3: nth = 3; left = true; break;
+    case ConcordanceSort::left2: nth = 2; left = true; break;
+    case ConcordanceSort::left1: left = true; break;
+    case ConcordanceSort::right3: nth = 3; break;
+    case ConcordanceSort::right2: nth = 2; break;
+    default: break;
+  }
+  const std::vector<std::string_view> words = words_of(left ? line.left : line.right);
+  if (words.size() < nth) return {};
+  return left ? words[words.size() - nth] : words[nth - 1];
+}
+
+bool is_word_sort(ConcordanceSort sort) { return sort != ConcordanceSort::stored && sort != ConcordanceSort::position; }
+
+}  // namespace
+
+Result<ConcordanceFilter> ConcordanceFilter::make(std::string_view text, Kind kind) {
+  ConcordanceFilter filter;
+  filter.kind_ = kind;
+  if (kind == Kind::expression) {
+    if (text.empty()) return ConcordanceFilter();
+    Result<Regex> compiled = Regex::compile(text, false);
+    if (!compiled) return Failure{compiled.failure()};
+    filter.expression_ = std::make_shared<const Regex>(std::move(compiled.value()));
+    return filter;
+  }
+  filter.needle_ = folded(text);
+  return filter;
+}
+
+std::vector<MatchSpan> ConcordanceFilter::matches(std::string_view utf8, bool first_only) const {
+  std::vector<MatchSpan> found;
+  if (expression_) {
+    SpanList spans;
+    if (find_all(*expression_, utf8, spans)) return found;  // too slow or too deep: no match shown
+    for (const MatchSpan& span : spans) {
+      found.push_back(span);
+      if (first_only) break;
+    }
+    return found;
+  }
+  if (needle_.empty()) return found;
+  const std::string haystack = folded(utf8);
+  for (std::size_t at = haystack.find(needle_); at != std::string::npos; at = haystack.find(needle_, at + 1)) {
+    const std::size_t end = at + needle_.size();
+    if (kind_ == Kind::whole_word) {
+      const bool word_before = at > 0 && is_word_character(code_point_before(haystack, at));
+      std::size_t after = end;
+      const bool word_after = end < haystack.size() && is_word_character(next_code_point(haystack, after));
+      if (word_before || word_after) continue;
+    }
+    const std::uint32_t start = code_points_up_to(haystack, at);
+    found.push_back({start, start + static_cast<std::uint32_t>(count_code_points(needle_))});
+    if (first_only) break;
+    at = end - 1;  // matches do not overlap
+  }
+  return found;
+}
+
 std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCell& cell, ConcordanceSort sort,
                                                             std::string_view filter,
                                                             const std::function<bool()>& stop) {
+  return concordance_order(cell, std::vector<ConcordanceSort>{sort},
+                           ConcordanceFilter::make(filter, ConcordanceFilter::Kind::text).value(), stop);
+}
+
+std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCell& cell,
+                                                            const std::vector<ConcordanceSort>& keys,
+                                                            const ConcordanceFilter& filter,
+                                                            const std::function<bool()>& stop) {
   const auto stopped = [&](std::size_t i) { return stop && i % kStopCheckInterval == 0 && stop(); };
-  const std::string needle = folded(filter);
   std::vector<std::uint32_t> rows;
-  rows.reserve(needle.empty() ? cell.size() : 0);
+  rows.reserve(filter.keeps_all() ? cell.size() : 0);
   for (std::size_t i = 0; i < cell.size(); ++i) {
     if (stopped(i)) return std::nullopt;
-    if (!needle.empty()) {
+    if (!filter.keeps_all()) {
       const ConcordanceLine line = cell.line(i);
-      if (folded(line.left + line.node + line.right).find(needle) == std::string::npos) continue;
+      if (filter.matches(line.left + line.node + line.right, true).empty()) continue;
     }
     rows.push_back(static_cast<std::uint32_t>(i));
   }
 
-  if (sort == ConcordanceSort::stored) return rows;
-  if (sort == ConcordanceSort::position) {
-    std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const std::size_t file_a = cell.part_of(a), file_b = cell.part_of(b);
-      if (file_a != file_b) return file_a < file_b;
-      const MatchSpan x = cell.span(a), y = cell.span(b);
-      return x.start != y.start ? x.start < y.start : x.end < y.end;
-    });
+  // The keys that compare words, up to the first that ends the comparison.
+  std::vector<ConcordanceSort> word_keys;
+  ConcordanceSort last = ConcordanceSort::stored;
+  for (const ConcordanceSort key : keys) {
+    if (!is_word_sort(key)) {
+      last = key;
+      break;
+    }
+    word_keys.push_back(key);
+  }
+  const auto by_position = [&](std::uint32_t a, std::uint32_t b) {
+    const std::size_t file_a = cell.part_of(a), file_b = cell.part_of(b);
+    if (file_a != file_b) return file_a < file_b;
+    const MatchSpan x = cell.span(a), y = cell.span(b);
+    return x.start != y.start ? x.start < y.start : x.end < y.end;
+  };
+  if (word_keys.empty()) {
+    if (last == ConcordanceSort::position) std::stable_sort(rows.begin(), rows.end(), by_position);
     return rows;
   }
 
-  SortKeyMaker keys;
-  std::vector<std::string> key_of_row(rows.size());
+  // One key string per row and level; an empty one (no such word, as at the
+  // text's edge) sorts last at its level.
+  SortKeyMaker maker;
+  std::vector<std::vector<std::string>> key_of_row(word_keys.size(), std::vector<std::string>(rows.size()));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (stopped(r)) return std::nullopt;
     const ConcordanceLine line = cell.line(rows[r]);
-    std::string_view word;
-    if (sort == ConcordanceSort::node) {
-      word = line.node;
-    } else {
-      const bool left = sort == ConcordanceSort::left1 || sort == ConcordanceSort::left2;
-      const std::size_t nth = sort == ConcordanceSort::left2 || sort == ConcordanceSort::right2 ? 2 : 1;
-      const std::vector<std::string_view> words = words_of(left ? line.left : line.right);
-      if (words.size() >= nth) word = left ? words[words.size() - nth] : words[nth - 1];
+    for (std::size_t level = 0; level < word_keys.size(); ++level) {
+      const std::string_view word = key_word(line, word_keys[level]);
+      if (!word.empty()) key_of_row[level][r] = maker.key(word);
     }
-    if (!word.empty()) key_of_row[r] = keys.key(word);
   }
   std::vector<std::uint32_t> order(rows.size());
   for (std::size_t r = 0; r < order.size(); ++r) order[r] = static_cast<std::uint32_t>(r);
   if (stop && stop()) return std::nullopt;
-  // Lines without such a word (a match at the text's edge) go last.
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const bool a_empty = key_of_row[a].empty(), b_empty = key_of_row[b].empty();
-    if (a_empty != b_empty) return b_empty;
-    return key_of_row[a] < key_of_row[b];
+    for (const std::vector<std::string>& keys_at_level : key_of_row) {
+      const std::string& x = keys_at_level[a];
+      const std::string& y = keys_at_level[b];
+      if (x.empty() != y.empty()) return y.empty();
+      if (x != y) return x < y;
+    }
+    return last == ConcordanceSort::position && by_position(rows[a], rows[b]);
   });
   std::vector<std::uint32_t> sorted(order.size());
   for (std::size_t r = 0; r < order.size(); ++r) sorted[r] = rows[order[r]];

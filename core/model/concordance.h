@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/failure.h"
+#include "core/regex/regex_engine.h"
 #include "core/search/analysis_state.h"
 
 namespace quorvel {
@@ -115,15 +117,49 @@ inline constexpr std::uint64_t kMaxConcordanceLines = 2147483647;  // 2^31 - 1
 // ---- Sorting, filtering and copying the lines on screen -----------------
 
 // The orders a concordance can be read in. stored is the order of the spans
-// (expression by expression), as the cell was opened.
-enum class ConcordanceSort { stored, left2, left1, node, right1, right2, position };
+// (expression by expression), as the cell was opened; position is file by
+// file, then where the match starts.
+enum class ConcordanceSort { stored, left3, left2, left1, node, right1, right2, right3, position };
 
-// The lines to show: indices into cell, those whose LEFT + NODE + RIGHT
-// contain filter (ignoring case; an empty filter keeps all), in the order
-// sort asks for (ties keep their stored order). Words are runs of letters,
-// digits, apostrophes and underscores; they compare by the root collation
-// ignoring case. Returns nullopt as soon as stop() says the answer is no
-// longer wanted. Reads only the cell, which is immutable: safe on any thread.
+// Which lines a concordance shows. Text keeps lines whose LEFT + NODE +
+// RIGHT contain the text, ignoring case; whole_word keeps those where it
+// stands as a word of its own (no word character either side); expression
+// keeps those the expression (the pattern files' dialect, ignoring case)
+// matches anywhere. Immutable once made: safe on any thread.
+class ConcordanceFilter {
+ public:
+  enum class Kind { text, whole_word, expression };
+
+  ConcordanceFilter() = default;  // keeps every line
+  // Fails, with the engine's reason and position, for an expression that
+  // does not compile.
+  static Result<ConcordanceFilter> make(std::string_view text, Kind kind);
+
+  bool keeps_all() const { return kind_ != Kind::expression && needle_.empty(); }
+  // Where the filter matches in utf8 (a line's LEFT + NODE + RIGHT), in code
+  // points, left to right; at most one when first_only.
+  std::vector<MatchSpan> matches(std::string_view utf8, bool first_only = false) const;
+
+ private:
+  Kind kind_ = Kind::text;
+  std::string needle_;  // case-folded
+  std::shared_ptr<const Regex> expression_;
+};
+
+// The lines to show: indices into cell, those filter keeps, in the order
+// keys ask for, the first key first and each later one among ties of the
+// ones before (stored and position end the comparison; ties keep their
+// stored order). Words are runs of letters, digits, apostrophes and
+// underscores; they compare by the root collation ignoring case, and a line
+// without the word asked for comes after those with it. Returns nullopt as
+// soon as stop() says the answer is no longer wanted. Reads only the cell,
+// which is immutable: safe on any thread.
+std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCell& cell,
+                                                            const std::vector<ConcordanceSort>& keys,
+                                                            const ConcordanceFilter& filter,
+                                                            const std::function<bool()>& stop = {});
+
+// One key and a text filter.
 std::optional<std::vector<std::uint32_t>> concordance_order(const ConcordanceCell& cell, ConcordanceSort sort,
                                                             std::string_view filter,
                                                             const std::function<bool()>& stop = {});

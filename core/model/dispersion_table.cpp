@@ -6,6 +6,11 @@
 
 namespace quorvel {
 
+ReportCell rate_cell(std::uint64_t count, std::uint64_t words) {
+  if (words == 0) return std::monostate{};
+  return rounded_cell(per_thousand_words(count, static_cast<double>(words)), 3);
+}
+
 std::optional<FileCount> file_count_of(const AnalysisState& state, const std::string& file, const std::string& label) {
   const auto* counts = state.results.find(file);
   if (counts == nullptr) return std::nullopt;
@@ -21,12 +26,16 @@ ReportTable dispersion_table(const AnalysisState& state) {
   for (const auto& [label, expressions] : state.patterns) {
     std::vector<FileCount> files;
     files.reserve(state.results.size());
-    for (const auto& [file_name, counts] : state.results) files.push_back(*file_count_of(state, file_name, label));
+    std::uint64_t words = 0;
+    for (const auto& [file_name, counts] : state.results) {
+      files.push_back(*file_count_of(state, file_name, label));
+      words += files.back().words;
+    }
     const Dispersion dispersion = compute_dispersion(files);
     table.rows.push_back({
         label,
         DisplayValue::whole(dispersion.total),
-        rounded_cell(dispersion.per_thousand_words, 3),
+        rate_cell(dispersion.total, words),
         std::to_string(dispersion.files_with_matches) + " / " + std::to_string(dispersion.files),
         rounded_cell(dispersion.dp, 4),
         rounded_cell(dispersion.dp_norm, 4),

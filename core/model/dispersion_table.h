@@ -18,6 +18,10 @@ namespace quorvel {
 // the search did not cover file.
 std::optional<FileCount> file_count_of(const AnalysisState& state, const std::string& file, const std::string& label);
 
+// count per 1,000 of words as the Ratio mode computes and rounds it, or an
+// empty cell when words is 0.
+ReportCell rate_cell(std::uint64_t count, std::uint64_t words);
+
 // Columns: PATTERN, TOTAL, PER 1,000 WORDS, RANGE ("7 / 20"), DP, DPNORM.
 // Rows in pattern order. The rate is rounded to 3 decimals as the Ratio mode
 // rounds, DP and DPnorm to 4 (both lie in [0, 1], where 3 decimals hide the

@@ -38,7 +38,7 @@ DisplayData counts(const AnalysisState& state) {
 DisplayData ratios(const AnalysisState& state) {
   return map_counts(state, [](double words, const std::string&, std::uint64_t count) {
     if (words <= 0) return DisplayValue::whole(0);
-    return DisplayValue::fraction(round_decimal(static_cast<double>(count) / words * 1000, 3));
+    return DisplayValue::fraction(round_decimal(per_thousand_words(count, words), 3));
   });
 }
 
@@ -76,6 +76,8 @@ DisplayData calculate_display_values(const AnalysisState& state) {
   if (state.current_display_mode == "tf-idf") return tf_idf(state);
   return counts(state);
 }
+
+double per_thousand_words(std::uint64_t count, double words) { return static_cast<double>(count) / words * 1000; }
 
 double round_decimal(double value, int digits) {
   if (!std::isfinite(value)) return value;

@@ -44,6 +44,11 @@ using DisplayData = OrderedMap<std::string, OrderedMap<std::string, DisplayValue
 // 1,000 words, 3 decimals) or "tf-idf" (4 decimals); any other mode is Counts.
 DisplayData calculate_display_values(const AnalysisState& state);
 
+// Matches per 1,000 words as the Ratio mode computes them, before rounding:
+// count / words · 1000, in that order, so that every table that shows a rate
+// shows the Ratio mode's digits for the same counts.
+double per_thousand_words(std::uint64_t count, double words);
+
 // value rounded to digits decimals, correctly: the exact binary value goes to
 // the nearest multiple of 10^-digits, ties to the even digit.
 double round_decimal(double value, int digits);

@@ -51,10 +51,10 @@ struct SearchOutputs {
   // files with a doubt.
   std::unordered_map<std::string, EncodingDoubt> encoding_doubts;
 
-  // Empties all five.
+  // Empties all six.
   void clear_outputs();
 
-  // Records one searched file in all five at once (texts and spans only
+  // Records one searched file in all six at once (texts and spans only
   // where the search kept them).
   void install_file_result(const FileSearchResult& file);
 };

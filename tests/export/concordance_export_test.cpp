@@ -263,15 +263,50 @@ TEST(ConcordanceWorkbook, HoldsLinesUpToTheWorksheetsLastRow) {
   EXPECT_NE(sheet_xml(fits).find(R"(<c r="A1048576")"), std::string::npos);
 }
 
-TEST(ConcordanceWorkbook, RefusesMoreLinesThanAWorksheetHolds) {
+// More lines than a sheet holds go on over further sheets, each with the
+// heading row, in order: the first line of each sheet follows the last of
+// the one before.
+TEST(ConcordanceWorkbook, SpreadsLinesBeyondASheetOverFurtherSheets) {
   TempDir dir;
-  std::string too_many = dir.file("too-many.xlsx");
-  UserMessage message = save_concordance_lines_to(sparse_lines(kWorksheetMaxRows), too_many);
-  EXPECT_EQ(message.kind, UserMessage::Kind::error);
-  EXPECT_EQ(message.text,
-            "Failed to save concordance: 1048576 lines do not fit in a worksheet, which holds 1048575 "
-            "lines below its heading row; save as tab-separated text instead");
-  EXPECT_FALSE(std::filesystem::exists(too_many));
+  const std::size_t per_sheet = kWorksheetMaxRows - 1;
+  const std::size_t count = per_sheet + 2;
+  const ConcordanceLines lines{count, [&](std::size_t i) {
+                                 const bool edge = i == 0 || i + 1 == per_sheet || i == per_sheet || i + 1 == count;
+                                 return edge ? ConcordanceLine{std::to_string(i), "", "", ""} : ConcordanceLine{};
+                               }};
+  const std::string path = dir.file("two-sheets.xlsx");
+  const UserMessage message = save_concordance_lines_to(lines, path);
+  ASSERT_EQ(message.kind, UserMessage::Kind::information) << message.text;
+
+  std::vector<std::string> names;
+  for (const std::string& sheet : all_elements(unzip_member(path, "xl/workbook.xml"), "sheet")) {
+    names.push_back(attribute(sheet, "name"));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Sheet1", "Sheet2"}));
+  EXPECT_EQ(cell_texts(sheet_xml(path)),
+            (std::vector<std::string>{"FILE", "LEFT", "NODE", "RIGHT", "0", std::to_string(per_sheet - 1)}));
+  EXPECT_NE(sheet_xml(path).find(R"(<c r="A1048576")"), std::string::npos);
+  EXPECT_EQ(cell_texts(unzip_member(path, "xl/worksheets/sheet2.xml")),
+            (std::vector<std::string>{"FILE", "LEFT", "NODE", "RIGHT", std::to_string(per_sheet),
+                                      std::to_string(per_sheet + 1)}));
+}
+
+// The same rule on a small scale, where the sheets' every cell can be read.
+TEST(ConcordanceWorkbook, EverySheetStartsWithTheHeadingRow) {
+  TempDir dir;
+  std::vector<ConcordanceLine> five;
+  for (int i = 0; i < 5; ++i) five.push_back({"f.txt", "l" + std::to_string(i), "n", "r"});
+  const std::string path = dir.file("small-sheets.xlsx");
+  ASSERT_FALSE(write_concordance_workbook(lines_of(five), path, 2));
+  const std::vector<std::vector<std::string>> expected = {
+      {"FILE", "LEFT", "NODE", "RIGHT", "f.txt", "l0", "n", "r", "f.txt", "l1", "n", "r"},
+      {"FILE", "LEFT", "NODE", "RIGHT", "f.txt", "l2", "n", "r", "f.txt", "l3", "n", "r"},
+      {"FILE", "LEFT", "NODE", "RIGHT", "f.txt", "l4", "n", "r"}};
+  for (std::size_t sheet = 0; sheet < expected.size(); ++sheet) {
+    EXPECT_EQ(cell_texts(unzip_member(path, "xl/worksheets/sheet" + std::to_string(sheet + 1) + ".xml")),
+              expected[sheet])
+        << sheet;
+  }
 }
 
 // Root ignores permission bits, so the failures are made with paths no one

@@ -121,11 +121,11 @@ int main(int argc, char** argv) {
   tool.plot_dispersion("LORD");
   const QSize size = plot->picture_size();
   for (const char* name : {"plot_lord.png", "plot_lord.svg"}) {
-    quorvel::save_picture(out.filePath(name).toStdString(), size, quorvel::PictureKind::dispersion_plot,
+    quorvel::save_picture(out.filePath(name).toStdString(), size,
                           [&](QPainter& painter) { plot->draw(painter, size, QRect(QPoint(0, 0), size)); });
   }
   const QSize chart_size(900, 450);
-  quorvel::save_picture(out.filePath("chart.svg").toStdString(), chart_size, quorvel::PictureKind::group_chart,
+  quorvel::save_picture(out.filePath("chart.svg").toStdString(), chart_size,
                         [&](QPainter& painter) { tool.compare->chart->draw(painter, chart_size); });
   return 0;
 }

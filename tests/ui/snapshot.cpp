@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSettings>
 #include <QDir>
@@ -19,6 +22,7 @@
 #include "fake_dialogs.h"
 #include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
+#include "ui/pattern_tester.h"
 #include "ui/statistics_tab.h"
 
 namespace {
@@ -79,6 +83,8 @@ int main(int argc, char** argv) {
                                    "UMLAUT== [äöü]\n");
   tool.load_pattern_file();
   if (!QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, 30000)) qFatal("pattern file not read");
+  QTest::qWait(100);
+  root.grab().save(out.filePath("patterns_loaded.png"));  // the invalid expression named before any search
   QStringList corpus;
   for (int i = 1; i <= 6; ++i) {
     corpus << write_file(out, QString("corpus_%1.txt").arg(i), sample_text(200 * i));
@@ -121,7 +127,7 @@ int main(int argc, char** argv) {
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance.png"));
 
-  tool.concordance->conc_sort_var->setCurrentIndex(2);  // 1st word left
+  tool.concordance->conc_sort_var->setCurrentText("1st word left");
   if (!QTest::qWaitFor([&] { return !tool.concordance->order_pending(); }, 30000)) qFatal("sort did not end");
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance_sorted.png"));
@@ -131,5 +137,71 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitFor([&] { return !tool.concordance->order_pending(); }, 30000)) qFatal("filter did not end");
   QTest::qWait(200);
   root.grab().save(out.filePath("concordance_filtered.png"));
+
+  // The classic three-level sort, and an expression filter with its marks.
+  tool.concordance->conc_filter_var->clear();
+  tool.concordance->conc_sort_var->setCurrentText("1st word right");
+  tool.concordance->conc_sort2_var->setCurrentText("2nd word right");
+  tool.concordance->conc_sort3_var->setCurrentText("3rd word right");
+  tool.concordance->conc_filter_kind_var->setCurrentText("Expression");
+  tool.concordance->conc_filter_var->setText("\\b(wh\\w+|th\\w+)\\b");
+  QTest::keyClick(tool.concordance->conc_filter_var, Qt::Key_Return);
+  if (!QTest::qWaitFor([&] { return !tool.concordance->order_pending(); }, 30000)) qFatal("sort did not end");
+  QTest::qWait(200);
+  root.grab().save(out.filePath("concordance_three_keys_expression.png"));
+  tool.concordance->conc_filter_var->setText("(unclosed");
+  QTest::keyClick(tool.concordance->conc_filter_var, Qt::Key_Return);
+  QTest::qWait(200);
+  root.grab().save(out.filePath("concordance_invalid_filter.png"));
+
+  // A label's lines over every file: Shift+Enter on its row.
+  tool.concordance->conc_filter_var->clear();
+  tool.concordance->conc_filter_kind_var->setCurrentText("Text");
+  tool.concordance->conc_sort_var->setCurrentText("As found");
+  tool.notebook->setCurrentIndex(0);
+  tool.statistics->tree->setFocus();
+  tool.statistics->tree->setCurrentIndex(tool.statistics->tree->model()->index(1, 0));
+  QTest::keyClick(tool.statistics->tree, Qt::Key_Return, Qt::ShiftModifier);
+  if (!QTest::qWaitFor([&] { return !tool.concordance->order_pending(); }, 30000)) qFatal("lines did not come");
+  tool.concordance->conc_tree->scrollTo(tool.concordance->conc_tree->model()->index(
+      tool.concordance->conc_tree->model()->rowCount() / 2, 0));
+  QTest::qWait(200);
+  root.grab().save(out.filePath("concordance_all_files.png"));
+
+  // Many files: scrolled sideways, the labels stay.
+  tool.notebook->setCurrentIndex(0);
+  QStringList wide;
+  for (int i = 1; i <= 24; ++i) wide << write_file(out, QString("wide_%1.txt").arg(i), sample_text(30 + i));
+  dialogs.open_many_answer = wide;
+  tool.load_corpus_files();
+  tool.run_search();
+  if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 60000)) qFatal("search did not end");
+  tool.statistics->tree->horizontalScrollBar()->setValue(tool.statistics->tree->horizontalScrollBar()->maximum());
+  QTest::qWait(200);
+  root.grab().save(out.filePath("statistics_scrolled_sideways.png"));
+
+  // UTF-8 read as ANSI is named.
+  dialogs.open_many_answer = {write_file(out, "german_utf8.txt", "Der B\xC3\xA4r \xC3\xBC" "ber die Br\xC3\xBC" "cke, nicht?"),
+                              corpus[0]};
+  tool.load_corpus_files();
+  tool.statistics->encoding_var->setCurrentText("ANSI");
+  tool.run_search();
+  if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 60000)) qFatal("search did not end");
+  QTest::qWait(200);
+  root.grab().save(out.filePath("utf8_read_as_ansi.png"));
+
+  // The pattern tester, on a corpus file's beginning, then on a fault.
+  tool.open_pattern_tester();
+  quorvel::PatternTester& tester = *tool.pattern_tester;
+  tester.expression_var->setEditText("\\b(not|never)\\b|n't");
+  emit tester.sample_var->activated(2);
+  if (!QTest::qWaitFor([&] { return !tester.busy() && tester.result_var->text().contains("match"); }, 30000)) {
+    qFatal("tester did not answer");
+  }
+  QTest::qWait(300);
+  tester.grab().save(out.filePath("pattern_tester.png"));
+  tester.expression_var->setEditText("\\bnot\\s+(\\w+");
+  QTest::qWait(500);
+  tester.grab().save(out.filePath("pattern_tester_invalid.png"));
   return 0;
 }

@@ -144,6 +144,38 @@ class AnalysisViewsTest : public QObject {
     for (const UserMessage& message : w.dialogs.messages) QCOMPARE(message.text, std::string("No results to save."));
   }
 
+  // A heading's click: numbers by value, texts by the collation ignoring
+  // case, a leading number first ("10 / 12" after "9 / 12"), empty cells
+  // last in both directions.
+  void report_table_sorts_by_value_and_collation_with_empty_cells_last() {
+    ReportTableModel model;
+    ReportTable table{{"TEXT", "NUMBER", "RANGE"}, {}};
+    const auto row = [](const char* text, std::optional<double> number, const char* range) {
+      return std::vector<ReportCell>{*text ? ReportCell(std::string(text)) : ReportCell(std::monostate{}),
+                                     rounded_cell(number, 3), std::string(range)};
+    };
+    table.rows = {row("zebra", 10, "10 / 12"), row("", 9, "9 / 12"), row("apple", std::nullopt, "0 / 12"),
+                  row("Äpfel", 100, "12 / 12")};
+    model.show_table(table);
+    struct Case {
+      int column;
+      Qt::SortOrder order;
+      QStringList first_column;
+    };
+    const Case cases[] = {
+        {0, Qt::AscendingOrder, {"Äpfel", "apple", "zebra", ""}},
+        {0, Qt::DescendingOrder, {"zebra", "apple", "Äpfel", ""}},
+        {1, Qt::AscendingOrder, {"", "zebra", "Äpfel", "apple"}},
+        {1, Qt::DescendingOrder, {"Äpfel", "zebra", "", "apple"}},
+        {2, Qt::AscendingOrder, {"apple", "", "zebra", "Äpfel"}},
+        {-1, Qt::AscendingOrder, {"zebra", "", "apple", "Äpfel"}},
+    };
+    for (const Case& c : cases) {
+      model.sort(c.column, c.order);
+      QCOMPARE(column_texts(model, 0), c.first_column);
+    }
+  }
+
   void dispersion_table_follows_the_search_sorts_and_copies() {
     Window w;
     prepare(w);

@@ -19,6 +19,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -32,8 +34,10 @@
 #include "core/model/concordance.h"
 #include "core/model/display_values.h"
 #include "fake_dialogs.h"
+#include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
+#include "ui/pattern_tester.h"
 #include "ui/statistics_tab.h"
 
 using namespace quorvel;
@@ -227,6 +231,23 @@ class LinguisticQueryToolTest : public QObject {
                w.dialogs.messages[0].text.c_str());
     }
     QCOMPARE(int(w.tool.state().patterns.size()), labels);
+  }
+
+  // An expression that cannot compile is named as the file loads, before
+  // any search; the success box stays as it was.
+  void invalid_expressions_are_listed_as_the_pattern_file_loads() {
+    Window w;
+    w.load_patterns(write_file(dir_, "bad.txt", "NEG== \\bnot\\b\nBAD== (not; ok\nQ== a{2,1}\n"));
+    QCOMPARE(w.dialogs.messages.back().text, std::string("Loaded 3 patterns."));
+    const QStringList notices = w.tool.statistics->notices_var->text().split('\n');
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices[0].startsWith("Invalid expression skipped in label BAD: '(not': ") &&
+                 notices[0].contains("position"),
+             qPrintable(notices[0]));
+    QVERIFY2(notices[1].startsWith("Invalid expression skipped in label Q: 'a{2,1}': ") &&
+                 notices[1].contains("position"),
+             qPrintable(notices[1]));
+    QVERIFY(!w.tool.statistics->notices_var->isHidden());
   }
 
   void corpus_files_command_counts_distinct_file_names() {
@@ -708,20 +729,20 @@ class LinguisticQueryToolTest : public QObject {
   // ---- Concordance: count, sort, filter, copy ----------------------------
 
   void concordance_sorts_filters_and_counts_data() {
-    QTest::addColumn<int>("sort");  // index in the sort drop-down
+    QTest::addColumn<QString>("sort");  // as the sort drop-down offers it
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("first_words_right");  // of each line, in the order shown
     QTest::addColumn<QString>("count");
     // The x before Banana is found by the first expression, so it comes
     // first as found; the dashes keep each line's context to its own word.
-    QTest::newRow("as found") << 0 << "" << QStringList({"Banana", "cherry", "apple", ""}) << "4 lines";
-    QTest::newRow("1st word right") << 4 << "" << QStringList({"apple", "Banana", "cherry", ""}) << "4 lines";
-    QTest::newRow("position in file") << 6 << "" << QStringList({"cherry", "apple", "Banana", ""}) << "4 lines";
-    QTest::newRow("filter ignores case") << 0 << "BANANA" << QStringList({"Banana"}) << "1 of 4 lines";
-    QTest::newRow("filter, then position") << 6 << "e" << QStringList({"cherry", "apple"}) << "2 of 4 lines";
+    QTest::newRow("as found") << "As found" << "" << QStringList({"Banana", "cherry", "apple", ""}) << "4 lines";
+    QTest::newRow("1st word right") << "1st word right" << "" << QStringList({"apple", "Banana", "cherry", ""}) << "4 lines";
+    QTest::newRow("position in file") << "Position in file" << "" << QStringList({"cherry", "apple", "Banana", ""}) << "4 lines";
+    QTest::newRow("filter ignores case") << "As found" << "BANANA" << QStringList({"Banana"}) << "1 of 4 lines";
+    QTest::newRow("filter, then position") << "Position in file" << "e" << QStringList({"cherry", "apple"}) << "2 of 4 lines";
   }
   void concordance_sorts_filters_and_counts() {
-    QFETCH(int, sort);
+    QFETCH(QString, sort);
     QFETCH(QString, filter);
     QFETCH(QStringList, first_words_right);
     QFETCH(QString, count);
@@ -732,7 +753,7 @@ class LinguisticQueryToolTest : public QObject {
     QVERIFY(w.search_and_wait());
     w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
     QCOMPARE(w.tool.concordance->conc_count_var->text(), QString("4 lines"));
-    w.tool.concordance->conc_sort_var->setCurrentIndex(sort);
+    w.tool.concordance->conc_sort_var->setCurrentText(sort);
     w.tool.concordance->conc_filter_var->setText(filter);
     QTRY_COMPARE(w.tool.concordance->conc_count_var->text(), count);
     QStringList words;
@@ -800,6 +821,79 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(places(), before);
   }
 
+  // Further keys order the ties of the first; an expression filter marks
+  // where it matched and an invalid one says why and filters nothing.
+  void concordance_sorts_on_several_keys_and_filters_by_expression() {
+    Window w;
+    w.load_patterns(write_file(dir_, "x.txt", "X== \\bx\\b\n"));
+    const QByteArray dashes(120, '-');
+    w.load_corpus({write_file(dir_, "keys.txt", "x b z " + dashes + " x a y " + dashes + " x b y " + dashes + " x a z")});
+    QVERIFY(w.search_and_wait());
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    ConcordanceTab& tab = *w.tool.concordance;
+    const auto right_contexts = [&] {
+      QStringList rights;
+      for (int row = 0; row < w.concordance()->rowCount(); ++row) {
+        rights << w.concordance()->index(row, 3).data().toString().left(4).trimmed();
+      }
+      return rights;
+    };
+    tab.conc_sort_var->setCurrentText("1st word right");
+    QTRY_VERIFY(!tab.order_pending());
+    QCOMPARE(right_contexts(), QStringList({"a y", "a z", "b z", "b y"}));  // ties as found
+    tab.conc_sort2_var->setCurrentText("2nd word right");
+    QTRY_VERIFY(!tab.order_pending());
+    QCOMPARE(right_contexts(), QStringList({"a y", "a z", "b y", "b z"}));
+
+    tab.conc_filter_kind_var->setCurrentText("Expression");
+    tab.conc_filter_var->setText("\\bb\\s+y");
+    QTest::keyClick(tab.conc_filter_var, Qt::Key_Return);
+    QTRY_COMPARE(tab.conc_count_var->text(), QString("1 of 4 lines"));
+    const QVariantList marks = w.concordance()->index(0, 3).data(ConcordanceModel::highlight_role).toList();
+    QCOMPARE(marks, QVariantList({QPoint(1, 3)}));  // " b y ...": "b y"
+    QVERIFY(w.concordance()->index(0, 1).data(ConcordanceModel::highlight_role).toList().isEmpty());
+
+    tab.conc_filter_var->setText("(b");
+    QTest::keyClick(tab.conc_filter_var, Qt::Key_Return);
+    QTRY_VERIFY(tab.conc_count_var->text().contains("filter not applied"));
+    QVERIFY2(tab.conc_filter_var->toolTip().contains("position"), qPrintable(tab.conc_filter_var->toolTip()));
+    QCOMPARE(w.concordance()->rowCount(), 1);  // the last filter that applied still holds
+  }
+
+  // The tester marks an expression's matches in a sample as it is typed, on
+  // the engine the search uses, and says why and where an expression is
+  // invalid; a corpus file's beginning can be the sample.
+  void the_pattern_tester_marks_matches_and_points_at_faults() {
+    Window w;
+    w.load_patterns(write_file(dir_, "p.txt", kPatterns));
+    w.load_corpus({write_file(dir_, "sample.txt", "Why not? I don't know. Not now.")});
+    w.tool.open_pattern_tester();
+    PatternTester& tester = *w.tool.pattern_tester;
+    QVERIFY(tester.isVisible());
+    QCOMPARE(tester.expression_var->itemText(0), QString("NEG: \\bnot\\b"));
+    QCOMPARE(tester.sample_var->itemText(1), QString("sample.txt"));
+
+    tester.sample_text->setPlainText("not here, Not there, knot");
+    tester.expression_var->setEditText("\\bnot\\b");
+    QTRY_COMPARE(tester.result_var->text(), QString("2 matches"));
+    QCOMPARE(tester.sample_text->extraSelections().size(), 2);
+    QCOMPARE(tester.sample_text->extraSelections().at(1).cursor.selectedText(), QString("Not"));
+    tester.case_var->setChecked(true);
+    QTRY_COMPARE(tester.result_var->text(), QString("1 match"));
+
+    tester.expression_var->setEditText("ab(c");
+    QTRY_VERIFY(tester.result_var->text().startsWith("Invalid expression: "));
+    QVERIFY2(tester.result_var->text().contains("position 2"), qPrintable(tester.result_var->text()));
+    QCOMPARE(tester.marker_var->text(), QString("ab(c\n  ^"));
+    QVERIFY(tester.sample_text->extraSelections().isEmpty());
+
+    tester.case_var->setChecked(false);
+    tester.expression_var->setEditText("n[o']t");
+    emit tester.sample_var->activated(1);  // the corpus file
+    QTRY_VERIFY(!tester.busy() && tester.sample_text->toPlainText().startsWith("Why not?"));
+    QTRY_COMPARE(tester.result_var->text(), QString("3 matches"));  // not, n't, Not
+  }
+
   void copying_gives_tab_separated_text_with_headings() {
     Window w;
     searched_window(w);
@@ -828,13 +922,51 @@ class LinguisticQueryToolTest : public QObject {
                      "a.txt\tI do not know. Don't? Not now\t?\t\n"));
   }
 
+  // Word counts are in the window, not in the saved table: each file's in
+  // its heading's tooltip, the corpus's over the labels.
+  void headings_tell_the_words_of_each_file_and_the_corpus() {
+    Window w;
+    searched_window(w);  // a.txt: 7 words, b.txt: 1
+    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QString("a.txt \u00B7 7 words"));
+    QCOMPARE(w.table()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), QString("b.txt \u00B7 1 word"));
+    QCOMPARE(w.table()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QString("2 files \u00B7 8 words"));
+    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("a.txt"));
+  }
+
+  // Scrolled sideways past the label column, the labels still show, row for
+  // row, on top of the table's left edge.
+  void the_label_column_stays_in_view_when_the_files_scroll_sideways() {
+    Window w;
+    w.load_patterns(write_file(dir_, "p.txt", kPatterns));
+    QStringList files;
+    for (int i = 0; i < 20; ++i) files << write_file(dir_, QString("wide_%1.txt").arg(i), "not this?");
+    w.load_corpus(files);
+    QVERIFY(w.search_and_wait());
+    QTreeView* tree = w.tool.statistics->tree;
+    auto* frozen = tree->findChild<QTreeView*>("frozen_labels");
+    QVERIFY(frozen != nullptr);
+    tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+    tree->verticalScrollBar()->setValue(1);
+    QCoreApplication::processEvents();
+    QVERIFY(tree->columnViewportPosition(0) < -100);  // the table's own label column is out of sight
+    QVERIFY(frozen->isVisible());
+    QCOMPARE(frozen->geometry().topLeft(), QPoint(tree->frameWidth(), tree->frameWidth()));
+    QCOMPARE(frozen->width(), tree->columnWidth(0));
+    QCOMPARE(frozen->header()->height(), tree->header()->height());
+    QCOMPARE(frozen->verticalScrollBar()->value(), tree->verticalScrollBar()->value());
+    for (int column = 1; column < w.table()->columnCount(); ++column) QVERIFY(frozen->isColumnHidden(column));
+    QCOMPARE(frozen->model()->index(0, 0).data().toString(), QString("NEG"));
+    QCOMPARE(frozen->selectionModel(), tree->selectionModel());  // a selected label row shows in both
+  }
+
   void statistics_headings_sort_and_name_their_files() {
     Window w;
     w.load_patterns(write_file(dir_, "sortable.txt", "b== x\nA== y\nc== z\n"));
     const QString long_name = "a-rather-long-file-name-that-the-heading-cuts-short.txt";
     w.load_corpus({write_file(dir_, long_name, "x x y z z z")});
     QVERIFY(w.search_and_wait());
-    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), long_name);
+    QCOMPARE(w.table()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), long_name + " \u00B7 6 words");
 
     const auto labels = [&] { return QStringList({w.cell(0, 0), w.cell(1, 0), w.cell(2, 0)}); };
     QHeaderView* header = w.tool.statistics->tree->header();

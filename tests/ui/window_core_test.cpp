@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/text.h"
 #include "core/model/concordance.h"
 #include "frontend/commands.h"
 #include "ui/serial_runner.h"
@@ -93,6 +94,69 @@ TEST(ConcordanceOrder, FilterMatchesTheShownLineIgnoringCase) {
     ASSERT_TRUE(order);
     EXPECT_EQ(*order, c.lines) << c.filter;
   }
+}
+
+// The classic three-level sort: 1st word right, then 2nd, then 3rd; lines
+// tied on every level keep their stored order.
+TEST(ConcordanceOrder, LaterKeysOrderTheTiesOfEarlierOnes) {
+  // Nodes N0..N5 (stored order), each followed by three words, one line per
+  // text part, kept apart by 120 dots (the context is 100 code points).
+  const std::vector<std::string> rights = {"b y", "a z", "b x q", "a z", "b x p", "a"};
+  std::string text;
+  SpanList spans;
+  for (std::size_t i = 0; i < rights.size(); ++i) {
+    const auto start = static_cast<std::uint32_t>(count_code_points(text));
+    text += "N" + std::to_string(i) + " " + rights[i] + " " + std::string(120, '.') + " ";
+    spans.push_back({start, start + 2});
+  }
+  const ConcordanceCell cell = cell_of(text, spans);
+  const ConcordanceFilter all;
+  struct Case {
+    std::vector<ConcordanceSort> keys;
+    std::vector<std::string> nodes;
+  };
+  const Case cases[] = {
+      // a: N1 N3 N5; b: N0 N2 N4. Then 2nd right: N5 has none (last); x < y.
+      {{ConcordanceSort::right1}, {"N1", "N3", "N5", "N0", "N2", "N4"}},
+      {{ConcordanceSort::right1, ConcordanceSort::right2}, {"N1", "N3", "N5", "N2", "N4", "N0"}},
+      {{ConcordanceSort::right1, ConcordanceSort::right2, ConcordanceSort::right3},
+       {"N1", "N3", "N5", "N4", "N2", "N0"}},
+      // Position ends the comparison: the N1/N3 tie goes by place in the file.
+      {{ConcordanceSort::right1, ConcordanceSort::position, ConcordanceSort::right2},
+       {"N1", "N3", "N5", "N0", "N2", "N4"}},
+  };
+  for (const Case& c : cases) {
+    const auto order = concordance_order(cell, c.keys, all);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(nodes_in_order(cell, *order), c.nodes) << c.keys.size();
+  }
+}
+
+TEST(ConcordanceFilter, WholeWordsAndExpressionsAndWhereTheyMatch) {
+  using Kind = ConcordanceFilter::Kind;
+  struct Case {
+    const char* name;
+    const char* filter;
+    Kind kind;
+    const char* line;
+    std::vector<MatchSpan> spans;  // in code points
+  };
+  const Case cases[] = {
+      {"text inside words", "an", Kind::text, "An ant and Dan", {{0, 2}, {3, 5}, {7, 9}, {12, 14}}},
+      {"whole word only", "an", Kind::whole_word, "An ant and Dan, an", {{0, 2}, {16, 18}}},
+      {"whole word beyond ASCII", "über", Kind::whole_word, "Über übertrieben über", {{0, 4}, {17, 21}}},
+      {"apostrophe is a word character", "don", Kind::whole_word, "don't don", {{6, 9}}},
+      {"expression ignores case", "\\bd\\w+", Kind::expression, "Dan dug a ditch", {{0, 3}, {4, 7}, {10, 15}}},
+      {"expression without a match", "z+", Kind::expression, "Dan dug", {}},
+  };
+  for (const Case& c : cases) {
+    const Result<ConcordanceFilter> filter = ConcordanceFilter::make(c.filter, c.kind);
+    ASSERT_TRUE(filter) << c.name;
+    EXPECT_EQ(filter.value().matches(c.line), c.spans) << c.name;
+  }
+  const Result<ConcordanceFilter> invalid = ConcordanceFilter::make("(an", Kind::expression);
+  ASSERT_FALSE(invalid);
+  EXPECT_NE(invalid.failure().find("position"), std::string::npos) << invalid.failure();
 }
 
 TEST(ConcordanceOrder, StopsWhenTheAnswerIsNoLongerWanted) {
@@ -214,6 +278,12 @@ TEST(WindowTexts, ConcordanceHeadingNamesLabelFileAndLines) {
   EXPECT_EQ(concordance_heading("N", ConcordanceCell("a.txt", text, spans(1))), "N in a.txt \u00B7 1 line");
   const ConcordanceCell over_files({{"a.txt", text, spans(2)}, {"empty.txt", text, spans(0)}, {"b.txt", text, spans(3)}});
   EXPECT_EQ(concordance_heading("N", over_files), "N in 2 files \u00B7 5 lines");
+}
+
+TEST(WindowTexts, WordCountsOfAFileAndTheCorpus) {
+  EXPECT_EQ(file_words_text("a.txt", 12345), "a.txt \u00B7 12,345 words");
+  EXPECT_EQ(file_words_text("b.txt", 1), "b.txt \u00B7 1 word");
+  EXPECT_EQ(corpus_words_text(20, 1234567), "20 files \u00B7 1,234,567 words");
 }
 
 TEST(WindowTexts, SearchNotices) {
