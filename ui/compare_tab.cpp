@@ -1,3 +1,4 @@
+#include "ui/widget_layout.h"
 #include "ui/compare_tab.h"
 
 #include <QComboBox>
@@ -79,12 +80,7 @@ CompareTab::CompareTab(QWidget* parent) : QWidget(parent) {
   controls_layout->addWidget(save_table_button);
   controls_layout->addWidget(save_chart_button);
 
-  notices_var = new QLabel(this);
-  notices_var->setTextFormat(Qt::PlainText);
-  notices_var->setWordWrap(true);
-  notices_var->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; }"));
-  notices_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  notices_var->hide();
+  notices_var = notices_label(this);
 
   auto* explanation = new QLabel(
       QStringLiteral("Bold rows, marked *, differ at p < 0.05 after the Bonferroni adjustment of the "

@@ -80,12 +80,7 @@ StatisticsTab::StatisticsTab(QWidget* parent) : QWidget(parent) {
   layout->addWidget(progress);
 
   // Shown only while the last search left something to say.
-  notices_var = new QLabel(this);
-  notices_var->setTextFormat(Qt::PlainText);
-  notices_var->setWordWrap(true);
-  notices_var->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; }"));
-  notices_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  notices_var->hide();
+  notices_var = notices_label(this);
   layout->addWidget(notices_var);
   layout->addWidget(create_notes());
 }

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QWidget>
 
 namespace quorvel {
@@ -21,6 +22,18 @@ inline QHBoxLayout* group_layout(QGroupBox* group) {
   layout->setContentsMargins(5, 5, 5, 5);
   layout->setSpacing(10);
   return layout;
+}
+
+// The line of notices a tab shows only while it has something to say:
+// selectable, so a file name can be copied from it.
+inline QLabel* notices_label(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; }"));
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->hide();
+  return label;
 }
 
 }  // namespace quorvel
