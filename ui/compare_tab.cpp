@@ -1,4 +1,3 @@
-#include "ui/widget_layout.h"
 #include "ui/compare_tab.h"
 
 #include <QComboBox>
@@ -16,6 +15,7 @@
 
 #include "core/model/dispersion_table.h"
 #include "frontend/group_texts.h"
+#include "ui/widget_layout.h"
 
 namespace quorvel {
 
