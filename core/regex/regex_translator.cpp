@@ -67,13 +67,25 @@ RangeList complement(const RangeList& ranges) {
   return result;
 }
 
-// How many code points a piece of the expression matches: a look-behind
-// needs min == max.
+// How many code points a piece of the expression matches (a look-behind
+// needs min == max), and whether every match of it certainly begins or ends
+// with a word character, which lets a \b beside it test one side only.
 struct Width {
   static constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t min = 0;
   std::uint64_t max = 0;
+  bool first_is_word = false;
+  bool last_is_word = false;
 };
+
+// One character; a word character only where every character it may match,
+// case folded too, is one. Beyond ASCII folding can leave the word set (ι
+// folds with the combining ypogegrammeni), so only ASCII counts.
+Width one_character(bool certainly_word = false) { return {1, 1, certainly_word, certainly_word}; }
+
+bool is_ascii_word(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > Width::kUnbounded - b ? Width::kUnbounded : a + b;
@@ -84,12 +96,18 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return a > Width::kUnbounded / b ? Width::kUnbounded : a * b;
 }
 
+// A zero-width piece (a look-around, an anchor) passes the question of the
+// first or last character on to its neighbour; one that may be empty
+// answers "not certain".
 Width sequence_width(Width a, Width b) {
-  return {saturating_add(a.min, b.min), saturating_add(a.max, b.max)};
+  const bool first = a.min > 0 ? a.first_is_word : a.max == 0 && b.first_is_word;
+  const bool last = b.min > 0 ? b.last_is_word : b.max == 0 && a.last_is_word;
+  return {saturating_add(a.min, b.min), saturating_add(a.max, b.max), first, last};
 }
 
 Width alternative_width(Width a, Width b) {
-  return {std::min(a.min, b.min), std::max(a.max, b.max)};
+  return {std::min(a.min, b.min), std::max(a.max, b.max), a.first_is_word && b.first_is_word,
+          a.last_is_word && b.last_is_word};
 }
 
 // ---------------------------------------------------------------------------
@@ -274,9 +292,14 @@ enum class ItemKind {
   other,
 };
 
+// A \b or \B in the general form, whose test of both sides may shrink to
+// one side once its neighbours are known (see narrow_word_boundaries).
+enum class Boundary { none, word, not_word };
+
 struct Item {
   ItemKind kind;
   Width width;
+  Boundary boundary = Boundary::none;
 };
 
 // One element of a bracketed class: a code point or a shorthand class.
@@ -373,22 +396,66 @@ class Translator {
   // first_top_level_branch: this is the expression's first alternative at top
   // level, the only place where (?i) and its kin may stand.
   Width parse_sequence(bool first_top_level_branch) {
-    Width before_last;
+    std::vector<PlacedItem> items;
     std::optional<Item> last;
-    std::size_t last_emitted_at = 0;  // where last's PCRE2 text starts in out_
     while (true) {
       skip_verbose_filler();
       if (at_end() || peek() == '|' || peek() == ')') break;
       const std::size_t start = pos_;
-      if (parse_quantifier(last, last_emitted_at, start)) continue;
+      if (last) {
+        const bool repeated = parse_quantifier(last, items.back().emitted_at, start);
+        items.back().item = *last;
+        if (repeated) continue;
+      } else if (parse_quantifier(last, 0, start)) {
+        continue;
+      }
       const std::size_t emitted_at = out_.size();
       const Item item = parse_atom(first_top_level_branch && !last);
       if (item.kind == ItemKind::none) continue;
-      if (last) before_last = sequence_width(before_last, last->width);
+      items.push_back({item, emitted_at});
       last = item;
-      last_emitted_at = emitted_at;
     }
-    return last ? sequence_width(before_last, last->width) : before_last;
+    narrow_word_boundaries(items);
+    Width width;
+    for (const PlacedItem& placed : items) width = sequence_width(width, placed.item.width);
+    return width;
+  }
+
+  struct PlacedItem {
+    Item item;
+    std::size_t emitted_at;  // where its PCRE2 text starts in out_
+  };
+
+  // A \b between a non-word and a word character, written with look-arounds
+  // on both sides, hides from PCRE2 which characters a match can start with,
+  // and it then tries every position: \b(?:who|what)\b ran 2.5 times slower
+  // than with PCRE2's own \b. Where the item after it certainly begins with
+  // a word character, only the character before needs a test, and a
+  // look-behind PCRE2 looks past; likewise, where the item before certainly
+  // ends with one, only the character after. items[i + 1].emitted_at stays
+  // valid while the text after it changes, so the items are taken last first.
+  void narrow_word_boundaries(const std::vector<PlacedItem>& items) {
+    const std::string w = bracketed("[", kPropertyWordItems);
+    std::vector<Width> before(items.size() + 1);  // before[i]: items 0 .. i-1
+    for (std::size_t i = 0; i < items.size(); ++i) before[i + 1] = sequence_width(before[i], items[i].item.width);
+    Width after;  // items i+1 .. end
+    for (std::size_t i = items.size(); i-- > 0;) {
+      const Item& item = items[i].item;
+      if (item.boundary != Boundary::none) {
+        const bool word = item.boundary == Boundary::word;
+        std::string narrowed;
+        if (after.first_is_word) {
+          narrowed = (word ? "(?<!" : "(?<=") + w + ")";
+        } else if (before[i].last_is_word) {
+          narrowed = (word ? "(?!" : "(?=") + w + ")";
+        }
+        if (!narrowed.empty()) {
+          const std::size_t end = i + 1 < items.size() ? items[i + 1].emitted_at : out_.size();
+          out_.replace(items[i].emitted_at, end - items[i].emitted_at, narrowed);
+        }
+      }
+      after = sequence_width(item.width, after);
+    }
   }
 
   // --- quantifiers --------------------------------------------------------
@@ -438,8 +505,10 @@ class Translator {
       }
     }
     last->kind = ItemKind::repeated;
+    const bool at_least_once = repeat->min > 0;
     last->width = {saturating_multiply(last->width.min, repeat->min),
-                   saturating_multiply(last->width.max, repeat->max)};
+                   saturating_multiply(last->width.max, repeat->max),
+                   at_least_once && last->width.first_is_word, at_least_once && last->width.last_is_word};
     return true;
   }
 
@@ -544,11 +613,11 @@ class Translator {
       case '.': out_ += '.'; return {ItemKind::other, {1, 1}};
       case '^': out_ += '^'; return {ItemKind::anchor, {}};
       case '$': out_ += '$'; return {ItemKind::anchor, {}};
-      default: emit_literal(c); return {ItemKind::other, {1, 1}};
+      default: return {ItemKind::other, emit_literal(c)};
     }
   }
 
-  void emit_literal(char32_t c) {
+  Width emit_literal(char32_t c) {
     const std::u32string* equals =
         (flags_ & kIgnoreCase) ? CaseRuleExceptions::get().equals_of(c) : nullptr;
     if (equals) {
@@ -560,6 +629,7 @@ class Translator {
     } else {
       out_ += hex_escape(c);
     }
+    return one_character(is_ascii_word(c));
   }
 
   // --- escapes ------------------------------------------------------------
@@ -570,21 +640,19 @@ class Translator {
     switch (c) {
       case 'A': out_ += "\\A"; return {ItemKind::anchor, {}};
       case 'Z': out_ += "\\z"; return {ItemKind::anchor, {}};
-      case 'b': emit_word_boundary(true); return {ItemKind::anchor, {}};
-      case 'B': emit_word_boundary(false); return {ItemKind::anchor, {}};
+      case 'b': return emit_word_boundary(true);
+      case 'B': return emit_word_boundary(false);
       case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
         emit_shorthand(c);
-        return {ItemKind::other, {1, 1}};
+        return {ItemKind::other, one_character(c == 'w' || c == 'd')};
       default: break;
     }
     if (c >= '1' && c <= '9') {
       if (const std::optional<Item> reference = parse_numbered_reference(c, start)) return *reference;
     } else if (c == '0') {
-      emit_literal(read_octal(0, 2, start));
-      return {ItemKind::other, {1, 1}};
+      return {ItemKind::other, emit_literal(read_octal(0, 2, start))};
     }
-    emit_literal(parse_code_point_escape(c, start));
-    return {ItemKind::other, {1, 1}};
+    return {ItemKind::other, emit_literal(parse_code_point_escape(c, start))};
   }
 
   // \1 to \99 refer to groups; three octal digits form a character.
@@ -596,8 +664,7 @@ class Translator {
       const char32_t second = take();
       if (is_octal(first_digit) && is_octal(second) && is_octal(peek())) {
         pos_ -= 2;
-        emit_literal(read_octal(0, 3, start));
-        return Item{ItemKind::other, {1, 1}};
+        return Item{ItemKind::other, emit_literal(read_octal(0, 3, start))};
       }
       number = number * 10 + (second - '0');
     }
@@ -688,10 +755,10 @@ class Translator {
     return std::string(negated ? "[^" : "[") + std::string(kPropertyWordItems) + "]";
   }
 
-  void emit_word_boundary(bool boundary) {
+  Item emit_word_boundary(bool boundary) {
     if (!ascii_mode() && word_form_ == WordClassForm::pcre2_builtin) {
       out_ += boundary ? "\\b" : "\\B";
-      return;
+      return {ItemKind::anchor, {}};
     }
     const std::string w = word_class(false);
     if (boundary) {
@@ -699,6 +766,10 @@ class Translator {
     } else {
       out_ += "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
     }
+    // In ASCII mode a word-sure neighbour (k, matching the Kelvin sign)
+    // may still not be an ASCII word character.
+    if (ascii_mode()) return {ItemKind::anchor, {}};
+    return {ItemKind::anchor, {}, boundary ? Boundary::word : Boundary::not_word};
   }
 
   void emit_shorthand(char32_t letter) {
@@ -806,7 +877,17 @@ class Translator {
       contents.ranges.push_back({*first.code_point, *second.code_point});
     }
     emit_class(contents, negated);
-    return {ItemKind::other, {1, 1}};
+    const auto ascii_word_only = [](CodePointRange range) {
+      if (range.last >= 0x80) return false;
+      for (char32_t c = range.first; c <= range.last; ++c) {
+        if (!is_ascii_word(c)) return false;
+      }
+      return true;
+    };
+    const bool word = !negated && !contents.ranges.empty() && contents.builtin_items.empty() &&
+                      !contents.has_non_word &&
+                      std::all_of(contents.ranges.begin(), contents.ranges.end(), ascii_word_only);
+    return {ItemKind::other, one_character(word)};
   }
 
   // One piece of a class as PCRE2 text that matches one code point, and
