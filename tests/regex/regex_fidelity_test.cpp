@@ -12,9 +12,6 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include "core/regex/regex_engine.h"
 #include "tests/regex/regex_test_support.h"
 #include "core/base/text.h"
@@ -236,17 +233,6 @@ TEST(RegexCaseRule, CaseSensitiveAndScopedMatchingStayExact) {
 // ---------------------------------------------------------------------------
 // The whole walk: every code point with a case mapping, against ICU.
 
-bool known_to_linked_pcre2(char32_t c) {
-  static const int pcre2_major = [] {
-    char version[32] = {};
-    pcre2_config(PCRE2_CONFIG_UNICODE_VERSION, version);
-    return std::atoi(version);
-  }();
-  UVersionInfo age;
-  u_charAge(static_cast<UChar32>(c), age);
-  return age[0] <= pcre2_major;
-}
-
 char32_t lower(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
 char32_t upper(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
 bool equal_by_rule(char32_t a, char32_t b) { return lower(a) == lower(b) || upper(a) == upper(b); }
@@ -277,7 +263,7 @@ const CasedCodePoints& cased_code_points() {
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
       if (lower(c) == c && upper(c) == c) continue;
       for (const char32_t member : {c, lower(c), upper(c)}) {
-        if (known_to_linked_pcre2(member)) found.insert(member);
+        if (testing::comparable_with_icu(member)) found.insert(member);
       }
     }
     CasedCodePoints result;
@@ -334,7 +320,7 @@ TEST(RegexCaseRule, NoCodePointWithoutMappingsEqualsOneWithThem) {
   std::string text;
   std::vector<char32_t> uncased;
   for (char32_t c = 0; c <= 0x2FFFF; ++c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || !known_to_linked_pcre2(c)) continue;
+    if ((c >= 0xD800 && c <= 0xDFFF) || !testing::comparable_with_icu(c)) continue;
     if (std::binary_search(cased_code_points().code_points.begin(), cased_code_points().code_points.end(), c)) {
       continue;
     }
