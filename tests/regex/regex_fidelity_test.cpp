@@ -4,6 +4,8 @@
 // point that has a case mapping.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -44,6 +46,31 @@ const ShapeCase kJitShapes[] = {
     // match, and even the interpreter skips the one after it.
     {"(?:.*?)++", "ab", {{0, 0}, {1, 1}, {2, 2}}},
 };
+
+// Affix alternations with an empty branch, as pattern files write them:
+// PCRE2 10.42's JIT lost the matches that need the empty branch ("unable",
+// "miss", "Imed"), its interpreter did not. The counts are Python 3's re
+// (re.finditer with re.IGNORECASE) over the fixture, a text written for the
+// project.
+TEST(RegexJitShapes, AffixAlternationsWithAnEmptyBranchCountAsPythonDoes) {
+  std::ifstream in(std::string(QUORVEL_REGEX_FIXTURE_DIR) + "/affixes.txt", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const struct {
+    const char* expression;
+    std::size_t python_count;
+  } cases[] = {
+      {"\\b(?:un|re|)\\w+able\\b", 29},
+      {"\\b(?:mis|re|un|)\\w+s\\b", 78},
+      {"\\b(?:un|in|im|dis|)\\w+ed\\b", 47},
+      {"a(?:b|)\\w+?d", 52},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spans_of(c.expression, text, false).size(), c.python_count) << c.expression;
+  }
+  EXPECT_EQ(spans_of("a(?:b|)\\w+?d", "abd", false), (SpanList{{0, 3}}));
+  EXPECT_EQ(spans_of("a(?:b|c|)\\w+?d", "abd acd", false), (SpanList{{0, 3}, {4, 7}}));
+}
 
 // A group repeated {0} with .* inside makes both of PCRE2's engines skip
 // start positions (PCRE2 plans starts from the group); in a look-behind its
