@@ -491,6 +491,7 @@ class Translator {
       emit_repeated_zero_width(*repeat, last_emitted_at);
       return true;
     }
+    if (repeat->min >= 2) spell_character_type_as_class(last_emitted_at);
     emit_repeat(*repeat);
     if (take_if('?')) {
       out_ += '?';
@@ -510,6 +511,20 @@ class Translator {
                    saturating_multiply(last->width.max, repeat->max),
                    at_least_once && last->width.first_is_word, at_least_once && last->width.last_is_word};
     return true;
+  }
+
+  // PCRE2 10.46's JIT, in UTF mode, misses matches of a character type
+  // repeated at least twice after an optional character: a?b.{2} finds
+  // nothing in "bcd" (the fuzzer's d?+I.{2}; its interpreter is right). A
+  // class with the same members compiles to other code and is matched
+  // right, so the dot and \d, \D take that form there.
+  void spell_character_type_as_class(std::size_t emitted_at) {
+    const std::string_view item = std::string_view(out_).substr(emitted_at);
+    if (item == ".") {
+      out_.replace(emitted_at, std::string::npos, (flags_ & kDotAll) ? "[\\s\\S]" : "[^\\n]");
+    } else if (item == "\\d" || item == "\\D") {
+      out_.replace(emitted_at, std::string::npos, bracketed("[", item));
+    }
   }
 
   // X{0} matches the empty string, but PCRE2 still looks into X: a .* in it

@@ -24,8 +24,9 @@ namespace {
 using testing::spans_of;
 
 // ---------------------------------------------------------------------------
-// Shapes PCRE2 10.42's JIT matches wrongly (found by tests/fuzz; pcre2test
-// with and without -jit shows each). The spans are the interpreter's.
+// Shapes PCRE2's JIT matched wrongly, 10.42's or 10.46's (found by
+// tests/fuzz; pcre2test with and without -jit shows each). The spans are
+// the interpreter's.
 
 struct ShapeCase {
   const char* expression;
@@ -45,6 +46,14 @@ const ShapeCase kJitShapes[] = {
     // Possessive group of a lazy repeat: the JIT keeps only the first empty
     // match, and even the interpreter skips the one after it.
     {"(?:.*?)++", "ab", {{0, 0}, {1, 1}, {2, 2}}},
+    // PCRE2 10.46: a character type repeated at least twice after an
+    // optional character: the JIT finds nothing.
+    {"d?+I.{2}", "ϴIedxg", {{1, 4}}},
+    {"a?b.{2}", "bcd abcd", {{0, 3}, {4, 8}}},
+    {"(?:a|)b\\d{2,}", "xb12", {{1, 4}}},
+    {"a??b\\D{2,5}", "bcd", {{0, 3}}},
+    {"(?s)a?b.{2}", "b\n\n", {{0, 3}}},
+    {"a?b(?s:.{2})", "b\n\n", {{0, 3}}},
 };
 
 // Affix alternations with an empty branch, as pattern files write them:
