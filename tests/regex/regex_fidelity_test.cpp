@@ -143,6 +143,27 @@ TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
 }
 
 // ---------------------------------------------------------------------------
+// An iteration of a counted repeat that matches the empty string counts as
+// one of its iterations, as the dialect's rules read (alternatives in order,
+// greedy repeats try one more iteration first, and nothing forbids an empty
+// one): in (?:|.{1,2}){0,2}b on " bab" the first iteration takes the empty
+// alternative, the second " ", and the match is " b". Perl and Python's re
+// refuse an empty iteration and give (0,4). An unbounded repeat stops at an
+// empty iteration and goes on with what follows; there all three agree.
+const ShapeCase kEmptyIterations[] = {
+    {"(?:|.{1,2}){0,2}b", " bab", {{0, 2}, {2, 4}}},
+    {"(?:|a){2}b", "aab", {{0, 3}}},
+    {"(?:|a)*b", "aab", {{0, 3}}},
+    {"(?:a|)+b", "aab", {{0, 3}}},
+};
+
+TEST(RegexEmptyIterations, CountInABoundedRepeatAndEndAnUnboundedOne) {
+  for (const ShapeCase& c : kEmptyIterations) {
+    EXPECT_EQ(spans_of(c.expression, c.text, true), c.spans) << c.expression << " on " << c.text;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Expressions the translator accepted but PCRE2 refused (found by fuzzing
 // the translator): a repeated look-around or empty group is zero-width, also
 // inside a look-behind.
