@@ -589,10 +589,11 @@ void LinguisticQueryTool::run_search() {
   invalid_expressions_.clear();
   phase_ = SearchPhase::running;
   progress_value_ = 0;
+  progress->setValue(0);
   search_started_at_ = QTime::currentTime().toString(QStringLiteral("HH:mm"));
   search_clock_.start();
   // The request is a snapshot: the worker never reads a widget.
-  search_->start(make_search_request(state_, search_encoding_, case_var->isChecked()));
+  search_->start(make_search_request(state_, encoding_from_choice(search_encoding_), case_var->isChecked()));
   if (search_->running()) {
     stop_button->setEnabled(true);
   } else {
@@ -617,17 +618,8 @@ void LinguisticQueryTool::search_ended(SearchPhase phase) {
 }
 
 void LinguisticQueryTool::update_results_table() {
-  // While a search runs the state fills with its files; the table keeps
-  // showing the search before it, in whatever mode is chosen.
-  std::shared_ptr<const AnalysisState> source;
-  if (search_->running() && shown_state_) {
-    auto inputs = std::make_shared<AnalysisState>(*shown_state_);
-    inputs->patterns = state_.patterns;
-    inputs->current_display_mode = state_.current_display_mode;
-    source = std::move(inputs);
-  } else {
-    source = display_inputs_of(state_);
-  }
+  // The state holds the last completed search, whatever a later one did.
+  std::shared_ptr<const AnalysisState> source = display_inputs_of(state_);
   std::optional<StatisticsTable> table = build_statistics_table(*source);
   if (!table) {
     stats_model_->remove_rows();
@@ -868,7 +860,7 @@ void LinguisticQueryTool::update_status() {
   facts.phase = phase_;
   facts.progress = progress_value_;
   facts.started_at = search_started_at_.toStdString();
-  facts.searched_files = state_.results.size();
+  facts.searched_files = search_->files_searched();
   facts.seconds = search_seconds_;
   if (phase_ == SearchPhase::completed) {
     std::uint64_t words = 0;

@@ -19,7 +19,7 @@
 #include "core/search/analysis_state.h"
 #include "frontend/commands.h"
 #include "core/model/concordance.h"
-#include "core/search/corpus_search.h"
+#include "core/search/search_controller.h"
 #include "ui/serial_runner.h"
 #include "frontend/window_texts.h"
 

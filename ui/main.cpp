@@ -1,7 +1,5 @@
 #include <QApplication>
 #include <QMainWindow>
-#include <cstdio>
-#include <cstdlib>
 
 #include "ui/linguistic_query_tool.h"
 #include "ui/user_dialogs.h"
@@ -22,11 +20,4 @@ int run_window(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int exit_code = run_window(argc, argv);
-  // A search may still be running on its detached thread. The process ends
-  // now without waiting for it, and without running static destructors
-  // underneath it; only our own output needs flushing first.
-  std::fflush(stdout);
-  std::_Exit(exit_code);
-}
+int main(int argc, char** argv) { return run_window(argc, argv); }

@@ -14,7 +14,7 @@
 
 #include <QObject>
 
-#include "core/search/corpus_search.h"
+#include "core/search/search_controller.h"
 
 namespace quorvel {
 

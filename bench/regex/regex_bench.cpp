@@ -1,4 +1,4 @@
-// Throughput of Regex::find_all on a few MB of real English text.
+// Throughput of the searcher (search_text into a storing sink) on a few MB of real English text.
 //
 // The text comes from the file named by QUORVEL_BENCH_CORPUS; without it,
 // the licence and copyright texts every Debian system carries are
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "core/base/text.h"
 
@@ -93,9 +94,10 @@ void run_expression(benchmark::State& state, const char* expression, bool case_s
     // A fresh list each time, as the search makes one per label and file:
     // growing it is part of the cost of an expression with many matches.
     spans = SpanList();
-    Regex::FindOptions options;
+    SpanCollector collector(spans);
+    TextSearchOptions options;
     options.skip_where_no_match_can_start = skip;
-    if (regex.value().find_all(text, spans, options)) state.SkipWithError("match failure");
+    if (search_text(regex.value(), text, collector, options)) state.SkipWithError("match failure");
     benchmark::DoNotOptimize(spans.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -126,6 +128,27 @@ void BM_WordEndingInEd(benchmark::State& state) {
   run_expression(state, "\\b\\w{2,12}ed\\b", false, kLinkedForm, state.range(0) != 0);
 }
 
+// A byte every match needs, two megabytes apart, under a width of four
+// million characters: walking back the whole width before every start
+// window made this quadratic in the gap.
+void BM_WideWidthRareByte(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += std::string(2'000'000 - 1, 'a') + "!";
+  // Argument 0: PCRE2 knows the first byte; 1: it does not, so we skip.
+  const char* expression = state.range(0) == 0 ? "x(?:[^!]{0,2000}){0,2000}!" : "(?:[^!]{0,2000}){0,2000}!";
+  const Result<Regex> regex = Regex::compile(expression, true);
+  if (!regex) {
+    state.SkipWithError(regex.failure().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    MatchCounter counter;
+    if (search_text(regex.value(), text, counter)) state.SkipWithError("match failure");
+    benchmark::DoNotOptimize(counter.count());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_Literal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordAlternation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWords)->Unit(benchmark::kMillisecond);
@@ -133,6 +156,7 @@ BENCHMARK(BM_IngWordsPropertyForm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyAtEveryPosition)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FragmentBeforeLetter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordEndingInEd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideWidthRareByte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

@@ -14,6 +14,9 @@ namespace quorvel {
 // the pattern file, word counting and the \s class all use exactly this.
 bool is_whitespace(char32_t code_point);
 
+// A-Z and a-z only, whatever the locale.
+constexpr bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // text without leading and trailing whitespace. text must be valid UTF-8.
 std::string_view trim_whitespace(std::string_view text);
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "core/regex/pcre2_handles.h"
 
 #include "core/base/text.h"
+#include "core/base/unbounded.h"
 
 namespace quorvel {
 
@@ -35,24 +35,6 @@ constexpr PCRE2_SIZE kHeapLimitKibibytes = 512 * 1024;
 constexpr std::size_t kLargeJitStackStart = 1024 * 1024;
 constexpr std::size_t kLargeJitStackMax = 256 * 1024 * 1024;
 
-// Converts the byte offsets of successive matches to code-point offsets.
-// Offsets only grow during one find_all, so the text is walked once.
-class CodePointCounter {
- public:
-  explicit CodePointCounter(std::string_view text) : text_(text) {}
-
-  std::uint32_t at(std::size_t byte_offset) {
-    code_points_ += count_code_points(text_.substr(bytes_, byte_offset - bytes_));
-    bytes_ = byte_offset;
-    return static_cast<std::uint32_t>(code_points_);
-  }
-
- private:
-  std::string_view text_;
-  std::size_t bytes_ = 0;
-  std::size_t code_points_ = 0;
-};
-
 std::string describe_match_error(int error_code, std::uint32_t code_point_offset) {
   const std::string where = " (match attempt from code point " + std::to_string(code_point_offset) + ")";
   switch (error_code) {
@@ -72,42 +54,19 @@ std::string describe_match_error(int error_code, std::uint32_t code_point_offset
 
 }  // namespace
 
-// How many start positions one call into PCRE2 may try. Calls are kept short
-// so that should_stop is heard regularly whatever the expression: the first
-// call tries one position (one attempt may take up to the match limit), the
-// span doubles after every quick call up to kStartWindow bytes, and shrinks
-// when a call takes longer than kSlowCall (an expression that backtracks
-// heavily at every position).
-constexpr std::size_t kStartWindow = 4096;
-constexpr long long kSlowCallNanoseconds = 20'000'000;
-
-// Span lists smaller than this grow without asking before_growth: asking
-// costs a look at the system's memory figures.
-constexpr std::size_t kGrowthCheckBytes = 1024 * 1024;
-
-namespace {
-struct RequiredBytes {
-  unsigned char first;
-  unsigned char second;
-};
-}  // namespace
-
 struct Regex::Compiled {
   pcre2::Code code;
   bool jit_compiled = false;
-  // Bytes one of which every match contains (the same byte twice, or a
-  // letter in both cases), and the most code points a match can span: a
-  // match can then only start within max_match_code_points before an
-  // occurrence of either byte. Set only where both are known for certain.
-  std::optional<RequiredBytes> required_bytes;
-  std::uint64_t max_match_code_points = 0;
+  std::optional<SkipHint> skip_hint;
 };
 
-namespace {
-
-// Match data, match context and JIT stack of one find_all call.
-struct MatchResources {
-  MatchResources() : match_data(pcre2_match_data_create(1, nullptr)), context(pcre2_match_context_create(nullptr)) {
+// Match data, match context and JIT stack of one matcher.
+struct Regex::Matcher::State {
+  State(std::shared_ptr<const Compiled> compiled, std::string_view text)
+      : compiled(std::move(compiled)),
+        text(text),
+        match_data(pcre2_match_data_create(1, nullptr)),
+        context(pcre2_match_context_create(nullptr)) {
     // Only the whole match's offsets are read, so one pair suffices whatever
     // the number of groups.
     if (!match_data || !context) throw std::bad_alloc();
@@ -115,20 +74,14 @@ struct MatchResources {
     pcre2_set_depth_limit(context.get(), kDepthLimit);
     pcre2_set_heap_limit(context.get(), kHeapLimitKibibytes);
   }
+  std::shared_ptr<const Compiled> compiled;
+  std::string_view text;
   pcre2::MatchData match_data;
   pcre2::MatchContext context;
   pcre2::JitStack large_jit_stack;  // made when first needed
 };
 
-long long coarse_now_nanoseconds() {
-  timespec time{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
-  return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
-}
-
-bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-bool is_ascii_letter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+namespace {
 
 // True when some part of the pattern may match without regard to case: the
 // whole of it, or a group under an inline (?i) or (?i:.
@@ -153,15 +106,20 @@ bool finds_match_starts_itself(const pcre2_code* code) {
 }
 
 // The bytes PCRE2 found that every match must contain one of, where a byte
-// search finds them exactly: an ASCII character other than a letter, which
-// case folding never pairs with another character, or an ASCII letter with
-// its other case where case may be ignored. K, S and I are left out: the
-// Kelvin sign and the long s fold to the first two (PCRE2 10.42 reports
-// neither in that case anyway), and the dotted and dotless i to I under
-// Turkish rules, which a later PCRE2 can apply. A
-// positive look-ahead may be where PCRE2 found the byte, beyond the match's
-// end, so patterns with one (or a look-behind, or \K) get none.
-std::optional<RequiredBytes> required_bytes_of(const pcre2_code* code, std::string_view pattern, std::uint32_t options) {
+// search finds them exactly and PCRE2 has no start information of its own:
+// with it, PCRE2 finds where a match can start faster than a call per
+// occurrence of the byte, and walking back from each occurrence would cost
+// up to the match's width every time. The byte is an ASCII character other
+// than a letter, which case folding never pairs with another character, or
+// an ASCII letter with its other case where case may be ignored. K, S and I
+// are left out: the Kelvin sign and the long s fold to the first two (PCRE2
+// 10.42 reports neither in that case anyway), and the dotted and dotless i
+// to I under Turkish rules, which a later PCRE2 can apply. A positive
+// look-ahead may be where PCRE2 found the byte, beyond the match's end, so
+// patterns with one (or a look-behind, or \K) get none.
+std::optional<Regex::SkipHint> skip_hint_of(const pcre2_code* code, std::string_view pattern, std::uint32_t options,
+                                            std::uint64_t max_match_code_points) {
+  if (max_match_code_points == kUnbounded || finds_match_starts_itself(code)) return std::nullopt;
   for (const std::string_view beyond_match : {"(?=", "(?<=", "\\K"}) {
     if (pattern.find(beyond_match) != std::string_view::npos) return std::nullopt;
   }
@@ -171,45 +129,13 @@ std::optional<RequiredBytes> required_bytes_of(const pcre2_code* code, std::stri
   if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &required) != 0) return std::nullopt;
   if (required >= 0x80) return std::nullopt;
   const auto byte = static_cast<unsigned char>(required);
-  if (!is_ascii_letter(byte)) return RequiredBytes{byte, byte};
-  // Letters are common: a call into PCRE2 before every occurrence costs more
-  // than PCRE2's own search for where a match can start, where it has one.
-  if (finds_match_starts_itself(code)) return std::nullopt;
-  if (!may_ignore_case(pattern, options)) return RequiredBytes{byte, byte};
+  if (!is_ascii_letter(byte) || !may_ignore_case(pattern, options)) {
+    return Regex::SkipHint{byte, byte, max_match_code_points};
+  }
   const auto lower = static_cast<unsigned char>(byte | 0x20);
   if (lower == 'k' || lower == 's' || lower == 'i') return std::nullopt;
-  return RequiredBytes{lower, static_cast<unsigned char>(lower & ~0x20)};
+  return Regex::SkipHint{lower, static_cast<unsigned char>(lower & ~0x20), max_match_code_points};
 }
-
-// The next occurrence of either required byte at or after a position that
-// only grows: each byte's own next occurrence is remembered, so a byte that
-// is rare is not searched for again at every occurrence of the other.
-class RequiredByteFinder {
- public:
-  RequiredByteFinder(std::string_view text, RequiredBytes bytes) : text_(text), bytes_(bytes) {}
-
-  // text.size() when neither occurs at or after from.
-  std::size_t next(std::size_t from) {
-    const std::size_t first = next_of(0, from);
-    if (bytes_.second == bytes_.first) return first;
-    return std::min(first, next_of(1, from));
-  }
-
- private:
-  std::size_t next_of(int which, std::size_t from) {
-    std::size_t& known = next_[which];
-    if (known != kUnknown && known >= from) return known;
-    const unsigned char byte = which == 0 ? bytes_.first : bytes_.second;
-    const void* found = from < text_.size() ? std::memchr(text_.data() + from, byte, text_.size() - from) : nullptr;
-    known = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
-    return known;
-  }
-
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-  std::string_view text_;
-  RequiredBytes bytes_;
-  std::size_t next_[2] = {kUnknown, kUnknown};
-};
 
 }  // namespace
 
@@ -244,119 +170,63 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   // Without the JIT matching still works, only slower, so its failure is not
   // the pattern author's problem. Some shapes must skip it (jit_safe).
   compiled->jit_compiled = pattern.jit_safe && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
-  if (pattern.max_code_points != TranslatedPattern::kUnbounded) {
-    compiled->required_bytes = required_bytes_of(code, pattern.pcre2_pattern, pattern.pcre2_options);
-    compiled->max_match_code_points = pattern.max_code_points;
-  }
+  compiled->skip_hint = skip_hint_of(code, pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
   return Regex(std::move(compiled));
 }
 
-std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans,
-                                       const std::function<bool()>& should_stop) const {
-  FindOptions options;
-  options.should_stop = should_stop;
-  return find_all(text, spans, options);
+const std::optional<Regex::SkipHint>& Regex::skip_hint() const { return compiled_->skip_hint; }
+
+bool Regex::uses_jit() const { return compiled_->jit_compiled; }
+
+std::size_t Regex::memory_bytes() const {
+  std::size_t code_bytes = 0;
+  std::size_t jit_bytes = 0;
+  pcre2_pattern_info(compiled_->code.get(), PCRE2_INFO_SIZE, &code_bytes);
+  if (compiled_->jit_compiled) pcre2_pattern_info(compiled_->code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
+  // The allocator's bookkeeping for the shared object and PCRE2's blocks.
+  constexpr std::size_t kOverhead = 128;
+  return code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
 }
 
-std::optional<Failure> Regex::find_all(std::string_view text, SpanList& spans, const FindOptions& options) const {
-  if (text.size() > kMaxTextCodePoints && count_code_points(text) > kMaxTextCodePoints) {
-    return Failure{"the text has more than " + std::to_string(kMaxTextCodePoints) +
-                   " characters, the most a match position can count"};
-  }
-  const Compiled& compiled = *compiled_;
-  MatchResources resources;
-  pcre2_match_data* match_data = resources.match_data.get();
-  const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-  const std::size_t length = text.size();
+Regex::Matcher::Matcher(const Regex& regex, std::string_view text)
+    : state_(std::make_unique<State>(regex.compiled_, text)) {}
+Regex::Matcher::~Matcher() = default;
+Regex::Matcher::Matcher(Matcher&&) noexcept = default;
+Regex::Matcher& Regex::Matcher::operator=(Matcher&&) noexcept = default;
 
-  // One call from start. The JIT's fast path skips the checks that
-  // pcre2_match repeats on every call.
-  const auto match_from = [&](std::size_t start, std::uint32_t match_options) {
+Result<std::optional<ByteSpan>> Regex::Matcher::find(std::size_t from, std::size_t last_start,
+                                                     bool refuse_empty_at_from) {
+  State& state = *state_;
+  const Compiled& compiled = *state.compiled;
+  const auto subject = reinterpret_cast<PCRE2_SPTR>(state.text.data());
+  const std::size_t length = state.text.size();
+  const std::uint32_t options = PCRE2_NO_UTF_CHECK | (refuse_empty_at_from ? PCRE2_NOTEMPTY_ATSTART : 0u);
+  pcre2_set_offset_limit(state.context.get(), last_start);
+
+  // The JIT's fast path skips the checks that pcre2_match repeats on every
+  // call.
+  const auto match = [&] {
     if (!compiled.jit_compiled) {
-      return pcre2_match(compiled.code.get(), subject, length, start, match_options, match_data,
-                         resources.context.get());
+      return pcre2_match(compiled.code.get(), subject, length, from, options, state.match_data.get(),
+                         state.context.get());
     }
-    const auto jit_match = [&] {
-      return pcre2_jit_match(compiled.code.get(), subject, length, start, match_options, match_data,
-                             resources.context.get());
-    };
-    const int rc = jit_match();
-    if (rc != PCRE2_ERROR_JIT_STACKLIMIT || resources.large_jit_stack) return rc;
-    resources.large_jit_stack.reset(pcre2_jit_stack_create(kLargeJitStackStart, kLargeJitStackMax, nullptr));
-    if (!resources.large_jit_stack) return rc;
-    pcre2_jit_stack_assign(resources.context.get(), nullptr, resources.large_jit_stack.get());
-    return jit_match();
+    return pcre2_jit_match(compiled.code.get(), subject, length, from, options, state.match_data.get(),
+                           state.context.get());
   };
-  const auto next_character = [&](std::size_t pos) {
-    while (pos < length && is_continuation_byte(text[pos])) ++pos;
-    return pos;
-  };
-
-  const bool skip = options.skip_where_no_match_can_start && compiled.required_bytes.has_value();
-  std::optional<RequiredByteFinder> required_finder;
-  if (skip) required_finder.emplace(text, *compiled.required_bytes);
-  CodePointCounter code_points(text);
-  std::size_t window = 1;
-  long long previous_call_ended = coarse_now_nanoseconds();
-  std::size_t start = 0;
-  std::uint32_t empty_option = 0;  // PCRE2_NOTEMPTY_ATSTART right after an empty match at start
-  while (start <= length) {
-    if (options.should_stop && options.should_stop()) break;
-    // The first and last position this call may start a match at.
-    std::size_t first = start;
-    std::size_t last = length;
-    if (skip) {
-      const std::size_t required_at = required_finder->next(start);
-      if (required_at >= length) break;
-      // A match holding the byte at required_at starts at most
-      // max_match_code_points - 1 characters before it.
-      first = required_at;
-      for (std::uint64_t back = compiled.max_match_code_points - 1; back > 0 && first > start; --back) {
-        do {
-          --first;
-        } while (first > start && is_continuation_byte(text[first]));
-      }
-      last = required_at;
+  int rc = match();
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT && compiled.jit_compiled && !state.large_jit_stack) {
+    state.large_jit_stack.reset(pcre2_jit_stack_create(kLargeJitStackStart, kLargeJitStackMax, nullptr));
+    if (state.large_jit_stack) {
+      pcre2_jit_stack_assign(state.context.get(), nullptr, state.large_jit_stack.get());
+      rc = match();
     }
-    const std::uint32_t match_options = PCRE2_NO_UTF_CHECK | (first == start ? empty_option : 0u);
-    last = std::min(last, first + window);
-    pcre2_set_offset_limit(resources.context.get(), last);
-    const int rc = match_from(first, match_options);
-    // The time since the previous call ended: this call, and the little
-    // bookkeeping before it.
-    const long long call_ended = coarse_now_nanoseconds();
-    const long long call_took = call_ended - previous_call_ended;
-    previous_call_ended = call_ended;
-    if (call_took > kSlowCallNanoseconds) {
-      window = std::max<std::size_t>(1, window / 16);
-    } else if (call_took == 0 && window < kStartWindow) {  // under the clock's resolution
-      window *= 2;
-    }
-    if (rc == PCRE2_ERROR_NOMATCH) {
-      if (last == length) break;
-      // No match starts anywhere up to last: go on at the next character.
-      start = next_character(last + 1);
-      empty_option = 0;
-      continue;
-    }
-    if (rc < 0) return Failure{describe_match_error(rc, code_points.at(first))};
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data);
-    if (spans.size() == spans.capacity() && options.before_growth) {
-      const std::size_t grown = std::max<std::size_t>(1, spans.capacity() * 2);
-      if (grown * sizeof(MatchSpan) >= kGrowthCheckBytes) {
-        if (std::optional<Failure> failure = options.before_growth(grown * sizeof(MatchSpan), spans.size())) return failure;
-      }
-      spans.reserve(grown);
-    }
-    const std::uint32_t match_start = code_points.at(ovector[0]);
-    spans.push_back({match_start, code_points.at(ovector[1])});
-    // Right after an empty match at p, an empty match at p is refused but a
-    // non-empty one is taken; failing both, PCRE2 goes on from p + 1 within
-    // the same call, just as a new search from there would.
-    empty_option = ovector[0] == ovector[1] ? PCRE2_NOTEMPTY_ATSTART : 0u;
-    start = ovector[1];
   }
-  return std::nullopt;
+  if (rc == PCRE2_ERROR_NOMATCH) return std::optional<ByteSpan>();
+  if (rc < 0) {
+    return Failure{describe_match_error(rc, static_cast<std::uint32_t>(count_code_points(state.text.substr(0, from))))};
+  }
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(state.match_data.get());
+  return std::optional<ByteSpan>(ByteSpan{ovector[0], ovector[1]});
 }
 
 }  // namespace quorvel

@@ -1,19 +1,19 @@
-// Regex: one expression of a pattern file, compiled for PCRE2, and the loop
-// that lists its matches in a decoded text.
+// Regex: one expression of a pattern file, compiled for PCRE2, and the
+// matcher that finds its next match in a decoded text.
 //
 // The expression is written in the program's own dialect; the translator
 // (regex_translator.h) turns it into an equivalent PCRE2 pattern or rejects it
-// with a reason. Matching runs on the text's UTF-8 bytes, and spans come out
-// in code points.
+// with a reason. Matching runs on the text's UTF-8 bytes. Walking a whole
+// text (skipping ahead, time slicing, stopping, handing matches on) is the
+// searcher's work (match_search.h), not the matcher's.
 //
-// Thread safety: a Regex is immutable once compiled, so any number of threads
-// may run find_all on the same Regex at once; each call keeps its match state
-// (PCRE2 match data, context and JIT stack) to itself.
+// Thread safety: a Regex is immutable once compiled and may be shared by any
+// number of threads; a Matcher holds one thread's match state (PCRE2 match
+// data, context and JIT stack) and belongs to that thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -21,14 +21,19 @@
 #include <string_view>
 
 #include "core/base/failure.h"
-#include "core/regex/match_span.h"
 #include "core/regex/regex_translator.h"
 
 namespace quorvel {
 
+// Where one match lies, in bytes of the UTF-8 text, end exclusive.
+struct ByteSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
 class Regex {
  public:
-  // Spans hold 32-bit code-point offsets: find_all refuses a text longer
+  // Spans hold 32-bit code-point offsets: the searcher refuses a text longer
   // than this many code points instead of cutting its offsets short.
   static constexpr std::uint64_t kMaxTextCodePoints = std::numeric_limits<std::uint32_t>::max();
 
@@ -42,36 +47,52 @@ class Regex {
   static Result<Regex> compile(std::string_view expression, bool case_sensitive,
                                WordClassForm word_form);
 
-  struct FindOptions {
-    // Asked before every call into PCRE2. Calls are kept short (the span of
-    // start positions one call may try shrinks when calls turn slow), so a
-    // true answer is heard within a fraction of a second whatever the
-    // expression. find_all then returns early without failure, and the spans
-    // found so far are incomplete.
-    std::function<bool()> should_stop;
-    // Asked before the span list grows by at least a mebibyte, with the
-    // bytes the grown list needs and its current size; a failure it returns
-    // ends find_all with that failure.
-    std::function<std::optional<Failure>(std::size_t bytes, std::size_t spans)> before_growth;
-    // Where the expression needs a character that the text lacks, or has it
-    // only far away, the engine skips ahead instead of trying every position.
-    // The spans are the same either way; off only for tests that show it.
-    bool skip_where_no_match_can_start = true;
+  // What lets a searcher pass over text where no match can start: every
+  // match holds byte or other_case (the same byte, or a letter's other
+  // case) and spans at most max_match_code_points code points. Given only
+  // where that is certain and PCRE2 has no start information of its own
+  // (where it has, its own search for a start is faster).
+  struct SkipHint {
+    unsigned char byte;
+    unsigned char other_case;
+    std::uint64_t max_match_code_points;
   };
+  const std::optional<SkipHint>& skip_hint() const;
 
-  // Appends the span of every match in text, left to right and without
-  // overlap: after a match ending at e, the next search starts at e; right
-  // after an empty match at p, only a non-empty match at p is taken, else
-  // the search goes on from p + 1. text must be valid UTF-8.
-  //
-  // Fails when a match attempt exceeds the engine's backtracking limits, so
-  // that a catastrophic pattern ends the search instead of hanging it, and
-  // when text is longer than kMaxTextCodePoints. The description says what
-  // happened and where, but names neither the expression nor the file: the
-  // caller knows both.
-  std::optional<Failure> find_all(std::string_view text, SpanList& spans, const FindOptions& options) const;
-  std::optional<Failure> find_all(std::string_view text, SpanList& spans,
-                                  const std::function<bool()>& should_stop = {}) const;
+  // False where matching runs on PCRE2's interpreter: the translation holds
+  // a shape the linked JIT mishandles, or the JIT could not compile it.
+  bool uses_jit() const;
+
+  // The memory the compiled expression holds (PCRE2's code and JIT code
+  // and this object), for budgets.
+  std::size_t memory_bytes() const;
+
+  // The match state of one thread over one text.
+  class Matcher {
+   public:
+    // text must be valid UTF-8 and outlive the matcher.
+    Matcher(const Regex& regex, std::string_view text);
+    ~Matcher();
+    Matcher(Matcher&&) noexcept;
+    Matcher& operator=(Matcher&&) noexcept;
+
+    // The leftmost match that starts at or after from and at or before
+    // last_start (both at character boundaries), or nullopt when none does.
+    // This is one step of the iteration rule: after a match ending at e the
+    // next step starts from e; right after an empty match at p it starts
+    // from p with refuse_empty_at_from, so that only a non-empty match at p
+    // is taken, or else the leftmost one after p.
+    //
+    // Fails when the attempt exceeds the engine's backtracking or memory
+    // limits, so that a catastrophic pattern ends the search instead of
+    // hanging it. The description says what happened and where, but names
+    // neither the expression nor the file: the caller knows both.
+    Result<std::optional<ByteSpan>> find(std::size_t from, std::size_t last_start, bool refuse_empty_at_from);
+
+   private:
+    struct State;
+    std::unique_ptr<State> state_;
+  };
 
  private:
   struct Compiled;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/text.h"
+#include "core/base/unbounded.h"
 
 namespace quorvel {
 
@@ -71,7 +72,6 @@ RangeList complement(const RangeList& ranges) {
 // needs min == max), and whether every match of it certainly begins or ends
 // with a word character, which lets a \b beside it test one side only.
 struct Width {
-  static constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t min = 0;
   std::uint64_t max = 0;
   bool first_is_word = false;
@@ -88,12 +88,12 @@ bool is_ascii_word(char32_t c) {
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > Width::kUnbounded - b ? Width::kUnbounded : a + b;
+  return a > kUnbounded - b ? kUnbounded : a + b;
 }
 
 std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   if (a == 0 || b == 0) return 0;
-  return a > Width::kUnbounded / b ? Width::kUnbounded : a * b;
+  return a > kUnbounded / b ? kUnbounded : a * b;
 }
 
 // A zero-width piece (a look-around, an anchor) passes the question of the
@@ -240,7 +240,6 @@ bool is_ascii_alnum(char32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
@@ -462,7 +461,7 @@ class Translator {
 
   struct Repeat {
     std::uint64_t min;
-    std::uint64_t max;  // Width::kUnbounded for no upper bound
+    std::uint64_t max;  // kUnbounded for no upper bound
   };
 
   // Reads a quantifier at pos_ and applies it to last; false if pos_ holds
@@ -470,8 +469,8 @@ class Translator {
   bool parse_quantifier(std::optional<Item>& last, std::size_t last_emitted_at, std::size_t start) {
     std::optional<Repeat> repeat;
     switch (peek()) {
-      case '*': ++pos_; repeat = Repeat{0, Width::kUnbounded}; break;
-      case '+': ++pos_; repeat = Repeat{1, Width::kUnbounded}; break;
+      case '*': ++pos_; repeat = Repeat{0, kUnbounded}; break;
+      case '+': ++pos_; repeat = Repeat{1, kUnbounded}; break;
       case '?': ++pos_; repeat = Repeat{0, 1}; break;
       case '{': repeat = parse_brace_quantifier(); break;
       default: break;
@@ -595,19 +594,19 @@ class Translator {
     if ((low && *low > kMaxCount) || (high && *high > kMaxCount)) {
       fail("repetition count above " + std::to_string(kMaxCount), start);
     }
-    const Repeat repeat{low.value_or(0), high.value_or(Width::kUnbounded)};
+    const Repeat repeat{low.value_or(0), high.value_or(kUnbounded)};
     if (repeat.max < repeat.min) fail("min repeat greater than max repeat", start);
     return repeat;
   }
 
   void emit_repeat(Repeat repeat) {
-    if (repeat.min == 0 && repeat.max == Width::kUnbounded) {
+    if (repeat.min == 0 && repeat.max == kUnbounded) {
       out_ += '*';
-    } else if (repeat.min == 1 && repeat.max == Width::kUnbounded) {
+    } else if (repeat.min == 1 && repeat.max == kUnbounded) {
       out_ += '+';
     } else if (repeat.min == 0 && repeat.max == 1) {
       out_ += '?';
-    } else if (repeat.max == Width::kUnbounded) {
+    } else if (repeat.max == kUnbounded) {
       out_ += '{' + std::to_string(repeat.min) + ",}";
     } else if (repeat.min == repeat.max) {
       out_ += '{' + std::to_string(repeat.min) + '}';

@@ -11,11 +11,11 @@
 #include <string_view>
 
 #include "core/base/failure.h"
+#include "core/base/unbounded.h"
 
 namespace quorvel {
 
 struct TranslatedPattern {
-  static constexpr std::uint64_t kUnbounded = UINT64_MAX;
   std::string pcre2_pattern;    // UTF-8, to compile with the options below
   std::uint32_t pcre2_options;  // PCRE2_* compile options beyond UTF and UCP
   // The most code points a match can span (look-arounds excluded); the

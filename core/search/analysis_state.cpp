@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-void AnalysisState::clear_outputs() {
+void SearchOutputs::clear_outputs() {
   corpus_texts.clear();
   match_positions.clear();
   results.clear();
@@ -10,15 +10,14 @@ void AnalysisState::clear_outputs() {
   dropped_bytes.clear();
 }
 
-void AnalysisState::install_file_result(const FileSearchResult& file) {
-  corpus_texts[file.file_name] = file.text;
+void SearchOutputs::install_file_result(const FileSearchResult& file) {
+  if (file.text) {  // the search kept the spans too
+    corpus_texts[file.file_name] = file.text;
+    match_positions[file.file_name] = file.spans;
+  }
   word_counts[file.file_name] = file.words;
   if (file.dropped_bytes > 0) dropped_bytes[file.file_name] = file.dropped_bytes;
-  match_positions[file.file_name] = file.spans;
-  OrderedMap<std::string, std::uint64_t> counts;
-  counts.reserve(file.spans.size());
-  for (const auto& [label, spans] : file.spans) counts.assign(label, spans->size());
-  results.assign(file.file_name, std::move(counts));
+  results.assign(file.file_name, file.counts);
 }
 
 }  // namespace quorvel

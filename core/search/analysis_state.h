@@ -1,9 +1,9 @@
 // AnalysisState: what the user has loaded and what the last search produced.
 //
 // The window owns exactly one; the probe owns one the same way. Only the GUI
-// thread touches it: a search's worker builds each file's outputs privately
-// and the GUI thread installs them (install_file_result) when the worker's
-// notice arrives, so no reader can ever see a half-built entry.
+// thread touches it: a search builds each file's outputs privately and the
+// GUI thread installs them (install_file_result) when the search's notice
+// arrives, so no reader can ever see a half-built entry.
 #pragma once
 
 #include <cstdint>
@@ -30,18 +30,15 @@ using SearchResults = OrderedMap<std::string, OrderedMap<std::string, std::uint6
 // screen keeps its lines even after a later search replaces the state's).
 struct FileSearchResult {
   std::string file_name;
-  std::shared_ptr<const CorpusText> text;
+  std::shared_ptr<const CorpusText> text;  // null when the search kept counts only
   std::uint64_t words = 0;
   std::uint64_t dropped_bytes = 0;  // undecodable bytes the decoder left out
-  OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans
+  OrderedMap<std::string, std::uint64_t> counts;                    // label -> matches
+  OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans; empty when counts only
 };
 
-struct AnalysisState {
-  // Inputs.
-  PatternSet patterns;
-  OrderedMap<std::string, std::string> corpus_file_paths;  // file name -> path
-
-  // Outputs of the last search.
+// What one search produced, file by file.
+struct SearchOutputs {
   std::unordered_map<std::string, std::shared_ptr<const CorpusText>> corpus_texts;
   std::unordered_map<std::string, OrderedMap<std::string, std::shared_ptr<const SpanList>>>
       match_positions;
@@ -50,13 +47,22 @@ struct AnalysisState {
   // Undecodable bytes dropped per file name; only files that dropped any.
   std::unordered_map<std::string, std::uint64_t> dropped_bytes;
 
-  std::string current_display_mode = "Counts";
-
-  // Empties the four outputs, as a search does when it starts.
+  // Empties all five.
   void clear_outputs();
 
-  // Records one searched file in all four outputs at once.
+  // Records one searched file in all five at once (texts and spans only
+  // where the search kept them).
   void install_file_result(const FileSearchResult& file);
+};
+
+// The inputs, and the outputs of the last search that completed: the table,
+// the concordance and Save all read these, so they agree whatever happened
+// to a later search.
+struct AnalysisState : SearchOutputs {
+  PatternSet patterns;
+  OrderedMap<std::string, std::string> corpus_file_paths;  // file name -> path
+
+  std::string current_display_mode = "Counts";
 };
 
 }  // namespace quorvel

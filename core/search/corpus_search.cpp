@@ -3,37 +3,60 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <condition_variable>
-#include <ctime>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
 
-#include "core/io/corpus_text.h"
+#include "core/base/coarse_clock.h"
 #include "core/base/failure.h"
 #include "core/io/file_io.h"
 #include "core/io/memory_budget.h"
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 
 namespace quorvel {
 
-SearchRequest make_search_request(const AnalysisState& state, std::string encoding_choice,
-                                  bool case_sensitive) {
+SearchRequest make_search_request(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive) {
   SearchRequest request;
   request.pattern_set.assign(state.patterns.begin(), state.patterns.end());
   request.corpus.assign(state.corpus_file_paths.begin(), state.corpus_file_paths.end());
-  request.encoding_choice = std::move(encoding_choice);
+  request.encoding = encoding;
   request.case_sensitive = case_sensitive;
   return request;
 }
 
 namespace {
 
+// Spans are 32-bit code-point offsets, so a longer text cannot be searched.
+constexpr std::size_t kMaxTextLength = Regex::kMaxTextCodePoints;
+
+// Memory kept free for everything else the process holds while a span list
+// grows or the expressions compile.
+constexpr std::uint64_t kMemoryReserve = 64ull * 1024 * 1024;
+
+// How often a searching thread asks the events whether to stop.
+constexpr long long kStopPollNanoseconds = 1'000'000;
+
+// How many expressions compile between two looks at the memory left and
+// at a stop request.
+constexpr std::size_t kCompileCheckInterval = 1024;
+
+constexpr std::uint64_t kMebibyte = 1024 * 1024;
+
+// What ends a search when something escapes a thread's work: what, the
+// exception's text, or null when memory ran out. May throw bad_alloc.
+std::string failure_text(const char* what) {
+  if (what == nullptr) return "Not enough memory to go on with the search";
+  return std::string("The search failed: ") + what;
+}
+
 // ---------------------------------------------------------------------------
-// The worker
+// Compiling the pattern set
 
 // An expression compiled once for the whole search; an invalid one keeps its
 // reason, because it is reported again for every file. A Regex is immutable,
@@ -48,46 +71,71 @@ struct CompiledLabel {
   std::vector<CompiledExpression> expressions;
 };
 
-std::vector<CompiledLabel> compile_pattern_set(const SearchRequest& request) {
+struct CompiledPatternSet {
   std::vector<CompiledLabel> labels;
-  labels.reserve(request.pattern_set.size());
+  std::optional<Failure> failure;  // the set does not fit in memory
+  bool stopped = false;
+};
+
+// Compiled expressions take memory (a few kilobytes each, far more for a
+// long word list), and a pattern set may hold millions. What the first ones
+// took, projected over the rest, must fit in what is left: the search then
+// fails before it compiles what cannot fit, not when the system ends it.
+CompiledPatternSet compile_pattern_set(const SearchRequest& request, SearchEvents& events) {
+  std::size_t total = 0;
+  for (const auto& [label, expressions] : request.pattern_set) total += expressions.size();
+  CompiledPatternSet set;
+  set.labels.reserve(request.pattern_set.size());
+  std::size_t compiled = 0;
+  std::uint64_t compiled_bytes = 0;
   for (const auto& [label, expressions] : request.pattern_set) {
-    CompiledLabel compiled{&label, {}};
-    compiled.expressions.reserve(expressions.size());
+    CompiledLabel compiled_label{&label, {}};
+    compiled_label.expressions.reserve(expressions.size());
     for (const std::string& expression : expressions) {
-      compiled.expressions.push_back({&expression, Regex::compile(expression, request.case_sensitive)});
+      if (compiled > 0 && compiled % kCompileCheckInterval == 0) {
+        if (events.stop_requested()) {
+          set.stopped = true;
+          return set;
+        }
+        const std::uint64_t projected = compiled_bytes / compiled * (total - compiled);
+        const std::optional<std::uint64_t> available = request.available_memory();
+        if (available && projected + kMemoryReserve > *available) {
+          set.failure = Failure{"the pattern set needs more memory than is available: its " + std::to_string(total) +
+                                " expressions take about " + std::to_string((compiled_bytes + projected) / kMebibyte) +
+                                " MB compiled, and " + std::to_string(*available / kMebibyte) + " MB are left"};
+          return set;
+        }
+      }
+      Result<Regex> regex = Regex::compile(expression, request.case_sensitive);
+      if (regex) compiled_bytes += regex.value().memory_bytes() + expression.size();
+      compiled_label.expressions.push_back({&expression, std::move(regex)});
+      ++compiled;
     }
-    labels.push_back(std::move(compiled));
+    set.labels.push_back(std::move(compiled_label));
   }
-  return labels;
+  return set;
 }
 
-long long coarse_now_nanoseconds() {
-  timespec time{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
-  return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
-}
+// ---------------------------------------------------------------------------
+// Searching
 
-// How long one expression may take over one file. PCRE2's limits bound each
-// match attempt, not the sum of them, so an expression that is slow at every
-// position ((?:\w+\s)+\d, say) would otherwise run for hours. Real
-// expressions run at tens of megabytes per second or more; one that falls
-// below a megabyte per second, after a grace period, is treated as runaway.
-class MatchBudget {
+// How long one expression may take over one file (MatchTimeBudget).
+class MatchDeadline {
  public:
-  explicit MatchBudget(std::size_t text_bytes)
+  MatchDeadline(const MatchTimeBudget& budget, std::size_t text_bytes)
       : started_(coarse_now_nanoseconds()),
-        deadline_(started_ + (10 + static_cast<long long>(text_bytes >> 20)) * kNanosecondsPerSecond) {}
+        deadline_(started_ + budget.grace_nanoseconds +
+                  static_cast<long long>(text_bytes >> 20) * budget.nanoseconds_per_mebibyte) {}
 
   // Asked before every match call, which an expression that matches
   // everywhere makes millions of times: the coarse clock costs a few
   // nanoseconds, and its few milliseconds of resolution are plenty here.
-  bool exhausted() {
-    exhausted_ = exhausted_ || coarse_now_nanoseconds() > deadline_;
-    return exhausted_;
+  bool passed() {
+    passed_ = passed_ || coarse_now_nanoseconds() > deadline_;
+    return passed_;
   }
-  bool was_exhausted() const { return exhausted_; }
-  // The time truly spent, in whole seconds: the engine hears the deadline
+  bool has_passed() const { return passed_; }
+  // The time truly spent, in whole seconds: the searcher hears the deadline
   // between calls, a little after it passed.
   long long seconds_spent() const {
     return (coarse_now_nanoseconds() - started_ + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
@@ -97,18 +145,8 @@ class MatchBudget {
   static constexpr long long kNanosecondsPerSecond = 1'000'000'000;
   long long started_;
   long long deadline_;
-  bool exhausted_ = false;
+  bool passed_ = false;
 };
-
-// Spans are 32-bit code-point offsets, so a longer text cannot be searched.
-constexpr std::size_t kMaxTextLength = Regex::kMaxTextCodePoints;
-
-// Memory kept free for everything else the process holds while a span list
-// grows.
-constexpr std::uint64_t kMemoryReserve = 64ull * 1024 * 1024;
-
-// How often a searching thread asks the sink whether to stop.
-constexpr long long kStopPollNanoseconds = 1'000'000;
 
 unsigned pool_size(const SearchRequest& request) {
   if (request.threads > 0) return request.threads;
@@ -127,39 +165,43 @@ unsigned pool_size(const SearchRequest& request) {
 // and every file before it are done, by whichever thread finishes it last.
 //
 // All bookkeeping sits under one mutex; the work itself (reading, decoding,
-// matching) runs outside it. Sink calls are made under it, so the sink is
-// never called from two threads at once.
+// matching) runs outside it. Events are called under it, so never from two
+// threads at once.
 class ParallelSearch {
  public:
-  ParallelSearch(const SearchRequest& request, SearchSink& sink)
+  ParallelSearch(const SearchRequest& request, SearchEvents& events, std::vector<CompiledLabel> labels)
       : request_(request),
-        sink_(sink),
-        encoding_(encoding_from_choice(request.encoding_choice)),
-        labels_(compile_pattern_set(request)),
+        events_(events),
+        labels_(std::move(labels)),
         files_(request.corpus.size()),
         threads_(pool_size(request)) {}
 
   void run() {
     {
       std::lock_guard lock(mutex_);
+      if (events_.stop_requested()) return;
+      post_invalid_expressions();
       if (files_.empty()) {
         finish_with_completion();
         return;
       }
-      if (sink_.stop_requested()) return;
-      post_invalid_expressions();
-      sink_.post(ProgressNotice{0.0});
+      events_.post(ProgressNotice{0.0});
     }
     std::vector<std::thread> helpers;
     for (unsigned i = 1; i < threads_; ++i) {
       try {
-        helpers.emplace_back([this] { work(); });
+        helpers.emplace_back([this] { work_guarded(); });
       } catch (const std::system_error&) {
         break;  // fewer threads: slower, not wrong
+      } catch (const std::bad_alloc&) {
+        break;
       }
     }
-    work();
+    work_guarded();
     for (std::thread& helper : helpers) helper.join();
+    // A thread's own failure (memory ran out where no file was to blame)
+    // is told once every thread has ended.
+    if (thread_failure_ && !ended_) events_.post(FailureNotice{std::move(*thread_failure_)});
   }
 
  private:
@@ -174,11 +216,12 @@ class ParallelSearch {
         }
       }
     }
-    if (!invalid.expressions.empty()) sink_.post(std::move(invalid));
+    if (!invalid.expressions.empty()) events_.post(std::move(invalid));
   }
 
   struct LabelOutcome {
-    SpanList spans;
+    SpanList spans;  // kept only for MatchKeeping::spans
+    std::uint64_t count = 0;
     std::vector<std::string> lines;  // "Regex error ..." lines, in expression order
     std::optional<Failure> failure;
     bool stopped = false;
@@ -203,6 +246,32 @@ class ParallelSearch {
     std::size_t file;
     std::size_t label = 0;
   };
+
+  // The top of every thread of the pool: whatever escapes the work (memory
+  // running out while a notice is built or posted) ends the search with a
+  // failure instead of the process.
+  void work_guarded() noexcept {
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      fail_from_thread(nullptr);
+    } catch (const std::exception& error) {
+      fail_from_thread(error.what());
+    } catch (...) {
+      fail_from_thread("an unknown error");
+    }
+  }
+
+  // what: the exception's text, or null when memory ran out.
+  void fail_from_thread(const char* what) noexcept {
+    try {
+      std::lock_guard lock(mutex_);
+      if (!thread_failure_) thread_failure_ = failure_text(what);
+    } catch (...) {
+      // Not even the failure's text fits: the search still ends, silently.
+    }
+    stop_all();
+  }
 
   void work() {
     std::unique_lock lock(mutex_);
@@ -241,15 +310,15 @@ class ParallelSearch {
   }
 
   // True when the work on file is no longer wanted: the search ended, the
-  // sink asks to stop, or an earlier file failed. poll_time is the caller's
-  // own, so that the sink is asked only every kStopPollNanoseconds.
+  // events ask to stop, or an earlier file failed. poll_time is the caller's
+  // own, so that the events are asked only every kStopPollNanoseconds.
   bool abandoned(std::size_t file, long long& poll_time) {
     if (finished_.load(std::memory_order_relaxed) || file > failed_file_.load(std::memory_order_relaxed)) return true;
     const long long now = coarse_now_nanoseconds();
     if (now - poll_time < kStopPollNanoseconds) return false;
     poll_time = now;
     std::lock_guard lock(mutex_);
-    if (sink_.stop_requested()) stop_all();
+    if (events_.stop_requested()) stop_all();
     return finished_.load();
   }
 
@@ -271,7 +340,7 @@ class ParallelSearch {
           failure = Failure{bytes.failure()};
         }
       } else {
-        DecodedCorpus decoded = decode_corpus_bytes(std::move(bytes.value()), encoding_,
+        DecodedCorpus decoded = decode_corpus_bytes(std::move(bytes.value()), request_.encoding,
                                                     [&] { return abandoned(index, poll_time); });
         if (decoded.stopped) {
           stopped = true;
@@ -286,7 +355,8 @@ class ParallelSearch {
             result->text = std::move(text);
             result->words = result->text->words();
             result->dropped_bytes = decoded.dropped_bytes;
-            result->spans.reserve(labels_.size());
+            result->counts.reserve(labels_.size());
+            if (request_.keeping == MatchKeeping::spans) result->spans.reserve(labels_.size());
           }
         }
       }
@@ -337,6 +407,16 @@ class ParallelSearch {
     changed_.notify_all();
   }
 
+  // The storing sink's policy: a span list may grow only while the memory
+  // left allows it.
+  std::optional<Failure> check_span_growth(std::size_t bytes, std::size_t spans) {
+    const std::optional<std::uint64_t> available = request_.available_memory();
+    if (!available || bytes + kMemoryReserve <= *available) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return Failure{"the search needs more memory than is available: " + std::to_string(stored_spans_ + spans) +
+                   " spans so far"};
+  }
+
   LabelOutcome search_label_unguarded(std::size_t index, std::size_t label_index) {
     FileJob& file = files_[index];  // its result is fixed while labels run
     const std::string& text = file.result->text->utf8();
@@ -346,6 +426,11 @@ class ParallelSearch {
     const auto label_abandoned = [&] {
       return label_index > file.first_failed_label.load(std::memory_order_relaxed) || abandoned(index, poll_time);
     };
+    SpanCollector collector(outcome.spans, [&](std::size_t bytes, std::size_t spans) {
+      return check_span_growth(bytes, spans);
+    });
+    MatchCounter counter;
+    MatchSink& sink = request_.keeping == MatchKeeping::spans ? static_cast<MatchSink&>(collector) : counter;
     for (const CompiledExpression& expression : labels_[label_index].expressions) {
       if (label_abandoned()) {
         outcome.stopped = true;
@@ -355,25 +440,16 @@ class ParallelSearch {
         outcome.lines.push_back("Regex error for pattern '" + *expression.source + "': " + expression.regex.failure());
         continue;
       }
-      MatchBudget budget(text.size());
-      bool out_of_memory = false;
-      Regex::FindOptions options;
-      options.should_stop = [&] { return label_abandoned() || budget.exhausted(); };
-      options.before_growth = [&](std::size_t bytes, std::size_t spans) -> std::optional<Failure> {
-        const std::optional<std::uint64_t> available = available_memory_bytes();
-        if (!available || bytes + kMemoryReserve <= *available) return std::nullopt;
-        out_of_memory = true;
-        std::lock_guard lock(mutex_);
-        return Failure{"the search needs more memory than is available: " +
-                       std::to_string(stored_spans_ + outcome.spans.size() + spans) + " spans so far"};
-      };
-      std::optional<Failure> failure = expression.regex.value().find_all(text, outcome.spans, options);
-      if (out_of_memory) {
-        outcome.failure = std::move(failure);
+      MatchDeadline deadline(request_.time_budget, text.size());
+      TextSearchOptions options;
+      options.should_stop = [&] { return label_abandoned() || deadline.passed(); };
+      std::optional<Failure> failure = search_text(expression.regex.value(), text, sink, options);
+      if (collector.refusal()) {
+        outcome.failure = collector.refusal();
         return outcome;
       }
-      if (!failure && budget.was_exhausted()) {
-        failure = Failure{"matching gave up after " + std::to_string(budget.seconds_spent()) +
+      if (!failure && deadline.has_passed()) {
+        failure = Failure{"matching gave up after " + std::to_string(deadline.seconds_spent()) +
                           " seconds; the expression is too slow for this text (nested or "
                           "overlapping repetitions are the usual cause)"};
       }
@@ -385,6 +461,7 @@ class ParallelSearch {
     }
     // The last expression may have been cut short by a stop.
     if (label_abandoned()) outcome.stopped = true;
+    outcome.count = request_.keeping == MatchKeeping::spans ? outcome.spans.size() : counter.count();
     // Growth leaves up to half the capacity unused. Only touched pages cost
     // memory, so the peak while growing or shrinking stays near 16 bytes per
     // span; afterwards the list holds 8.
@@ -406,20 +483,26 @@ class ParallelSearch {
   // Under the mutex.
   void post_file(std::size_t index) {
     FileJob& file = files_[index];
-    if (file.stopped || sink_.stop_requested()) return stop_all();
+    if (file.stopped || events_.stop_requested()) return stop_all();
     if (file.failure) return finish_with_failure(std::move(file.failure->description));
+    FileSearchResult& result = *file.result;
     for (std::size_t l = 0; l < file.labels.size(); ++l) {
       LabelOutcome& label = file.labels[l];
-      for (const std::string& line : label.lines) sink_.write_output_line(line);
+      for (const std::string& line : label.lines) events_.write_output_line(line);
       if (label.failure) return finish_with_failure(std::move(label.failure->description));
       if (label.stopped) return stop_all();
-      file.result->spans.assign(*labels_[l].label, std::make_shared<const SpanList>(std::move(label.spans)));
+      const std::string& name = *labels_[l].label;
+      result.counts.assign(name, label.count);
+      if (request_.keeping == MatchKeeping::spans) {
+        result.spans.assign(name, std::make_shared<const SpanList>(std::move(label.spans)));
+      }
     }
+    if (request_.keeping == MatchKeeping::counts_only) result.text.reset();
     file.labels.clear();
-    sink_.post(FileFinishedNotice{std::shared_ptr<const FileSearchResult>(std::move(file.result))});
+    events_.post(FileFinishedNotice{std::shared_ptr<const FileSearchResult>(std::move(file.result))});
     if (index + 1 == files_.size()) return finish_with_completion();
-    if (sink_.stop_requested()) return stop_all();
-    sink_.post(ProgressNotice{static_cast<double>(index + 1) / static_cast<double>(files_.size()) * 100.0});
+    if (events_.stop_requested()) return stop_all();
+    events_.post(ProgressNotice{static_cast<double>(index + 1) / static_cast<double>(files_.size()) * 100.0});
   }
 
   // Under the mutex: file index will end the search, so later files need
@@ -429,24 +512,25 @@ class ParallelSearch {
   }
 
   void finish_with_completion() {
-    sink_.post(ProgressNotice{100.0});
-    sink_.post(CompletionNotice{});
+    ended_ = true;
+    events_.post(ProgressNotice{100.0});
+    events_.post(CompletionNotice{});
     stop_all();
   }
 
   void finish_with_failure(std::string description) {
-    sink_.post(FailureNotice{std::move(description)});
+    ended_ = true;
+    events_.post(FailureNotice{std::move(description)});
     stop_all();
   }
 
-  void stop_all() {
+  void stop_all() noexcept {
     finished_.store(true);
     changed_.notify_all();
   }
 
   const SearchRequest& request_;
-  SearchSink& sink_;
-  const CorpusEncoding encoding_;
+  SearchEvents& events_;
   const std::vector<CompiledLabel> labels_;
 
   std::mutex mutex_;
@@ -456,124 +540,43 @@ class ParallelSearch {
   std::size_t next_file_ = 0;     // the next file to read
   std::size_t next_to_post_ = 0;  // the earliest file not yet posted
   std::uint64_t stored_spans_ = 0;
+  bool ended_ = false;                        // the completion or a failure was posted
+  std::optional<std::string> thread_failure_;  // what ended a thread
   // Read without the mutex by searching threads, written under it.
   std::atomic<bool> finished_{false};
   std::atomic<std::size_t> failed_file_{std::numeric_limits<std::size_t>::max()};
 };
 
+void search_unguarded(const SearchRequest& request, SearchEvents& events) {
+  CompiledPatternSet compiled = compile_pattern_set(request, events);
+  if (compiled.stopped) return;
+  if (compiled.failure) return events.post(FailureNotice{std::move(compiled.failure->description)});
+  ParallelSearch(request, events, std::move(compiled.labels)).run();
+}
+
+// Tells events that the search failed (what as for failure_text). Where even
+// that fails for want of memory, the caller sees the search end without a
+// last notice, as after a stop.
+void post_failure_quietly(SearchEvents& events, const char* what) noexcept {
+  try {
+    events.post(FailureNotice{failure_text(what)});
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
-void _perform_search_and_index(const SearchRequest& request, SearchSink& sink) {
-  ParallelSearch(request, sink).run();
-}
-
-// ---------------------------------------------------------------------------
-// Standard output
-
-OutputLineWriter::OutputLineWriter()
-    : write_line_([](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-      }) {}
-
-OutputLineWriter::OutputLineWriter(WriteLine write_line) : write_line_(std::move(write_line)) {}
-
-void OutputLineWriter::write(const std::string& line) {
-  std::lock_guard lock(mutex_);
-  write_line_(line);
-}
-
-// ---------------------------------------------------------------------------
-// The controller
-
-// The worker's sink. It owns (shares) everything the worker touches, so the
-// window may close while the worker runs: the controller is then reached
-// only through `controller`, which its destructor clears on the GUI thread,
-// the same thread that runs the posted tasks that read it.
-class SearchController::WorkerSink final : public SearchSink {
- public:
-  WorkerSink(std::shared_ptr<NoticePoster> poster, std::shared_ptr<SearchController*> controller,
-             std::uint64_t generation, std::shared_ptr<std::atomic<bool>> stop,
-             std::shared_ptr<OutputLineWriter> output)
-      : poster_(std::move(poster)),
-        controller_(std::move(controller)),
-        generation_(generation),
-        stop_(std::move(stop)),
-        output_(std::move(output)) {}
-
-  void post(SearchNotice notice) override {
-    poster_->post([controller = controller_, generation = generation_, notice = std::move(notice)] {
-      if (*controller != nullptr) (*controller)->apply(generation, notice);
-    });
-  }
-
-  bool stop_requested() const override { return stop_->load(std::memory_order_relaxed); }
-
-  void write_output_line(const std::string& line) override { output_->write(line); }
-
- private:
-  std::shared_ptr<NoticePoster> poster_;
-  std::shared_ptr<SearchController*> controller_;
-  std::uint64_t generation_;
-  std::shared_ptr<std::atomic<bool>> stop_;
-  std::shared_ptr<OutputLineWriter> output_;
-};
-
-SearchController::SearchController(AnalysisState& state, SearchObserver& observer,
-                                   std::shared_ptr<NoticePoster> poster,
-                                   std::shared_ptr<OutputLineWriter> output)
-    : state_(state),
-      observer_(observer),
-      poster_(std::move(poster)),
-      output_(std::move(output)),
-      self_(std::make_shared<SearchController*>(this)) {}
-
-SearchController::~SearchController() {
-  *self_ = nullptr;
-  if (stop_current_) stop_current_->store(true);
-}
-
-void SearchController::start(SearchRequest request) {
-  if (stop_current_) stop_current_->store(true);
-  state_.clear_outputs();
-  ++generation_;
-  running_ = true;
-  stop_current_ = std::make_shared<std::atomic<bool>>(false);
-
-  auto sink = std::make_shared<WorkerSink>(poster_, self_, generation_, stop_current_, output_);
-  auto owned_request = std::make_shared<const SearchRequest>(std::move(request));
+void search_corpus(const SearchRequest& request, SearchEvents& events) {
+  // The top of the calling thread: memory may run out while the expressions
+  // compile or before the pool has started.
   try {
-    std::thread([owned_request, sink] { _perform_search_and_index(*owned_request, *sink); }).detach();
-  } catch (const std::system_error& error) {
-    running_ = false;
-    observer_.on_failure(std::string("Could not start the search: ") + error.what());
-  }
-}
-
-bool SearchController::running() const { return running_; }
-
-void SearchController::stop() {
-  if (!running_) return;
-  stop_current_->store(true);
-  ++generation_;
-  running_ = false;
-}
-
-void SearchController::apply(std::uint64_t generation, const SearchNotice& notice) {
-  if (generation != generation_) return;  // a replaced search's late notice
-  if (const auto* progress = std::get_if<ProgressNotice>(&notice)) {
-    observer_.on_progress(progress->value);
-  } else if (const auto* finished = std::get_if<FileFinishedNotice>(&notice)) {
-    state_.install_file_result(*finished->file);
-  } else if (std::holds_alternative<CompletionNotice>(notice)) {
-    running_ = false;
-    observer_.on_complete();
-  } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
-    running_ = false;
-    observer_.on_failure(failure->description);
-  } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
-    observer_.on_invalid_expressions(invalid->expressions);
+    search_unguarded(request, events);
+  } catch (const std::bad_alloc&) {
+    post_failure_quietly(events, nullptr);
+  } catch (const std::exception& error) {
+    post_failure_quietly(events, error.what());
+  } catch (...) {
+    post_failure_quietly(events, "an unknown error");
   }
 }
 

@@ -46,6 +46,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/regex/pcre2_handles.h"
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "core/regex/regex_translator.h"
 #include "core/base/text.h"
@@ -501,7 +502,7 @@ void check(std::string_view expression, bool must_be_valid, const std::vector<st
       ++tally.comparisons;
       const SpanList expected = in_code_points(*interpreted, text);
       SpanList spans;
-      if (regex.value().find_all(text, spans)) continue;  // a limit: reported, not wrong
+      if (find_all(regex.value(), text, spans)) continue;  // a limit: reported, not wrong
       if (python) python->offer(expression, text, case_sensitive, spans);
       if (spans != expected) {
         report(tally, "Regex differs from the interpreter", expression, text,

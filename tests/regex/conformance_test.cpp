@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 
 namespace quorvel {
@@ -78,7 +79,7 @@ std::string disagreement(const ConformanceCase& c) {
   }
   if (c.expect_invalid) return "got valid, expected invalid";
   SpanList spans;
-  if (const std::optional<Failure> failure = regex.value().find_all(c.text, spans)) {
+  if (const std::optional<Failure> failure = find_all(regex.value(), c.text, spans)) {
     return "got match failure (" + failure->description + ")";
   }
   if (spans != c.expected_spans) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "tests/regex/regex_test_support.h"
 #include "core/base/text.h"
@@ -91,7 +92,7 @@ TEST(RegexShorthandSets, MatchExactlyTheirDefinitionOverEveryCodePoint) {
         Result<Regex> regex = Regex::compile(set.expression, case_sensitive, form);
         ASSERT_TRUE(regex) << set.expression;
         SpanList spans;
-        ASSERT_FALSE(regex.value().find_all(all_code_points_text(), spans));
+        ASSERT_FALSE(find_all(regex.value(), all_code_points_text(), spans));
         const std::vector<bool> matched = matched_code_points(spans);
         int mismatches = 0;
         for (std::size_t i = 0; i < matched.size() && mismatches < 5; ++i) {
@@ -123,7 +124,7 @@ TEST(RegexShorthandSets, WordBoundariesFollowTheWordSetOverEveryCodePoint) {
       Result<Regex> regex = Regex::compile(boundary ? "\\b" : "\\B", true, form);
       ASSERT_TRUE(regex);
       SpanList spans;
-      ASSERT_FALSE(regex.value().find_all(all_code_points_text(), spans));
+      ASSERT_FALSE(find_all(regex.value(), all_code_points_text(), spans));
       std::vector<bool> found(code_points.size() + 1, false);
       for (const MatchSpan& span : spans) found[span.start] = true;
       int mismatches = 0;
@@ -256,7 +257,7 @@ TEST(RegexMatchLimits, ExponentialBacktrackingIsAFailureNotAHang) {
   Result<Regex> regex = Regex::compile("(\\w+\\s?)+$", false);
   ASSERT_TRUE(regex);
   SpanList spans;
-  const std::optional<Failure> failure = regex.value().find_all(text, spans);
+  const std::optional<Failure> failure = find_all(regex.value(), text, spans);
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->description.find("backtracks too much"), std::string::npos) << failure->description;
 }
@@ -276,15 +277,15 @@ TEST(RegexMatchState, ReusedAcrossCallsAndIndependentInCopies) {
   ASSERT_TRUE(compiled);
   const Regex& regex = compiled.value();
   SpanList first;
-  ASSERT_FALSE(regex.find_all("ab cd", first));
+  ASSERT_FALSE(find_all(regex, "ab cd", first));
   EXPECT_EQ(first, (SpanList{{0, 2}, {3, 5}}));
   SpanList second = {{9, 9}};  // find_all appends
-  ASSERT_FALSE(regex.find_all("é x", second));
+  ASSERT_FALSE(find_all(regex, "é x", second));
   EXPECT_EQ(second, (SpanList{{9, 9}, {0, 1}, {2, 3}}));
 
   const Regex copy = regex;
   SpanList from_copy;
-  ASSERT_FALSE(copy.find_all("xyz", from_copy));
+  ASSERT_FALSE(find_all(copy, "xyz", from_copy));
   EXPECT_EQ(from_copy, (SpanList{{0, 3}}));
 }
 
@@ -312,7 +313,10 @@ TEST(RegexStop, EndsTheLoopBetweenAttempts) {
   ASSERT_TRUE(compiled);
   int attempts = 0;
   SpanList spans;
-  ASSERT_FALSE(compiled.value().find_all("aaaaaaaaaa", spans, [&attempts] { return ++attempts > 3; }));
+  SpanCollector collector(spans);
+  TextSearchOptions options;
+  options.should_stop = [&attempts] { return ++attempts > 3; };
+  ASSERT_FALSE(search_text(compiled.value(), "aaaaaaaaaa", collector, options));
   EXPECT_EQ(spans, (SpanList{{0, 1}, {1, 2}, {2, 3}}));
 }
 

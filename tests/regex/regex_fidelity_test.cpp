@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "tests/regex/regex_test_support.h"
 #include "core/base/text.h"
@@ -230,7 +231,7 @@ TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
       Result<Regex> regex = Regex::compile(c.expression, false, form);
       ASSERT_TRUE(regex) << c.expression.substr(0, 6) << ": " << regex.failure();
       SpanList spans;
-      ASSERT_FALSE(regex.value().find_all("1 xİ", spans));
+      ASSERT_FALSE(find_all(regex.value(), "1 xİ", spans));
       EXPECT_EQ(spans, c.spans) << c.expression.substr(0, 6);
     }
   }

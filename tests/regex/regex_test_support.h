@@ -13,6 +13,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 
 namespace quorvel::testing {
@@ -22,7 +23,7 @@ inline SpanList spans_of(std::string_view expression, std::string_view text, boo
   EXPECT_TRUE(regex) << expression << ": " << (regex ? "" : regex.failure());
   if (!regex) return {};
   SpanList spans;
-  const std::optional<Failure> failure = regex.value().find_all(text, spans);
+  const std::optional<Failure> failure = find_all(regex.value(), text, spans);
   EXPECT_FALSE(failure) << expression << ": " << failure->description;
   return spans;
 }

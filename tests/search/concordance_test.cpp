@@ -16,7 +16,10 @@ void install(AnalysisState& state, const std::string& file_name, const std::stri
   FileSearchResult file;
   file.file_name = file_name;
   file.text = std::make_shared<const CorpusText>(text);
-  for (const auto& [label, spans] : labels) file.spans.assign(label, std::make_shared<const SpanList>(spans));
+  for (const auto& [label, spans] : labels) {
+    file.counts.assign(label, spans.size());
+    file.spans.assign(label, std::make_shared<const SpanList>(spans));
+  }
   state.install_file_result(file);
 }
 

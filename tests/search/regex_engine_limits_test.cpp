@@ -1,38 +1,52 @@
-// What the engine does at its limits: a span list that would outgrow the
-// memory left, and the skipping ahead that must not change what is found.
+// What the searcher does at its limits: a span list that would outgrow the
+// memory left, and the skipping ahead that must not change what is found
+// and must happen where it can.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 
 namespace quorvel {
 namespace {
 
-// The search asks before a span list grows by a mebibyte or more; a refusal
-// ends find_all with the refusal's own failure, and the spans found so far
+// The storing sink asks before a span list grows by a mebibyte or more; a
+// refusal ends the search, the sink keeps it, and the spans found so far
 // stay.
-TEST(RegexGrowth, ARefusedGrowthEndsTheSearchWithItsFailure) {
+TEST(SpanCollectorGrowth, ARefusedGrowthEndsTheSearchAndIsKept) {
   const Result<Regex> regex = Regex::compile("x*", false);
   ASSERT_TRUE(regex);
   const std::string text(400'000, 'y');  // an empty match at every position
   std::size_t asked_bytes = 0;
   std::size_t spans_when_asked = 0;
-  Regex::FindOptions options;
-  options.before_growth = [&](std::size_t bytes, std::size_t spans) -> std::optional<Failure> {
-    asked_bytes = bytes;
-    spans_when_asked = spans;
-    return Failure{"no room"};
-  };
   SpanList spans;
-  const std::optional<Failure> failure = regex.value().find_all(text, spans, options);
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->description, "no room");
+  SpanCollector collector(spans, [&](std::size_t bytes, std::size_t held) -> std::optional<Failure> {
+    asked_bytes = bytes;
+    spans_when_asked = held;
+    return Failure{"no room"};
+  });
+  EXPECT_FALSE(search_text(regex.value(), text, collector));
+  ASSERT_TRUE(collector.refusal());
+  EXPECT_EQ(collector.refusal()->description, "no room");
   EXPECT_GE(asked_bytes, std::size_t{1} << 20);
   EXPECT_EQ(spans.size(), spans_when_asked);
   EXPECT_LT(spans.size(), text.size());
   EXPECT_EQ(spans.back(), (MatchSpan{static_cast<std::uint32_t>(spans.size() - 1),
                                      static_cast<std::uint32_t>(spans.size() - 1)}));
+}
+
+// The counting sink sees every match the storing one keeps.
+TEST(MatchCounter, CountsWhatTheCollectorKeeps) {
+  const Result<Regex> regex = Regex::compile("\\b\\w+\\b|x*", false);
+  ASSERT_TRUE(regex);
+  const std::string text = "one two  three\n\nfour";
+  SpanList spans;
+  ASSERT_FALSE(find_all(regex.value(), text, spans));
+  MatchCounter counter;
+  ASSERT_FALSE(search_text(regex.value(), text, counter));
+  EXPECT_EQ(counter.count(), spans.size());
+  EXPECT_EQ(counter.count(), 10u);  // four words, six empty matches between them
 }
 
 // Windows before each required character, with several characters per code
@@ -52,14 +66,75 @@ TEST(RegexSkipping, FindsWhatTheFullScanFinds) {
       ASSERT_TRUE(regex) << expression;
       SpanList skipping;
       SpanList scanning;
-      Regex::FindOptions full_scan;
+      SpanCollector scanned(scanning);
+      TextSearchOptions full_scan;
       full_scan.skip_where_no_match_can_start = false;
-      ASSERT_FALSE(regex.value().find_all(text, skipping));
-      ASSERT_FALSE(regex.value().find_all(text, scanning, full_scan));
+      ASSERT_FALSE(find_all(regex.value(), text, skipping));
+      ASSERT_FALSE(search_text(regex.value(), text, scanned, full_scan));
       EXPECT_FALSE(scanning.empty()) << expression;
       EXPECT_EQ(skipping, scanning) << expression;
     }
   }
+}
+
+// Skipping is where the time goes for an expression PCRE2 cannot find the
+// start of by itself: a PCRE2 that stops reporting the required byte would
+// turn it off without changing a single span, so only a counter shows it.
+// Where PCRE2 knows how a match starts, its own search is faster.
+TEST(RegexSkipping, SkipsExactlyWherePcre2HasNoStartOfItsOwn) {
+  struct Case {
+    const char* expression;
+    bool case_sensitive;
+    bool skips;
+  };
+  const Case cases[] = {
+      {".{0,3}!", true, true},                        // a required punctuation mark
+      {"(?:[^!]{0,20}){0,20}!", true, true},          // wide, still bounded
+      {".{1,4}q", true, true},                        // a letter, one case
+      {".{1,4}q", false, true},                       // a letter in both cases
+      {".{1,4}k", false, false},                      // the Kelvin sign folds to k
+      {"!.{0,3}", true, false},                       // PCRE2 knows the first byte
+      {"x(?:[^!]{0,20}){0,20}!", true, false},        // likewise
+      {"[ab].{0,3}!", true, false},                   // PCRE2 knows the first bytes
+      {".{0,3}!(?=z)", true, false},                  // the byte may lie beyond the match
+      {".*!", true, false},                           // no bound on the width
+  };
+  std::string text = std::string(5000, 'z') + "Q q!" + std::string(5000, 'z') + "K k!";
+  for (const Case& c : cases) {
+    const Result<Regex> regex = Regex::compile(c.expression, c.case_sensitive);
+    ASSERT_TRUE(regex) << c.expression;
+    TextSearchCounters counters;
+    TextSearchOptions options;
+    options.counters = &counters;
+    MatchCounter matches;
+    ASSERT_FALSE(search_text(regex.value(), text, matches, options));
+    EXPECT_EQ(regex.value().skip_hint().has_value(), c.skips) << c.expression;
+    if (c.skips) {
+      EXPECT_GT(counters.bytes_skipped, 9000u) << c.expression;
+    } else {
+      EXPECT_EQ(counters.bytes_skipped, 0u) << c.expression;
+    }
+  }
+}
+
+// Each required byte is walked back from once, never past where the search
+// stands: a width far beyond the gaps between required bytes costs no more
+// walking than the text's length (it cost the gap times the number of
+// start windows in the gap).
+TEST(RegexSkipping, WalksNoByteTwice) {
+  const Result<Regex> regex = Regex::compile("(?:[^!]{0,2000}){0,2000}!", true);
+  ASSERT_TRUE(regex);
+  ASSERT_TRUE(regex.value().skip_hint());
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += std::string(200'000, 'a') + "!";
+  TextSearchCounters counters;
+  TextSearchOptions options;
+  options.counters = &counters;
+  SpanList spans;
+  SpanCollector collector(spans);
+  ASSERT_FALSE(search_text(regex.value(), text, collector, options));
+  EXPECT_EQ(spans.size(), 4u);
+  EXPECT_LE(counters.bytes_walked, text.size());
 }
 
 }  // namespace

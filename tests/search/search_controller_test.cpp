@@ -2,8 +2,8 @@
 // notices, and surviving its own destruction while a worker runs.
 #include <gtest/gtest.h>
 
-#include "core/search/corpus_search.h"
-#include "core/search/task_queue.h"
+#include "core/search/search_controller.h"
+#include "tests/search/task_queue.h"
 #include "tests/foundation/temp_dir.h"
 
 namespace quorvel {
@@ -79,17 +79,39 @@ TEST_F(SearchControllerTest, ANewSearchReplacesTheOldOneWholly) {
   EXPECT_FALSE(state.corpus_texts.contains("old.txt"));
 }
 
-TEST_F(SearchControllerTest, StartEmptiesTheOutputsAtOnce) {
+// The state's outputs are the last completed search's: a new search's files
+// gather apart and replace them only when it completes, not when it starts,
+// fails or is stopped.
+TEST_F(SearchControllerTest, TheLastCompletedSearchStaysUntilANewOneCompletes) {
   SearchController controller(state, observer, poster);
   controller.start(one_file_request("a.txt", dir.write("a.txt", "x")));
   poster->run_until([&] { return observer.finished(); });
-  ASSERT_FALSE(state.results.empty());
+  ASSERT_EQ(state.results.keys(), std::vector<std::string>{"a.txt"});
 
-  controller.start(one_file_request("missing.txt", (dir.path() / "missing.txt").string()));
-  EXPECT_TRUE(state.results.empty());
-  EXPECT_TRUE(state.corpus_texts.empty());
+  SearchRequest failing = one_file_request("b.txt", dir.write("b.txt", "xx"));
+  failing.corpus.emplace_back("missing.txt", (dir.path() / "missing.txt").string());
+  controller.start(failing);
+  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"a.txt"}) << "a start changes nothing";
   poster->run_until([&] { return observer.failures.size() == 1; });
-  EXPECT_TRUE(state.results.empty());
+  EXPECT_EQ(controller.files_searched(), 1u);  // b.txt, before the failure
+  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(state.corpus_texts.at("a.txt")->utf8(), "x");
+  EXPECT_FALSE(state.corpus_texts.contains("b.txt"));
+
+  controller.start(one_file_request("c.txt", dir.write("c.txt", "x")));
+  poster->wait_for_queued(kTasksOfOneFile);
+  poster->run_next();  // progress 0
+  poster->run_next();  // c.txt
+  controller.stop();
+  EXPECT_EQ(controller.files_searched(), 1u);
+  poster->run_queued();
+  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(observer.completions, 1);
+
+  controller.start(one_file_request("d.txt", dir.write("d.txt", "x")));
+  poster->run_until([&] { return observer.completions == 2; });
+  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"d.txt"});
+  EXPECT_FALSE(state.corpus_texts.contains("a.txt"));
 }
 
 TEST_F(SearchControllerTest, NoticesAfterDestructionAreDropped) {

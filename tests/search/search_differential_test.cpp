@@ -18,6 +18,7 @@
 
 #include "core/search/corpus_search.h"
 #include "core/io/corpus_text.h"
+#include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
 #include "core/regex/regex_translator.h"
 #include "tests/foundation/temp_dir.h"
@@ -110,7 +111,7 @@ TEST(SearchDifferential, EngineGivesThePlainLoopsSpansOnEveryConformanceCase) {
     Result<Regex> regex = Regex::compile(c.pattern, c.case_sensitive);
     ASSERT_TRUE(regex) << c.id;
     SpanList spans;
-    ASSERT_FALSE(regex.value().find_all(c.text, spans)) << c.id;
+    ASSERT_FALSE(find_all(regex.value(), c.text, spans)) << c.id;
     EXPECT_EQ(spans, *expected) << c.id << ": " << c.pattern;
     ++compared;
   }
@@ -142,7 +143,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& study_patte
 
 // A sink that keeps what it is given; the search calls it from its threads
 // one at a time.
-class CollectingSink : public SearchSink {
+class CollectingSink : public SearchEvents {
  public:
   void post(SearchNotice notice) override { notices.push_back(std::move(notice)); }
   bool stop_requested() const override { return false; }
@@ -181,7 +182,7 @@ TEST(SearchDifferential, ParallelSearchGivesThePlainLoopsSpansOverAMultiFileCorp
     request.case_sensitive = case_sensitive;
     request.threads = 4;  // more than the files in flight at times, fewer at others
     CollectingSink sink;
-    _perform_search_and_index(request, sink);
+    search_corpus(request, sink);
     ASSERT_TRUE(std::holds_alternative<CompletionNotice>(sink.notices.back()));
 
     std::size_t file_index = 0;

@@ -21,7 +21,7 @@ std::string progress_text(double value) {
   return text;
 }
 
-class RecordingSink : public SearchSink {
+class RecordingSink : public SearchEvents {
  public:
   void post(SearchNotice notice) override {
     notices.push_back(std::move(notice));
@@ -72,7 +72,7 @@ TEST(SearchWorker, FourFilesPostProgressThenCompletion) {
   std::vector<std::pair<std::string, std::string>> corpus;
   for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) corpus.emplace_back(name, dir.write(name, "x"));
   RecordingSink sink;
-  _perform_search_and_index(request_for({{"X", {"x"}}}, corpus), sink);
+  search_corpus(request_for({{"X", {"x"}}}, corpus), sink);
   EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt", "p25", "file b.txt", "p50", "file c.txt",
                                                       "p75", "file d.txt", "p100", "done"}));
 }
@@ -81,7 +81,7 @@ TEST(SearchWorker, SpansOfALabelConcatenateItsExpressionsInOrder) {
   TempDir dir;
   const std::string path = dir.write("a.txt", "The cat saw THE dog\r\nthe end");
   RecordingSink sink;
-  _perform_search_and_index(request_for({{"THE", {"the", "\\bthe\\b"}}, {"DOG", {"dog"}}}, {{"a.txt", path}}), sink);
+  search_corpus(request_for({{"THE", {"the", "\\bthe\\b"}}, {"DOG", {"dog"}}}, {{"a.txt", path}}), sink);
 
   const FileSearchResult& file = sink.file(0);
   EXPECT_EQ(file.words, 7u);
@@ -97,7 +97,7 @@ TEST(SearchWorker, CaseSensitiveWhenAsked) {
   SearchRequest request = request_for({{"THE", {"the"}}}, {{"a.txt", path}});
   request.case_sensitive = true;
   RecordingSink sink;
-  _perform_search_and_index(request, sink);
+  search_corpus(request, sink);
   EXPECT_EQ(*sink.file(0).spans.find("THE")->get(), (SpanList{{4, 7}}));
 }
 
@@ -106,7 +106,7 @@ TEST(SearchWorker, InvalidExpressionIsReportedOncePerFileAndSkipped) {
   const std::string a = dir.write("a.txt", "ab");
   const std::string b = dir.write("b.txt", "b");
   RecordingSink sink;
-  _perform_search_and_index(
+  search_corpus(
       request_for({{"BAD", {"("}}, {"MIXED", {"a", "[", "b"}}}, {{"a.txt", a}, {"b.txt", b}}), sink);
 
   ASSERT_EQ(sink.lines.size(), 4u);
@@ -136,7 +136,7 @@ TEST(SearchWorker, UnreadableFilesEndTheSearchAfterTheFinishedOnes) {
   for (const Case& c : {Case{"missing", missing, "No such file or directory: " + missing},
                         Case{"directory", directory, "Is a directory: " + directory}}) {
     RecordingSink sink;
-    _perform_search_and_index(request_for({{"X", {"x"}}}, {{"a.txt", first}, {"b.txt", c.bad_path}, {"c.txt", third}}),
+    search_corpus(request_for({{"X", {"x"}}}, {{"a.txt", first}, {"b.txt", c.bad_path}, {"c.txt", third}}),
                               sink);
     EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt", "p33", "fail: " + c.reason})) << c.name;
   }
@@ -146,7 +146,7 @@ TEST(SearchWorker, CatastrophicBacktrackingFailsNamingExpressionAndFile) {
   TempDir dir;
   const std::string path = dir.write("slow.txt", std::string(40, 'a') + "!");
   RecordingSink sink;
-  _perform_search_and_index(request_for({{"BAD", {"(a+)+$"}}}, {{"slow.txt", path}}), sink);
+  search_corpus(request_for({{"BAD", {"(a+)+$"}}}, {{"slow.txt", path}}), sink);
   const std::vector<std::string> summary = sink.summary();
   ASSERT_EQ(summary.size(), 2u);
   EXPECT_NE(summary[1].find("(a+)+$"), std::string::npos) << summary[1];
@@ -154,14 +154,17 @@ TEST(SearchWorker, CatastrophicBacktrackingFailsNamingExpressionAndFile) {
 }
 
 // Every attempt stays under the engine's backtracking limit, but the whole
-// text would take minutes: the search still ends with a failure.
+// text would take minutes: the search still ends with a failure, once the
+// time budget (here a fifth of a second) is spent.
 TEST(SearchWorker, ExpressionSlowEverywhereFailsNamingExpressionAndFile) {
   TempDir dir;
   std::string words;
   for (int i = 0; i < 70000; ++i) words += "ab ";
   const std::string path = dir.write("words.txt", words);
   RecordingSink sink;
-  _perform_search_and_index(request_for({{"SLOW", {"(?:\\w+\\s)+\\d"}}}, {{"words.txt", path}}), sink);
+  SearchRequest request = request_for({{"SLOW", {"(?:\\w+\\s)+\\d"}}}, {{"words.txt", path}});
+  request.time_budget = {200'000'000, 0};
+  search_corpus(request, sink);
   const std::vector<std::string> summary = sink.summary();
   ASSERT_EQ(summary.size(), 2u);
   EXPECT_NE(summary[1].find("(?:\\w+\\s)+\\d"), std::string::npos) << summary[1];
@@ -173,7 +176,7 @@ TEST(SearchWorker, EmptyFileHasOneEmptyMatchAndNoWords) {
   TempDir dir;
   const std::string path = dir.write("empty.txt", "");
   RecordingSink sink;
-  _perform_search_and_index(request_for({{"ANY", {"x*"}}}, {{"empty.txt", path}}), sink);
+  search_corpus(request_for({{"ANY", {"x*"}}}, {{"empty.txt", path}}), sink);
   EXPECT_EQ(sink.file(0).words, 0u);
   EXPECT_EQ(sink.file(0).text->length(), 0u);
   EXPECT_EQ(*sink.file(0).spans.find("ANY")->get(), (SpanList{{0, 0}}));
@@ -185,7 +188,7 @@ TEST(SearchWorker, StopsBetweenFilesWhenAsked) {
   const std::string b = dir.write("b.txt", "x");
   RecordingSink sink;
   sink.stop_after_notices = 2;  // after the first file's outputs
-  _perform_search_and_index(request_for({{"X", {"x"}}}, {{"a.txt", a}, {"b.txt", b}}), sink);
+  search_corpus(request_for({{"X", {"x"}}}, {{"a.txt", a}, {"b.txt", b}}), sink);
   EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt"}));
 }
 
@@ -215,7 +218,7 @@ TEST(SearchWorker, ThreadsPostFilesInOrderAndAFailureAfterTheFilesBeforeIt) {
     SearchRequest request = request_for(labels, corpus);
     request.threads = threads;
     RecordingSink sink;
-    _perform_search_and_index(request, sink);
+    search_corpus(request, sink);
     EXPECT_EQ(sink.summary(), in_order) << threads << " threads";
     ASSERT_EQ(sink.lines.size(), 8u);
     EXPECT_EQ(*sink.file(7).spans.find("AB")->get(), (SpanList{{20001, 20002}, {20002, 20003}}));
@@ -223,7 +226,7 @@ TEST(SearchWorker, ThreadsPostFilesInOrderAndAFailureAfterTheFilesBeforeIt) {
 
     request.corpus[5].second = (dir.path() / "missing.txt").string();
     RecordingSink unreadable;
-    _perform_search_and_index(request, unreadable);
+    search_corpus(request, unreadable);
     std::vector<std::string> expected(in_order.begin(), in_order.begin() + 11);
     expected.push_back("fail: No such file or directory: " + request.corpus[5].second);
     EXPECT_EQ(unreadable.summary(), expected) << threads << " threads";
@@ -234,7 +237,7 @@ TEST(SearchWorker, ThreadsPostFilesInOrderAndAFailureAfterTheFilesBeforeIt) {
     request.corpus = corpus;
     request.pattern_set = {{"BAD", {"("}}, {"SLOW", {"(x+x+)+b"}}, {"ALSO_SLOW", {"(x+)+b"}}};
     RecordingSink failing;
-    _perform_search_and_index(request, failing);
+    search_corpus(request, failing);
     const std::vector<std::string> summary = failing.summary();
     ASSERT_EQ(summary.size(), 2u) << threads << " threads";
     EXPECT_NE(summary[1].find("Pattern '(x+x+)+b' failed on file f0.txt"), std::string::npos) << summary[1];
@@ -246,11 +249,11 @@ TEST(SearchRequest, IsASnapshotOfTheInputs) {
   AnalysisState state;
   state.patterns.assign("A", {"a", "b"});
   state.corpus_file_paths.assign("f.txt", "/x/f.txt");
-  const SearchRequest request = make_search_request(state, "ANSI", true);
+  const SearchRequest request = make_search_request(state, CorpusEncoding::windows_1252, true);
   state.patterns.clear();
   EXPECT_EQ(request.pattern_set, (decltype(request.pattern_set){{"A", {"a", "b"}}}));
   EXPECT_EQ(request.corpus, (decltype(request.corpus){{"f.txt", "/x/f.txt"}}));
-  EXPECT_EQ(request.encoding_choice, "ANSI");
+  EXPECT_EQ(request.encoding, CorpusEncoding::windows_1252);
   EXPECT_TRUE(request.case_sensitive);
 }
 

@@ -390,20 +390,17 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.cell(1, 1), QString("0"));
   }
 
-  void failed_search_shows_its_error_and_keeps_the_table_until_a_refill_data() {
+  void failed_search_shows_its_error_and_the_previous_search_stays_data() {
     QTest::addColumn<int>("missing");          // which of three files cannot be read
     QTest::addColumn<int>("progress");
-    QTest::addColumn<QStringList>("refilled");  // headings after the next refill
-    QTest::addColumn<int>("refilled_rows");
-    QTest::newRow("second file missing") << 1 << 33 << QStringList({"PATTERN", "first.txt"}) << 3;
-    // Nothing finished: the refill drops the rows and keeps the old columns.
-    QTest::newRow("first file missing") << 0 << 0 << QStringList({"PATTERN", "a.txt", "b.txt"}) << 0;
+    QTest::newRow("second file missing") << 1 << 33;
+    QTest::newRow("first file missing") << 0 << 0;
   }
-  void failed_search_shows_its_error_and_keeps_the_table_until_a_refill() {
+  // The last completed search stays the table's search after a failure:
+  // for a refill in any mode, a double-click and Save, as the status says.
+  void failed_search_shows_its_error_and_the_previous_search_stays() {
     QFETCH(int, missing);
     QFETCH(int, progress);
-    QFETCH(QStringList, refilled);
-    QFETCH(int, refilled_rows);
     Window w;
     searched_window(w);
     const QString before = w.cell(0, 1);
@@ -419,12 +416,9 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.dialogs.messages[0].title, std::string("Search Error"));
     QVERIFY(!w.dialogs.messages[0].text.empty());
     QCOMPARE(w.tool.progress->value(), progress);
-    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
-    QCOMPARE(w.cell(0, 1), before);
-
-    w.choose_display("Counts");
-    QCOMPARE(w.headings(w.table()), refilled);
-    QCOMPARE(w.table()->rowCount(), refilled_rows);
+    QVERIFY2(w.tool.status_var->text().endsWith("Search failed: the table shows the previous search"),
+             qPrintable(w.tool.status_var->text()));
+    expect_previous_search_everywhere(w, before);
   }
 
   void a_new_search_wholly_replaces_a_running_one() {
@@ -633,20 +627,6 @@ class LinguisticQueryToolTest : public QObject {
     w.tool.stop_search();
   }
 
-  void a_stale_cell_is_resolved_by_its_file_name() {
-    Window w;
-    searched_window(w);  // a.txt, b.txt
-    w.load_corpus({write_file(dir_, "c.txt", "not not not not"), dir_.filePath("gone.txt")});
-    QVERIFY(w.search_and_wait());  // fails after c.txt; the table still shows a.txt and b.txt
-    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
-    w.dialogs.messages.clear();
-
-    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt, now c.txt's place
-    QCOMPARE(w.concordance()->rowCount(), 0);
-    QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
-    QCOMPARE(w.dialogs.messages[0].text, std::string(kConcordanceDataMissing));
-  }
-
   void concordance_view_has_no_type_ahead() {
     Window w;
     searched_window(w);
@@ -674,25 +654,25 @@ class LinguisticQueryToolTest : public QObject {
              qPrintable(w.tool.status_var->text()));
   }
 
-  void stop_ends_the_search_and_keeps_the_finished_files() {
+  void stop_ends_the_search_and_the_previous_search_stays() {
     Window w;
-    w.load_patterns(write_file(dir_, "slow3.txt", "WORD== \\w+\n"));
-    w.load_corpus({write_file(dir_, "quick.txt", "a b c"), write_file(dir_, "big8.txt", big_text()),
-                   write_file(dir_, "big9.txt", big_text())});
+    searched_window(w);
+    const QString before = w.cell(0, 1);
+    w.load_corpus({write_file(dir_, "quick.txt", "not not"), write_file(dir_, "big8.txt", big_text(1'000'000)),
+                   write_file(dir_, "big9.txt", big_text(1'000'000))});
     w.tool.run_search();
     QVERIFY(w.tool.stop_button->isEnabled());
-    QTRY_VERIFY(w.tool.state().results.size() >= 1);  // quick.txt is in
+    QTRY_VERIFY(w.tool.progress->value() >= 33);  // quick.txt is done
     QTest::keyClick(&w.root, Qt::Key_Escape);
     QVERIFY(!w.tool.search_running());
     QVERIFY(!w.tool.stop_button->isEnabled());
-    const std::size_t kept = w.tool.state().results.size();
-    QVERIFY(kept < 3);
-    QVERIFY2(w.tool.status_var->text().contains("Search stopped after"), qPrintable(w.tool.status_var->text()));
-    QTest::qWait(300);  // late notices of the stopped worker change nothing
-    QCOMPARE(w.tool.state().results.size(), kept);
+    const QString status = w.tool.status_var->text();
+    QVERIFY2(status.contains(QRegularExpression("Search stopped after [12] files?: the table shows the previous search$")),
+             qPrintable(status));
+    QTest::qWait(300);  // late notices of the stopped search change nothing
+    QCOMPARE(w.tool.status_var->text(), status);
     QVERIFY(w.tool.progress->value() < 100);
-    w.choose_display("Counts");  // as after a failure, a refill shows the files finished
-    QCOMPARE(w.headings(w.table()).at(1), QString("quick.txt"));
+    expect_previous_search_everywhere(w, before);
   }
 
   // ---- Concordance: count, sort, filter, copy ----------------------------
@@ -893,6 +873,31 @@ class LinguisticQueryToolTest : public QObject {
 
  private:
   // Patterns NEG, Q, NONE searched over a.txt (NEG 3, Q 2) and b.txt (Q 1).
+  // What searched_window searched (a.txt and b.txt) is what every view
+  // shows: a refill in another mode, a double-click and Save.
+  void expect_previous_search_everywhere(Window& w, const QString& neg_in_a) {
+    w.choose_display("Ratio");
+    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
+    w.choose_display("Counts");
+    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "a.txt", "b.txt"}));
+    QCOMPARE(w.table()->rowCount(), 3);
+    QCOMPARE(w.cell(0, 1), neg_in_a);
+
+    w.dialogs.messages.clear();
+    w.double_click(w.tool.tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt
+    QCOMPARE(w.concordance()->rowCount(), neg_in_a.toInt());
+    QVERIFY(w.dialogs.messages.empty());
+
+    const QString path = dir_.filePath("after.csv");
+    w.dialogs.save_answer = path;
+    w.tool.save_results();
+    QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs.messages[0].text, "Results saved to " + path.toStdString());
+    const QList<QByteArray> lines = read_file(path).split('\n');
+    QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBF" "PATTERN,a.txt,b.txt"));
+    QCOMPARE(lines[1], QByteArray("NEG,") + neg_in_a.toUtf8() + QByteArray(",0"));
+  }
+
   void searched_window(Window& w) {
     w.load_patterns(write_file(dir_, "patterns.txt", kPatterns));
     w.load_corpus({write_file(dir_, "a.txt", "I do not know. Don't? Not now?"), write_file(dir_, "b.txt", "Why?")});

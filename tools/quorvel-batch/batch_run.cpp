@@ -15,8 +15,7 @@
 #include "core/search/corpus_search.h"
 #include "core/io/file_io.h"
 #include "core/search/pattern_file.h"
-#include "core/regex/regex_engine.h"
-#include "core/search/task_queue.h"
+#include "core/search/search_controller.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "tools/quorvel-batch/batch_options.h"
@@ -111,71 +110,54 @@ std::unordered_map<std::string, std::uint64_t> select_share(AnalysisState& state
 // ---------------------------------------------------------------------------
 // Search
 
-class CompletionWatch : public SearchObserver {
+// The search's events in a batch run: each file is installed as it comes
+// (the counts alone, unless a concordance needs the spans) and counted in
+// the progress report; the invalid expressions are listed once, with their
+// labels, for the person running the batch. Called from the search's
+// threads one at a time, while the main thread waits in search_corpus.
+class BatchSearchEvents final : public SearchEvents {
  public:
-  void on_progress(double) override {}
-  void on_complete() override { finished_ = true; }
-  void on_failure(const std::string& description) override {
-    failure_ = description;
-    finished_ = true;
+  BatchSearchEvents(AnalysisState& state, const std::unordered_map<std::string, std::uint64_t>& sizes,
+                    ProgressReport& progress, const Console& console)
+      : state_(state), sizes_(sizes), progress_(progress), console_(console) {}
+
+  void post(SearchNotice notice) override {
+    if (const auto* file = std::get_if<FileFinishedNotice>(&notice)) {
+      state_.install_file_result(*file->file);
+      const auto size = sizes_.find(file->file->file_name);
+      progress_.file_done(size == sizes_.end() ? 0 : size->second);
+    } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
+      failure_ = failure->description;
+    } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
+      for (const InvalidExpression& expression : invalid->expressions) {
+        console_.err << kProgram << "Regex error for pattern '" << expression.expression << "' of label "
+                     << expression.label << ": " << expression.reason << " (skipped in every file)\n";
+      }
+      invalid_ = invalid->expressions.size();
+    }
   }
-  bool finished() const { return finished_; }
+  bool stop_requested() const override { return false; }
+  // On a terminal the core's standard-output lines go around the bar.
+  void write_output_line(const std::string& line) override {
+    if (progress_.terminal()) {
+      progress_.write_output_line(line);
+    } else {
+      output_.write(line);
+    }
+  }
+
   const std::optional<std::string>& failure() const { return failure_; }
+  std::size_t invalid_expressions() const { return invalid_; }
 
  private:
-  bool finished_ = false;
+  AnalysisState& state_;
+  const std::unordered_map<std::string, std::uint64_t>& sizes_;
+  ProgressReport& progress_;
+  const Console& console_;
+  OutputLineWriter output_;
   std::optional<std::string> failure_;
+  std::size_t invalid_ = 0;
 };
-
-// Runs the Search command's worker over state's selection, with its notices
-// run here as the window's event loop runs them. Without keep_texts, each
-// file's text and spans are let go as soon as the file is installed: the
-// table needs only the counts, and a shard may be hundreds of gigabytes.
-std::optional<std::string> run_search(AnalysisState& state, Encoding encoding, bool case_sensitive,
-                                      bool keep_texts, const std::unordered_map<std::string, std::uint64_t>& sizes,
-                                      const std::shared_ptr<ProgressReport>& progress) {
-  auto queue = std::make_shared<TaskQueue>();
-  CompletionWatch watch;
-  // On a terminal the core's standard-output lines go around the bar. The
-  // writer shares the report: a worker that has not yet heard a failure's
-  // stop may still write a line after this function has returned.
-  auto output = progress->terminal() ? std::make_shared<OutputLineWriter>(
-                                           [progress](const std::string& line) { progress->write_output_line(line); })
-                                     : std::make_shared<OutputLineWriter>();
-  SearchController controller(state, watch, queue, output);
-  controller.start(make_search_request(state, encoding_text(encoding), case_sensitive));
-  std::size_t installed = 0;
-  while (!watch.finished()) {
-    queue->run_next();
-    for (; installed < state.results.size(); ++installed) {
-      const std::string& name = state.results.at_position(installed).first;
-      const auto size = sizes.find(name);
-      progress->file_done(size == sizes.end() ? 0 : size->second);
-      if (!keep_texts) {
-        state.corpus_texts.erase(name);
-        state.match_positions.erase(name);
-      }
-    }
-  }
-  progress->finish();
-  return watch.failure();
-}
-
-// The core writes one standard-output line per invalid expression and file;
-// the person running the batch is told once, with the label.
-std::size_t report_invalid_expressions(const AnalysisState& state, bool case_sensitive, const Console& console) {
-  std::size_t invalid = 0;
-  for (const auto& [label, expressions] : state.patterns) {
-    for (const std::string& expression : expressions) {
-      Result<Regex> compiled = Regex::compile(expression, case_sensitive);
-      if (compiled) continue;
-      ++invalid;
-      console.err << kProgram << "Regex error for pattern '" << expression << "' of label " << label << ": "
-                  << compiled.failure() << " (skipped in every file)\n";
-    }
-  }
-  return invalid;
-}
 
 std::uint64_t words_of(const AnalysisState& state) {
   std::uint64_t words = 0;
@@ -258,20 +240,23 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   std::uint64_t bytes_total = 0;
   for (const auto& [name, path] : state.corpus_file_paths) bytes_total += size_by_name.at(name);
 
-  const std::size_t invalid = report_invalid_expressions(state, options.case_sensitive, console);
-  auto progress = std::make_shared<ProgressReport>(console.err, console.err_is_terminal,
-                                                   state.corpus_file_paths.size(), bytes_total);
-  // A shard may get no file at all (more shards than files); the Search
-  // command would refuse, but the part still has to say so.
-  if (!state.corpus_file_paths.empty()) {
-    if (auto failure = run_search(state, options.encoding, options.case_sensitive,
-                                  options.concordance_label.has_value(), size_by_name, progress)) {
-      return fail(console, "search failed: " + *failure);
-    }
-  }
+  ProgressReport progress(console.err, console.err_is_terminal, state.corpus_file_paths.size(), bytes_total);
+  // A shard may get no file at all (more shards than files): the Search
+  // command would refuse, but the search still lists the invalid
+  // expressions and the part still has to say so.
+  SearchRequest request = make_search_request(
+      state, options.encoding == Encoding::ansi ? CorpusEncoding::windows_1252 : CorpusEncoding::utf8,
+      options.case_sensitive);
+  // The table needs only the counts, and a shard may be hundreds of
+  // gigabytes; a concordance needs the spans and texts.
+  request.keeping = options.concordance_label ? MatchKeeping::spans : MatchKeeping::counts_only;
+  BatchSearchEvents events(state, size_by_name, progress, console);
+  search_corpus(request, events);
+  progress.finish();
+  if (events.failure()) return fail(console, "search failed: " + *events.failure());
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  std::string summary = summary_of_search(progress->figures(), options.shard.has_value(), corpus.size(),
-                                          words_of(state), seconds, invalid);
+  std::string summary = summary_of_search(progress.figures(), options.shard.has_value(), corpus.size(),
+                                          words_of(state), seconds, events.invalid_expressions());
 
   if (options.shard) {
     const PartialResult part =

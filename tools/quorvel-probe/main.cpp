@@ -14,7 +14,7 @@
 #include "core/model/concordance.h"
 #include "core/search/corpus_search.h"
 #include "core/model/statistics_table.h"
-#include "core/search/task_queue.h"
+#include "core/search/search_controller.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "tools/quorvel-probe/probe_options.h"
@@ -25,25 +25,31 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Records every notice in the order it ran on the main thread.
-class NoticeRecorder : public SearchObserver {
+// Records every notice in the order the search posted it, and installs each
+// file as the window's controller does (though at once: the probe shows the
+// outputs the search left, the files before a failure included).
+class NoticeRecorder final : public SearchEvents {
  public:
-  explicit NoticeRecorder(json& notices) : notices_(notices) {}
+  NoticeRecorder(json& notices, AnalysisState& state) : notices_(notices), state_(state) {}
 
-  void on_progress(double value) override { notices_.push_back({{"progress", value}}); }
-  void on_complete() override {
-    notices_.push_back({{"complete", true}});
-    finished_ = true;
+  void post(SearchNotice notice) override {
+    if (const auto* progress = std::get_if<ProgressNotice>(&notice)) {
+      notices_.push_back({{"progress", progress->value}});
+    } else if (const auto* file = std::get_if<FileFinishedNotice>(&notice)) {
+      state_.install_file_result(*file->file);
+    } else if (std::holds_alternative<CompletionNotice>(notice)) {
+      notices_.push_back({{"complete", true}});
+    } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
+      notices_.push_back({{"failure", failure->description}});
+    }
   }
-  void on_failure(const std::string& description) override {
-    notices_.push_back({{"failure", description}});
-    finished_ = true;
-  }
-  bool finished() const { return finished_; }
+  bool stop_requested() const override { return false; }
+  void write_output_line(const std::string& line) override { output_.write(line); }
 
  private:
   json& notices_;
-  bool finished_ = false;
+  AnalysisState& state_;
+  OutputLineWriter output_;
 };
 
 json pattern_load(AnalysisState& state, const std::string& path) {
@@ -70,11 +76,8 @@ void run_search(AnalysisState& state, const ProbeOptions& options, ProbeReport& 
     report.search_refused = refusal->text;
     return;
   }
-  auto queue = std::make_shared<TaskQueue>();
-  NoticeRecorder recorder(report.search_notices);
-  SearchController controller(state, recorder, queue);
-  controller.start(make_search_request(state, options.encoding, options.case_sensitive));
-  queue->run_until([&] { return recorder.finished(); });
+  NoticeRecorder recorder(report.search_notices, state);
+  search_corpus(make_search_request(state, encoding_from_choice(options.encoding), options.case_sensitive), recorder);
 }
 
 json table_of(const std::optional<StatisticsTable>& table, const std::string& mode) {
@@ -161,14 +164,4 @@ int run(int argc, const char* const* argv) {
 }  // namespace
 }  // namespace quorvel::probe
 
-int main(int argc, char** argv) {
-  const int exit_code = quorvel::probe::run(argc, argv);
-  // As in the window: a search's detached worker may still be running (a
-  // stopped search that has not noticed yet). The process ends without
-  // waiting for it and without running static destructors underneath it;
-  // only our own output needs flushing first.
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  std::_Exit(exit_code);
-}
+int main(int argc, char** argv) { return quorvel::probe::run(argc, argv); }

@@ -1,8 +1,7 @@
-// TaskQueue: the event loop of a program that has none of its own.
+// TaskQueue: an event loop for tests of the search controller.
 //
-// Workers post tasks; the owning thread runs them, in order, when it chooses.
-// The probe drives searches through it exactly as the window drives them
-// through Qt's event loop, and tests use it to decide when notices arrive.
+// The search posts tasks; the test's thread runs them, in order, when it
+// chooses, so that a test decides when notices arrive.
 #pragma once
 
 #include <condition_variable>
@@ -11,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-#include "core/search/corpus_search.h"
+#include "core/search/search_controller.h"
 
 namespace quorvel {
 
