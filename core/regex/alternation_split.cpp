@@ -1,5 +1,7 @@
 #include "core/regex/alternation_split.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -69,7 +71,75 @@ bool has_any_of(std::string_view text, std::string_view characters) {
   return text.find_first_of(characters) != std::string_view::npos;
 }
 
+bool is_plain_word(std::string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '\'' ||
+           c == '-' || c == ' ';
+  });
+}
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Words that begin with different letters (case aside) never match at the
+// same position, whatever the case mode: among ASCII letters only equal
+// ones fold together, even with the dotted i, the long s and the Kelvin
+// sign. So the words are grouped by folded first letter, groups in the
+// order they first appear, each group's words in their own order; a group
+// whose words share their exact first letter is factored further. An empty
+// word matches anywhere, so it stays where it is, between the words before
+// and after it.
+void append_tree(const std::vector<std::string_view>& words, std::string& out) {
+  const auto empty = std::find(words.begin(), words.end(), std::string_view());
+  if (empty != words.end()) {
+    const std::vector<std::string_view> before(words.begin(), empty);
+    const std::vector<std::string_view> after(empty + 1, words.end());
+    if (!before.empty()) {
+      append_tree(before, out);
+      out += '|';
+    }
+    if (!after.empty()) {
+      out += '|';
+      append_tree(after, out);
+    }
+    return;
+  }
+  std::vector<char> keys;
+  for (const std::string_view word : words) {
+    if (std::find(keys.begin(), keys.end(), folded(word.front())) == keys.end()) keys.push_back(folded(word.front()));
+  }
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k > 0) out += '|';
+    std::vector<std::string_view> group;
+    for (const std::string_view word : words) {
+      if (folded(word.front()) == keys[k]) group.push_back(word);
+    }
+    const char first = group.front().front();
+    const bool same_first = std::all_of(group.begin(), group.end(), [&](std::string_view w) { return w.front() == first; });
+    if (group.size() == 1 || !same_first) {
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        if (i > 0) out += '|';
+        out += group[i];
+      }
+      continue;
+    }
+    out += first;
+    out += "(?:";
+    std::vector<std::string_view> rests;
+    for (const std::string_view word : group) rests.push_back(word.substr(1));
+    append_tree(rests, out);
+    out += ')';
+  }
+}
+
 }  // namespace
+
+std::string SplitAlternation::factored_part(std::size_t first, std::size_t last) const {
+  const std::vector<std::string_view> words(alternatives.begin() + first, alternatives.begin() + last);
+  if (!std::all_of(words.begin(), words.end(), is_plain_word)) return part(first, last);
+  std::string text = head;
+  append_tree(words, text);
+  return text + tail;
+}
 
 std::string SplitAlternation::part(std::size_t first, std::size_t last) const {
   std::string text = head;

@@ -31,6 +31,14 @@ struct SplitAlternation {
 
   // The expression of alternatives [first, last), with the same context.
   std::string part(std::size_t first, std::size_t last) const;
+
+  // The same, but where every alternative is a plain word (ASCII letters,
+  // digits, _ ' - and spaces) written as a tree of common beginnings:
+  // who|whom|what becomes wh(?:o(?:|m)|at). PCRE2 tries alternatives one by
+  // one, so a list of thousands of words otherwise costs thousands of tries
+  // at every position. The order of the alternatives is kept wherever two
+  // of them could match at one position, so the matches are the same.
+  std::string factored_part(std::size_t first, std::size_t last) const;
 };
 
 // nullopt unless expression is of that shape with at least two

@@ -184,7 +184,7 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   const std::function<bool(std::size_t, std::size_t)> compile_alternatives = [&](std::size_t first, std::size_t last) {
     bool part_too_large = false;
     Result<std::shared_ptr<const Compiled>> part =
-        compile_whole(split->part(first, last), case_sensitive, word_form, part_too_large);
+        compile_whole(split->factored_part(first, last), case_sensitive, word_form, part_too_large);
     if (part) {
       parts.push_back(part.value());
       return true;

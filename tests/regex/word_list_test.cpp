@@ -111,6 +111,11 @@ TEST(RegexWordLists, AmongEqualStartsTheEarlierAlternativeWinsAcrossParts) {
       {"abc", "ab", "abc ab", {{0, 3}, {4, 6}}},
       {"b", "abc", "abc", {{0, 3}}},  // leftmost first, whatever the order
       {"x", "", "ax", {{0, 0}, {1, 2}, {2, 2}}},  // an empty alternative, refused right after an empty match
+      // Within one part the words become a tree of common beginnings, in
+      // their order (the spans are Python's re for the same alternation).
+      {"ab|a|abc", "q", "abc", {{0, 2}}},
+      {"abc|a|ab", "q", "abc ab", {{0, 3}, {4, 5}}},
+      {"x|", "y", "xy", {{0, 1}, {1, 1}, {1, 2}, {2, 2}}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> list = {c.first};
