@@ -23,6 +23,12 @@ re departs from the dialect in known places, and those cases are skipped
   - (?a) with case ignored: re then folds ASCII letters only, while the
     dialect's case rule stays Unicode's (the flag changes \w, \d, \s and
     \b, which is all the dialect defines for it);
+  - caseless back-references: re compares them by lowercase alone, so
+    (s)\1 does not match "sſ" there, while the case rule makes s and ſ
+    equal (their uppercase agrees);
+  - caseless classes of several members with letters beyond U+FFFF:
+    CPython 3.11 misses their other case ([𐐀𐑏] does not match 𐐨, [𐐀]
+    does);
   - an expression re backtracks on for seconds, where PCRE2 has limits.
 """
 import json
@@ -75,6 +81,10 @@ def may_match_empty(body):
         return True  # a reference to a group outside it: cannot tell, so filter
 
 
+def has_back_reference(expression):
+    return re.search(r"\\[1-9]|\(\?P=", expression) is not None
+
+
 def unknown_to_python(string):
     return any(unicodedata.category(c) == "Cn" for c in string)
 
@@ -86,6 +96,10 @@ def departs_from_dialect(case):
         if any(letter in expression for letter in CASE_RULE_LETTERS) or any(letter in text for letter in "İıϑϴ"):
             return True
         if "(?a" in expression or re.search(r"\(\?[a-z]*a[a-z]*[:)]", expression):
+            return True
+        if has_back_reference(expression) and any(ord(c) > 0x7F and (c.lower() != c or c.upper() != c) for c in text):
+            return True
+        if "[" in expression and any(ord(c) > 0xFFFF for c in expression + text):
             return True
     if not text and "\\B" in expression:
         return True
