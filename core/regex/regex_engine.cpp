@@ -224,10 +224,25 @@ Result<std::shared_ptr<const Regex::Compiled>> Regex::compile_whole(std::string_
   auto compiled = std::make_shared<Compiled>();
   compiled->code.reset(code);
   // Without the JIT matching still works, only slower, so its failure is not
-  // the pattern author's problem. Some shapes must skip it (jit_safe).
-  compiled->jit_compiled = pattern.jit_safe && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  // the pattern author's problem. A build against a PCRE2 older than 10.46
+  // never uses it (cmake/Pcre2.cmake).
+#ifdef QUORVEL_PCRE2_WITHOUT_JIT
+  compiled->jit_compiled = false;
+#else
+  compiled->jit_compiled = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+#endif
   compiled->skip_hint = skip_hint_of(code, pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
   return std::shared_ptr<const Compiled>(std::move(compiled));
+}
+
+std::string pcre2_version_text() {
+  char version[64] = {};
+  pcre2_config(PCRE2_CONFIG_VERSION, version);
+  std::string text = version;
+#ifdef QUORVEL_PCRE2_WITHOUT_JIT
+  text += " (without JIT)";
+#endif
+  return text;
 }
 
 const std::optional<Regex::SkipHint>& Regex::skip_hint() const {

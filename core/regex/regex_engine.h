@@ -117,4 +117,8 @@ class Regex {
   Parts parts_;  // in the order of the alternatives they hold
 };
 
+// The PCRE2 release matching runs on, as PCRE2 names it ("10.46
+// 2025-08-27"), for --version and About.
+std::string pcre2_version_text();
+
 }  // namespace quorvel

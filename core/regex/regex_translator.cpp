@@ -328,7 +328,7 @@ class Translator {
         flags_(case_sensitive ? 0u : kIgnoreCase),
         word_form_(word_form) {}
 
-  TranslatedPattern run(bool jit_mishandles_atomic) {
+  TranslatedPattern run() {
     const Width width = parse_alternation(/*depth=*/0);
     if (!at_end()) fail("unbalanced parenthesis", pos_);
     resolve_capture_tags();
@@ -336,7 +336,7 @@ class Translator {
     if (flags_ & kIgnoreCase) options |= PCRE2_CASELESS;
     if (flags_ & kMultiline) options |= PCRE2_MULTILINE;
     if (flags_ & kDotAll) options |= PCRE2_DOTALL;
-    return {std::move(out_), options, width.max, !(has_atomic_group_ && jit_mishandles_atomic)};
+    return {std::move(out_), options, width.max};
   }
 
  private:
@@ -554,18 +554,10 @@ class Translator {
     if (possessive) make_atomic(emitted_at);
   }
 
-  // Makes the PCRE2 text from emitted_at on an atomic group, written as
-  // parse_atomic_group does.
+  // Makes the PCRE2 text from emitted_at an atomic group.
   void make_atomic(std::size_t emitted_at) {
-    if (lookbehind_group_floor_) {
-      out_.insert(emitted_at, "(?>");
-      out_ += ')';
-      has_atomic_group_ = true;
-      return;
-    }
-    const std::size_t tag = ++capture_tags_;
-    out_.insert(emitted_at, "(?:(?=" + capture_opening(tag));
-    out_ += "))" + reference_to(tag) + ")";
+    out_.insert(emitted_at, "(?>");
+    out_ += ')';
   }
 
   std::optional<std::uint64_t> read_decimal() {
@@ -1001,21 +993,10 @@ class Translator {
     fail("unknown extension ?" + source_text(pos_ - 1, pos_), start);
   }
 
-  // (?>X) is written (?=(X))\N: the look-ahead is atomic too, and the
-  // back-reference takes exactly the text X matched. PCRE2 10.42's JIT
-  // mishandles real atomic groups (with lazy repeats inside, above all) but
-  // not this form, so the expression keeps the JIT. In a look-behind the
-  // atomic group stays, and the expression goes to the interpreter.
-  Item parse_atomic_group(std::size_t start) {
-    if (lookbehind_group_floor_) {
-      has_atomic_group_ = true;
-      return parse_group_body(start, "(?>", flags_);
-    }
-    const std::size_t tag = ++capture_tags_;
-    const Item item = parse_group_body(start, "(?:(?=" + capture_opening(tag), flags_);
-    out_ += ")" + reference_to(tag) + ")";
-    return item;
-  }
+  // PCRE2 10.42's JIT mishandled atomic groups (with lazy repeats inside,
+  // above all); 10.46's matches them as its interpreter does (the fuzzer,
+  // and the regression table in the regex tests), so they pass as they are.
+  Item parse_atomic_group(std::size_t start) { return parse_group_body(start, "(?>", flags_); }
 
   // The translation has capturing groups of its own, so PCRE2's group
   // numbers are known only once the whole expression is written. Until
@@ -1221,7 +1202,6 @@ class Translator {
   std::optional<std::size_t> lookbehind_group_floor_;
   int nesting_ = 0;  // groups open at pos_
   std::size_t capture_tags_ = 0;
-  bool has_atomic_group_ = false;  // to PCRE2: (?>...) or a possessive group
 };
 
 std::u32string decode(std::string_view utf8) {
@@ -1249,21 +1229,11 @@ ReleaseNumber release_number(std::string_view pcre2_version) {
   return number;
 }
 
-// 10.42 gives wrong spans for these shapes. Upstream reworked the JIT's
-// atomic groups for 10.43 but left known cases open, so no release is
-// trusted until a long fuzz run (make fuzz) on it finds no difference; name
-// that release here then, and the smoke run keeps checking it.
-constexpr std::optional<ReleaseNumber> kFirstReleaseWithSoundAtomicJit = std::nullopt;
-
 }  // namespace
 
 WordClassForm word_class_form_for_linked_pcre2() {
   const bool word_has_marks = release_number(linked_pcre2_version()) >= ReleaseNumber{10, 43};
   return word_has_marks ? WordClassForm::unicode_properties : WordClassForm::pcre2_builtin;
-}
-
-bool jit_mishandles_atomic_groups(std::string_view pcre2_version) {
-  return !kFirstReleaseWithSoundAtomicJit || release_number(pcre2_version) < *kFirstReleaseWithSoundAtomicJit;
 }
 
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive) {
@@ -1277,7 +1247,7 @@ Result<TranslatedPattern> translate_expression(std::string_view expression, bool
   }
   try {
     return Translator(decode(expression), case_sensitive, word_form)
-        .run(jit_mishandles_atomic_groups(linked_pcre2_version()));
+        .run();
   } catch (const SyntaxError& error) {
     return Failure{error.message + " at position " + std::to_string(error.position)};
   }

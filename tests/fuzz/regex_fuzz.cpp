@@ -9,9 +9,8 @@
 //     size limit, is a finding;
 //   - lists its matches in a few texts with PCRE2's JIT and with its
 //     interpreter under the dialect's iteration rule, and with Regex itself.
-//     Regex differing from the interpreter is a finding; the JIT differing
-//     from the interpreter is counted, and is a finding only when the
-//     translator let that expression run on the JIT;
+//     Regex differing from the interpreter is a finding, and so is the JIT
+//     differing from it;
 //   - with --python, hands a share of the expressions, texts and Regex's
 //     spans to Python 3's re (python_reference.py), the second reference,
 //     which runs the original expression and so sees a wrong translation.
@@ -458,7 +457,6 @@ struct Tally {
   long iterations = 0;
   long expressions_valid = 0;
   long comparisons = 0;
-  long jit_differences_routed = 0;  // on expressions the translator keeps off the JIT
   long findings = 0;
   long size_limits = 0;
 };
@@ -512,17 +510,8 @@ void check(std::string_view expression, bool must_be_valid, const std::vector<st
       if (!jit) continue;
       const std::optional<SpanList> jitted = all_matches(compiled.code.get(), text, true);
       if (!jitted || *jitted == *interpreted) continue;
-      if (translated.value().jit_safe) {
-        report(tally, "JIT differs on a shape allowed on the JIT", expression, text,
-               "jit " + describe(in_code_points(*jitted, text)) + " interpreter " + describe(expected));
-      } else {
-        ++tally.jit_differences_routed;
-        if (std::getenv("QUORVEL_FUZZ_SHOW_ROUTED")) {
-          std::cout << "routed: " << expression << " on '" << text << "' jit "
-                    << describe(in_code_points(*jitted, text)) << " interpreter " << describe(expected)
-                    << '\n';
-        }
-      }
+      report(tally, "JIT differs from the interpreter", expression, text,
+             "jit " + describe(in_code_points(*jitted, text)) + " interpreter " + describe(expected));
     }
   }
 }
@@ -588,8 +577,7 @@ int run(const RunOptions& options) {
     }
   }
   std::cout << "iterations " << tally.iterations << ", valid compilations " << tally.expressions_valid
-            << ", span comparisons " << tally.comparisons << ", JIT differences on shapes kept off the JIT "
-            << tally.jit_differences_routed << ", size limits " << tally.size_limits << ", findings "
+            << ", span comparisons " << tally.comparisons << ", size limits " << tally.size_limits << ", findings "
             << tally.findings << std::endl;
   const bool python_agrees = !python || python->finish();
   return tally.findings == 0 && python_agrees ? 0 : 1;

@@ -106,9 +106,9 @@ TEST(RegexJitShapes, MatchAsTheInterpreterDoes) {
   }
 }
 
-// Atomic and possessive groups are written with a look-ahead and a hidden
-// group; the dialect's group numbers and names must still reach the right
-// groups.
+// Atomic and possessive groups, once written with a look-ahead and a hidden
+// group for PCRE2 10.42's JIT: the dialect's group numbers and names reach
+// the right groups.
 const ShapeCase kRewrittenAtomicGroups[] = {
     {"(?:(x)y)++\\1", "xyxyx xyy", {{0, 5}}},
     {"((\\w)x\\2)++-\\1\\2", "axaaxa-axaa", {{0, 11}}},
@@ -128,19 +128,17 @@ TEST(RegexJitShapes, RewrittenAtomicGroupsKeepTheirMeaning) {
   }
 }
 
-TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
-  const auto jit_safe = [](const char* expression) {
-    const Result<TranslatedPattern> translated = translate_expression(expression, false);
-    EXPECT_TRUE(translated) << expression;
-    return translated && translated.value().jit_safe;
-  };
-  for (const char* expression : {"(?<=(?>a))b", "(?<=(?:ab){2}+)c"}) {
-    EXPECT_FALSE(jit_safe(expression)) << expression;
-  }
-  for (const char* expression :
-       {"(?>a+?)b", "(a)++", "(?:ab)*+", "x(?:y|z){2}+", "a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w"}) {
-    EXPECT_TRUE(jit_safe(expression)) << expression;
-  }
+// The engine's own PCRE2: the release the build was made with, with its
+// JIT (cmake/Pcre2.cmake refuses an older one unless the JIT is off).
+TEST(RegexJitShapes, RunOnThePcre2TheBuildNames) {
+  const std::string version = pcre2_version_text();
+  EXPECT_EQ(version.rfind(std::to_string(PCRE2_MAJOR) + "." + std::to_string(PCRE2_MINOR) + " ", 0), 0u) << version;
+#ifndef QUORVEL_PCRE2_WITHOUT_JIT
+  EXPECT_GE(PCRE2_MAJOR * 100 + PCRE2_MINOR, 1046);
+  Result<Regex> regex = Regex::compile("(?>\\w+?)ing\\b", false);
+  ASSERT_TRUE(regex);
+  EXPECT_TRUE(regex.value().uses_jit());
+#endif
 }
 
 // ---------------------------------------------------------------------------
