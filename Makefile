@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test build deps bench fuzz clean sanitize tsan
+.PHONY: run test build deps bench fuzz clean sanitize tsan package
 
 deps:
 	bash scripts/install-deps
@@ -17,6 +17,10 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The Debian package (packaging/), written to $(BUILD_DIR)/quorvel_*.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # in their own folder; any finding fails the run. Benchmarks are left out.

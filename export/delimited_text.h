@@ -20,6 +20,10 @@ inline constexpr std::string_view kLineTerminator = "\r\n";
 inline constexpr std::string_view kLineTerminator = "\n";
 #endif
 
+// The separator a table file's name asks for: commas for ".csv", tabs for
+// any other text file.
+inline char separator_for_path(std::string_view path) { return path.ends_with(".csv") ? ',' : '\t'; }
+
 // Appends field to out, enclosed in double quotes (inner quotes doubled) only
 // when it holds the separator, a double quote, a CR or an LF.
 void append_field(std::string& out, std::string_view field, char separator);

@@ -109,12 +109,8 @@ std::vector<std::string> text_line(const ResultsTable::Line& line) {
   return fields;
 }
 
-char separator_for(const std::string& path) {
-  return path.ends_with(".csv") ? ',' : '\t';
-}
-
 std::optional<Failure> write_results_text(const ResultsTable& table, const std::string& path) {
-  DelimitedTextFile file(path, separator_for(path));
+  DelimitedTextFile file(path, separator_for_path(path));
   file.write_line(table.heading);
   for (const ResultsTable::Line& line : table.lines) file.write_line(text_line(line));
   return file.close();

@@ -43,6 +43,7 @@
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "ui/concordance_model.h"
+#include "ui/guide_view.h"
 #include "ui/qt_notice_poster.h"
 #include "ui/statistics_model.h"
 #include "ui/user_dialogs.h"
@@ -295,6 +296,7 @@ void LinguisticQueryTool::create_menu() {
   });
   file_menu->addSeparator();
   add(QStringLiteral("&Quit"), QKeySequence::Quit, [this] { root.close(); });
+  add_help_menu(root);
 }
 
 // ---- Statistics tab ------------------------------------------------------

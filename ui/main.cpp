@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QMainWindow>
+#include <cstring>
+#include <iostream>
 
+#include "ui/about_dialog.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/user_dialogs.h"
 
@@ -20,4 +23,13 @@ int run_window(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_window(argc, argv); }
+int main(int argc, char** argv) {
+  // Answered before Qt looks for a display, so that it works over ssh too.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << quorvel::about_text().toStdString() << "\n";
+    return 0;
+  }
+  // Every thread the window started (searches, saves, sorting) is joined
+  // by the time run_window returns.
+  return run_window(argc, argv);
+}

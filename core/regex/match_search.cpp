@@ -116,12 +116,13 @@ bool SpanCollector::accept(MatchSpan span) {
   return true;
 }
 
-std::optional<Failure> search_text(const Regex& regex, std::string_view text, MatchSink& sink,
-                                   const TextSearchOptions& options) {
-  if (text.size() > Regex::kMaxTextCodePoints && count_code_points(text) > Regex::kMaxTextCodePoints) {
-    return Failure{"the text has more than " + std::to_string(Regex::kMaxTextCodePoints) +
-                   " characters, the most a match position can count"};
-  }
+namespace {
+
+// The walk itself, made once per sink type the program uses: a match at
+// every position means millions of calls to accept, which inline where
+// Sink is a final class.
+template <typename Sink>
+std::optional<Failure> walk(const Regex& regex, std::string_view text, Sink& sink, const TextSearchOptions& options) {
   Regex::Matcher matcher(regex, text);
   const std::size_t length = text.size();
   const auto next_character = [&](std::size_t pos) {
@@ -153,7 +154,7 @@ std::optional<Failure> search_text(const Regex& regex, std::string_view text, Ma
       if (options.counters) options.counters->bytes_skipped += first - start;
     }
     last = std::min(last, first + window);
-    Result<std::optional<ByteSpan>> step = matcher.find(first, last, after_empty_match && first == start);
+    const std::optional<ByteSpan> match = matcher.find(first, last, after_empty_match && first == start);
     // The time since the previous call ended: this call, and the little
     // bookkeeping before it.
     const long long call_ended = coarse_now_nanoseconds();
@@ -164,9 +165,8 @@ std::optional<Failure> search_text(const Regex& regex, std::string_view text, Ma
     } else if (call_took == 0 && window < kStartWindow) {  // under the clock's resolution
       window *= 2;
     }
-    if (!step) return Failure{step.failure()};
-    const std::optional<ByteSpan>& match = step.value();
     if (!match) {
+      if (matcher.failure()) return matcher.failure();
       if (last == length) break;
       // No match starts anywhere up to last: go on at the next character.
       start = next_character(last + 1);
@@ -182,6 +182,19 @@ std::optional<Failure> search_text(const Regex& regex, std::string_view text, Ma
     start = match->end;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> search_text(const Regex& regex, std::string_view text, MatchSink& sink,
+                                   const TextSearchOptions& options) {
+  if (text.size() > Regex::kMaxTextCodePoints && count_code_points(text) > Regex::kMaxTextCodePoints) {
+    return Failure{"the text has more than " + std::to_string(Regex::kMaxTextCodePoints) +
+                   " characters, the most a match position can count"};
+  }
+  if (auto* collector = dynamic_cast<SpanCollector*>(&sink)) return walk(regex, text, *collector, options);
+  if (auto* counter = dynamic_cast<MatchCounter*>(&sink)) return walk(regex, text, *counter, options);
+  return walk(regex, text, sink, options);
 }
 
 std::optional<Failure> find_all(const Regex& regex, std::string_view text, SpanList& spans) {

@@ -1,6 +1,7 @@
 #include "core/regex/regex_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include <functional>
@@ -99,8 +100,8 @@ struct Regex::Matcher::State {
     }
   };
 
-  Result<std::optional<ByteSpan>> find_in(const Compiled& compiled, std::size_t from, std::size_t last_start,
-                                          bool refuse_empty_at_from);
+  std::optional<ByteSpan> find_in(const Compiled& compiled, std::size_t from, std::size_t last_start,
+                                  bool refuse_empty_at_from);
 
   Parts parts;
   std::string_view text;
@@ -108,6 +109,7 @@ struct Regex::Matcher::State {
   pcre2::MatchContext context;
   pcre2::JitStack large_jit_stack;  // made when first needed
   std::vector<Answer> answers;      // by part, for split expressions
+  std::optional<Failure> failure;   // why the last find failed
 };
 
 namespace {
@@ -124,23 +126,36 @@ bool may_ignore_case(std::string_view pattern, std::uint32_t options) {
   return false;
 }
 
-// True when PCRE2 knows the first character of every match, or the set of
-// first bytes, and so skips ahead on its own.
-bool finds_match_starts_itself(const pcre2_code* code) {
+// How much PCRE2 knows of where a match starts, and so can skip ahead to on
+// its own.
+enum class StartKnowledge {
+  none,       // any byte may start a match, as far as PCRE2 knows
+  loose,      // a set of first bytes that admits most bytes ([^.!?\n], say)
+  selective   // the first character, or a set of first bytes that rules out most
+};
+
+StartKnowledge start_knowledge(const pcre2_code* code) {
   std::uint32_t first_type = 0;
   const std::uint8_t* first_bytes = nullptr;
-  if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &first_type) != 0) return true;
-  if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &first_bytes) != 0) return true;
-  return first_type != 0 || first_bytes != nullptr;
+  if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &first_type) != 0) return StartKnowledge::selective;
+  if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &first_bytes) != 0) return StartKnowledge::selective;
+  if (first_type != 0) return StartKnowledge::selective;
+  if (first_bytes == nullptr) return StartKnowledge::none;
+  int admitted = 0;
+  for (int i = 0; i < 32; ++i) admitted += std::popcount(first_bytes[i]);
+  constexpr int kSelectiveBytes = 64;  // a quarter of all byte values
+  return admitted <= kSelectiveBytes ? StartKnowledge::selective : StartKnowledge::loose;
 }
 
 // The bytes PCRE2 found that every match must contain one of, where a byte
-// search finds them exactly and PCRE2 has no start information of its own:
-// with it, PCRE2 finds where a match can start faster than a call per
-// occurrence of the byte, and walking back from each occurrence would cost
-// up to the match's width every time. The byte is an ASCII character other
-// than a letter, which case folding never pairs with another character, or
-// an ASCII letter with its other case where case may be ignored. K, S and I
+// search finds them exactly and PCRE2 has no selective start information of
+// its own: where it knows the first character, or a small set of first
+// bytes, its own search for a start is faster than a call per occurrence of
+// the byte. A letter is common, so a loose set of first bytes already beats
+// it; a rare byte such as ? beats a set that admits nearly every byte. The
+// byte is an ASCII character other than a letter, which case folding never
+// pairs with another character, or an ASCII letter with its other case
+// where case may be ignored. K, S and I
 // are left out: the Kelvin sign and the long s fold to the first two (PCRE2
 // 10.42 reports neither in that case anyway), and the dotted and dotless i
 // to I under Turkish rules, which a later PCRE2 can apply. A positive
@@ -148,7 +163,8 @@ bool finds_match_starts_itself(const pcre2_code* code) {
 // patterns with one (or a look-behind, or \K) get none.
 std::optional<Regex::SkipHint> skip_hint_of(const pcre2_code* code, std::string_view pattern, std::uint32_t options,
                                             std::uint64_t max_match_code_points) {
-  if (max_match_code_points == kUnbounded || finds_match_starts_itself(code)) return std::nullopt;
+  const StartKnowledge starts = start_knowledge(code);
+  if (max_match_code_points == kUnbounded || starts == StartKnowledge::selective) return std::nullopt;
   for (const std::string_view beyond_match : {"(?=", "(?<=", "\\K"}) {
     if (pattern.find(beyond_match) != std::string_view::npos) return std::nullopt;
   }
@@ -158,6 +174,7 @@ std::optional<Regex::SkipHint> skip_hint_of(const pcre2_code* code, std::string_
   if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &required) != 0) return std::nullopt;
   if (required >= 0x80) return std::nullopt;
   const auto byte = static_cast<unsigned char>(required);
+  if (is_ascii_letter(byte) && starts == StartKnowledge::loose) return std::nullopt;
   if (!is_ascii_letter(byte) || !may_ignore_case(pattern, options)) {
     return Regex::SkipHint{byte, byte, max_match_code_points};
   }
@@ -274,8 +291,9 @@ Regex::Matcher::~Matcher() = default;
 Regex::Matcher::Matcher(Matcher&&) noexcept = default;
 Regex::Matcher& Regex::Matcher::operator=(Matcher&&) noexcept = default;
 
-Result<std::optional<ByteSpan>> Regex::Matcher::find(std::size_t from, std::size_t last_start,
-                                                     bool refuse_empty_at_from) {
+const std::optional<Failure>& Regex::Matcher::failure() const { return state_->failure; }
+
+std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_start, bool refuse_empty_at_from) {
   State& state = *state_;
   if (state.parts.size() == 1) return state.find_in(*state.parts.front(), from, last_start, refuse_empty_at_from);
   // The whole expression's match: the leftmost, and among equal starts the
@@ -284,17 +302,17 @@ Result<std::optional<ByteSpan>> Regex::Matcher::find(std::size_t from, std::size
   for (std::size_t i = 0; i < state.parts.size(); ++i) {
     State::Answer& answer = state.answers[i];
     if (!answer.still_holds(from, last_start, refuse_empty_at_from)) {
-      Result<std::optional<ByteSpan>> found = state.find_in(*state.parts[i], from, last_start, refuse_empty_at_from);
-      if (!found) return Failure{found.failure()};
-      answer = {true, from, last_start, refuse_empty_at_from, found.value()};
+      const std::optional<ByteSpan> found = state.find_in(*state.parts[i], from, last_start, refuse_empty_at_from);
+      if (state.failure) return std::nullopt;
+      answer = {true, from, last_start, refuse_empty_at_from, found};
     }
     if (answer.span && (!leftmost || answer.span->start < leftmost->start)) leftmost = answer.span;
   }
   return leftmost;
 }
 
-Result<std::optional<ByteSpan>> Regex::Matcher::State::find_in(const Compiled& compiled, std::size_t from,
-                                                               std::size_t last_start, bool refuse_empty_at_from) {
+std::optional<ByteSpan> Regex::Matcher::State::find_in(const Compiled& compiled, std::size_t from,
+                                                       std::size_t last_start, bool refuse_empty_at_from) {
   State& state = *this;
   const auto subject = reinterpret_cast<PCRE2_SPTR>(state.text.data());
   const std::size_t length = state.text.size();
@@ -319,12 +337,14 @@ Result<std::optional<ByteSpan>> Regex::Matcher::State::find_in(const Compiled& c
       rc = match();
     }
   }
-  if (rc == PCRE2_ERROR_NOMATCH) return std::optional<ByteSpan>();
+  if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   if (rc < 0) {
-    return Failure{describe_match_error(rc, static_cast<std::uint32_t>(count_code_points(state.text.substr(0, from))))};
+    const auto code_point = static_cast<std::uint32_t>(count_code_points(state.text.substr(0, from)));
+    state.failure = Failure{describe_match_error(rc, code_point)};
+    return std::nullopt;
   }
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(state.match_data.get());
-  return std::optional<ByteSpan>(ByteSpan{ovector[0], ovector[1]});
+  return ByteSpan{ovector[0], ovector[1]};
 }
 
 }  // namespace quorvel

@@ -92,11 +92,16 @@ class Regex {
     // from p with refuse_empty_at_from, so that only a non-empty match at p
     // is taken, or else the leftmost one after p.
     //
-    // Fails when the attempt exceeds the engine's backtracking or memory
-    // limits, so that a catastrophic pattern ends the search instead of
-    // hanging it. The description says what happened and where, but names
-    // neither the expression nor the file: the caller knows both.
-    Result<std::optional<ByteSpan>> find(std::size_t from, std::size_t last_start, bool refuse_empty_at_from);
+    // Also nullopt, with failure() set, when the attempt exceeds the
+    // engine's backtracking or memory limits, so that a catastrophic pattern
+    // ends the search instead of hanging it. (A plain optional, not a
+    // Result: this runs once per match, millions of times a second.)
+    std::optional<ByteSpan> find(std::size_t from, std::size_t last_start, bool refuse_empty_at_from);
+
+    // Why the last find failed: what happened and where, naming neither
+    // the expression nor the file (the caller knows both). Empty when it
+    // did not fail.
+    const std::optional<Failure>& failure() const;
 
    private:
     struct State;

@@ -511,16 +511,18 @@ class ParallelSearch {
     if (index < failed_file_.load()) failed_file_.store(index);
   }
 
+  // ended_ only once the last notice is out: where posting it runs out of
+  // memory, the thread's failure is posted instead (run).
   void finish_with_completion() {
-    ended_ = true;
     events_.post(ProgressNotice{100.0});
     events_.post(CompletionNotice{});
+    ended_ = true;
     stop_all();
   }
 
   void finish_with_failure(std::string description) {
-    ended_ = true;
     events_.post(FailureNotice{std::move(description)});
+    ended_ = true;
     stop_all();
   }
 

@@ -26,7 +26,7 @@ namespace quorvel {
 // What a search keeps of each file's matches.
 enum class MatchKeeping {
   spans,      // every span and the text, for the table and its concordances
-  counts_only // the counts alone: a corpus of any size costs no span memory
+  counts_only  // the counts alone: a corpus of any size costs no span memory
 };
 
 // How long one expression may take over one file: a grace period plus a

@@ -80,8 +80,10 @@ TEST(RegexSkipping, FindsWhatTheFullScanFinds) {
 // Skipping is where the time goes for an expression PCRE2 cannot find the
 // start of by itself: a PCRE2 that stops reporting the required byte would
 // turn it off without changing a single span, so only a counter shows it.
-// Where PCRE2 knows how a match starts, its own search is faster.
-TEST(RegexSkipping, SkipsExactlyWherePcre2HasNoStartOfItsOwn) {
+// Where PCRE2 knows the first character or a few first bytes, its own
+// search is faster; a set of first bytes that admits nearly every byte
+// does not beat a rare required byte, but does beat a common letter.
+TEST(RegexSkipping, SkipsExactlyWherePcre2HasNoSelectiveStartOfItsOwn) {
   struct Case {
     const char* expression;
     bool case_sensitive;
@@ -96,6 +98,8 @@ TEST(RegexSkipping, SkipsExactlyWherePcre2HasNoStartOfItsOwn) {
       {"!.{0,3}", true, false},                       // PCRE2 knows the first byte
       {"x(?:[^!]{0,20}){0,20}!", true, false},        // likewise
       {"[ab].{0,3}!", true, false},                   // PCRE2 knows the first bytes
+      {"[^.!?\\n]{1,20}\\?", true, true},              // first bytes: nearly all
+      {"[^.!?\\n]{1,20}q", true, false},                // likewise, but a letter is common
       {".{0,3}!(?=z)", true, false},                  // the byte may lie beyond the match
       {".*!", true, false},                           // no bound on the width
   };

@@ -2,10 +2,12 @@
 // against a plain loop: one PCRE2 call after another from the start of the
 // text, on one thread, straight from the translated pattern. The spans must
 // be identical, over the conformance cases and over a multi-file corpus of
-// real prose.
+// prose the test writes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -152,14 +154,43 @@ class CollectingSink : public SearchEvents {
   std::vector<std::string> lines;
 };
 
-// Real prose in several files (the licence texts every Debian system
-// carries), and a made-up file with accented text, CR LF line ends and
-// question marks close together.
+// Prose-like text, made the same on every machine: sentences of common
+// words and of the shapes the study patterns look for (-ed, -ly and -ing
+// words and the exclusions among them, doubled words, names after a
+// lower-case word, quotations, parenthesised words, figures, negations),
+// ending in every kind of punctuation, with paragraphs.
+std::string made_up_prose(unsigned seed, std::size_t bytes) {
+  static const std::vector<std::string> words = {
+      "the", "the", "a", "of", "and", "to", "in", "it", "was", "is", "not", "no", "never", "that", "this",
+      "report", "family", "only", "early", "apply", "supply", "quickly", "finally", "really", "walked",
+      "needed", "wanted", "reading", "testing", "thing", "who", "what", "why", "whom", "isn't", "don't",
+      "can't", "Paris", "London", "Mary", "Kelvin", "(see)", "(note)", "42", "3.5%", "17%", "\"so\"",
+      "\"quite so\"", "«oui»", "«no»", "so so", "very very", "state-of-the-art", "naïve", "café",
+      "rapidly", "she", "he", "said", "asked", "whether", "be", "would", "could", "question"};
+  static const std::vector<std::string> ends = {".", ".", ".", "?", "!", "?!", "...", ";", ":"};
+  std::mt19937 random(seed);
+  const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  std::string text;
+  while (text.size() < bytes) {
+    const std::size_t length = 3 + random() % 25;
+    std::string sentence = pick(words);
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    for (std::size_t w = 1; w < length; ++w) sentence += (random() % 9 == 0 ? ", " : " ") + pick(words);
+    text += sentence + pick(ends);
+    text += random() % 6 == 0 ? (random() % 3 == 0 ? "\n\n" : "\n") : " ";
+  }
+  return text;
+}
+
+// Prose in several files of several sizes, and a made-up file with accented
+// text, CR LF line ends and question marks close together.
 std::vector<std::pair<std::string, std::string>> multi_file_corpus(const TempDir& dir) {
   std::vector<std::pair<std::string, std::string>> corpus;
-  for (const char* name : {"GPL-3", "LGPL-2.1", "Apache-2.0", "Artistic", "MPL-2.0", "GFDL-1.3"}) {
-    const std::filesystem::path path = std::filesystem::path("/usr/share/common-licenses") / name;
-    if (std::filesystem::is_regular_file(path)) corpus.emplace_back(name, path.string());
+  for (unsigned file = 0; file < 5; ++file) {
+    std::string name = "prose-";  // appended piecewise: GCC 12 warns falsely on "x" + std::string
+    name += std::to_string(file);
+    name += ".txt";
+    corpus.emplace_back(name, dir.write(name, made_up_prose(file + 1, 20'000 + file * 40'000)));
   }
   std::string mixed;
   for (int i = 0; i < 300; ++i) {
@@ -177,7 +208,6 @@ TEST(SearchDifferential, ParallelSearchGivesThePlainLoopsSpansOverAMultiFileCorp
   SearchRequest request;
   request.pattern_set = study_patterns();
   request.corpus = multi_file_corpus(dir);
-  ASSERT_GE(request.corpus.size(), 4u);
   for (const bool case_sensitive : {false, true}) {
     request.case_sensitive = case_sensitive;
     request.threads = 4;  // more than the files in flight at times, fewer at others

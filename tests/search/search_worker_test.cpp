@@ -245,6 +245,55 @@ TEST(SearchWorker, ThreadsPostFilesInOrderAndAFailureAfterTheFilesBeforeIt) {
   }
 }
 
+// Compiled expressions count against the memory left: a pattern set that
+// cannot fit fails before it is compiled whole, and before any file is
+// read; one that fits is searched.
+TEST(SearchWorker, APatternSetTooLargeForTheMemoryLeftFailsBeforeTheSearch) {
+  TempDir dir;
+  std::vector<std::string> expressions;
+  for (int i = 0; i < 5000; ++i) expressions.push_back("\\bword" + std::to_string(i) + "(?:s|ed|ing)?\\b");
+  SearchRequest request = request_for({{"WORDS", expressions}}, {{"a.txt", dir.write("a.txt", "word7 words")}});
+  struct Case {
+    std::uint64_t available;
+    std::vector<std::string> summary;
+  };
+  const std::uint64_t mebibyte = 1024 * 1024;
+  for (const Case& c : {Case{70 * mebibyte, {"fail: the pattern set needs more memory than is available: its 5000 "
+                                             "expressions take about "}},
+                        Case{1024 * mebibyte, {"p0", "file a.txt", "p100", "done"}}}) {
+    request.available_memory = [&c] { return std::optional<std::uint64_t>(c.available); };
+    RecordingSink sink;
+    search_corpus(request, sink);
+    std::vector<std::string> summary = sink.summary();
+    if (!summary.empty() && summary[0].starts_with("fail: ")) {
+      EXPECT_TRUE(summary[0].ends_with(" MB compiled, and 70 MB are left")) << summary[0];
+      summary[0] = summary[0].substr(0, c.summary[0].size());
+    }
+    EXPECT_EQ(summary, c.summary) << c.available / mebibyte << " MB";
+  }
+}
+
+// Counting keeps neither texts nor spans, and counts what storing keeps,
+// over several expressions of a label and several labels.
+TEST(SearchWorker, CountingKeepsTheCountsStoringWouldGive) {
+  TempDir dir;
+  SearchRequest request = request_for({{"THE", {"the", "\\bthe\\b"}}, {"ANY", {"x*"}}, {"NONE", {"zzz"}}},
+                                      {{"a.txt", dir.write("a.txt", "the other theme, the end")}});
+  RecordingSink storing;
+  search_corpus(request, storing);
+  request.keeping = MatchKeeping::counts_only;
+  RecordingSink counting;
+  search_corpus(request, counting);
+  ASSERT_EQ(counting.summary(), storing.summary());
+  const FileSearchResult& counted = counting.file(0);
+  EXPECT_EQ(counted.text, nullptr);
+  EXPECT_TRUE(counted.spans.empty());
+  EXPECT_EQ(counted.counts.keys(), (std::vector<std::string>{"THE", "ANY", "NONE"}));
+  for (const auto& [label, spans] : storing.file(0).spans) EXPECT_EQ(*counted.counts.find(label), spans->size()) << label;
+  EXPECT_EQ(*counted.counts.find("THE"), 6u);  // four "the", two of them whole words
+  EXPECT_EQ(counted.words, storing.file(0).words);
+}
+
 TEST(SearchRequest, IsASnapshotOfTheInputs) {
   AnalysisState state;
   state.patterns.assign("A", {"a", "b"});

@@ -69,6 +69,7 @@ inline constexpr std::string_view kBatchUsage =
     "       quorvel-batch --patterns FILE [--encoding ...] [--case] --shard I/N --out PART.json\n"
     "                     [--files-from LIST]... [FILE]...\n"
     "       quorvel-batch merge PART.json... [--mode counts|ratio|tf-idf] [--transpose] --out TABLE\n"
+    "       quorvel-batch --version\n"
     "\n"
     "Searches the corpus files with the pattern file exactly as the window's Search does and\n"
     "saves the table of the display mode as the window's Save does, in the format Save gives\n"

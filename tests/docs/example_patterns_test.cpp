@@ -1,0 +1,102 @@
+// The example pattern files that come with Quorvel: each loads without an
+// invalid expression, and each label counts what its comment promises on a
+// small text with the near misses the comment warns of. The counts were made
+// by hand from the texts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/docs/probe_search.h"
+
+namespace quorvel {
+namespace {
+
+struct ExampleCase {
+  std::string file;  // in examples/
+  std::string text;  // the corpus the test writes
+  std::vector<std::pair<std::string, int>> counts;  // every label, in file order
+};
+
+const ExampleCase kExamples[] = {
+    {"english-negation.txt",
+     "I do not know. Nothing is certain, and nobody cares. She cannot come; he can't, and they won't. "
+     "No one said no idea was bad. I never knew knots. Neither you nor I. It isn\u2019t over.",
+     {{"NOT", 1}, {"CANNOT", 1}, {"NT", 3}, {"NO", 1}, {"NEG_PRONOUN", 3}, {"NEVER", 1}, {"NEITHER_NOR", 2}}},
+    {"english-modality.txt",
+     "I can swim and could dive. You may go; it might rain in May. We must leave. Shall we? You should. "
+     "It will be fine, I would say, and I'll call. We have to, she has to, they had to, you need to, "
+     "he ought to, we've got to. A tin can.",
+     {{"CAN", 3}, {"MAY", 3}, {"MUST", 1}, {"SHALL", 2}, {"WILL", 3}, {"SEMI_MODAL", 6}}},
+    {"english-hedges-boosters.txt",
+     "The results seem robust and suggested a trend. Perhaps it is probably fine. About 20 people came, "
+     "roughly 3.5 hours. Talk about it. It was sort of odd, kind of sad, to some extent true. Clearly, this "
+     "is indeed certain. Of course, without a doubt, it is clear that we won. It seems likely.",
+     {{"HEDGE_VERB", 3},
+      {"HEDGE_ADVERB", 3},
+      {"APPROXIMATOR", 2},
+      {"HEDGE_PHRASE", 3},
+      {"BOOSTER_ADVERB", 2},
+      {"BOOSTER_PHRASE", 3}}},
+    {"english-questions.txt",
+     "What is this? Is it yours? You know, don't you? Why?? I wonder who came.\n"
+     "How odd. Did they stay?\n"
+     "They left, didn't they?",
+     {{"QUESTION_MARK", 6}, {"WH_QUESTION", 2}, {"YES_NO_QUESTION", 2}, {"QUESTION_TAG", 2}}},
+    {"english-passives.txt",
+     "The door was opened. It is widely used. The book was written in 1990 and is known everywhere. "
+     "He got arrested and gets paid well. I was there. They were tired. She is reading.",
+     // "were tired" is the adjective the file's comment warns of.
+     {{"BE_PASSIVE_ED", 3}, {"BE_PASSIVE_IRREGULAR", 2}, {"GET_PASSIVE", 2}}},
+    {"english-person-reference.txt",
+     "I think my friend and me should ask ourselves. We said: tell us, not the US. Us? "
+     "You and your team, yourselves. I'm Mine.",
+     {{"FIRST_SINGULAR", 5}, {"FIRST_PLURAL", 4}, {"SECOND_PERSON", 3}}},
+    {"german-negation-modality.txt",
+     "Ich kann das nicht. Du musst doch mal kommen! Keiner wei\u00df es, niemand sagt nichts. "
+     "Das m\u00f6chte ich eben nicht. Dein Buch liegt dir zu F\u00fc\u00dfen. Ja, das ist halt so. "
+     "Wir k\u00f6nnten es eigentlich wollen.",
+     {{"NEGATION", 3}, {"NEG_PRONOMEN", 2}, {"MODALVERB", 5}, {"PARTIKEL", 5}, {"DU", 3}}},
+};
+
+std::string example_file(const std::string& name) {
+  std::ifstream in(std::string(QUORVEL_EXAMPLES_DIR) + "/" + name, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TEST(ExamplePatterns, EachFileCountsWhatItsCommentsPromise) {
+  for (const ExampleCase& example : kExamples) {
+    SCOPED_TRACE(example.file);
+    const std::string patterns = example_file(example.file);
+    ASSERT_FALSE(patterns.empty()) << "missing or empty";
+    const testing::ProbeSearch run = testing::probe_search(patterns, {{"text.txt", example.text}});
+    EXPECT_EQ(run.stdout_text.find("Regex error"), std::string::npos) << run.stdout_text;
+
+    std::vector<std::pair<std::string, int>> counts;
+    for (const auto& label : run.search["files"][0]["labels"]) {
+      counts.emplace_back(label["label"].get<std::string>(), label["count"].get<int>());
+    }
+    EXPECT_EQ(counts, example.counts);
+  }
+}
+
+// A comment is any line without "==": one that held it by accident would
+// turn into a label silently.
+TEST(ExamplePatterns, CommentLinesNeverDefineALabel) {
+  for (const ExampleCase& example : kExamples) {
+    std::istringstream lines(example_file(example.file));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("#")) {
+        EXPECT_EQ(line.find("=="), std::string::npos) << example.file << ": " << line;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
