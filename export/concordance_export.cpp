@@ -17,33 +17,19 @@ std::optional<Failure> write_concordance_text(const ConcordanceLines& lines, con
   return file.close();
 }
 
-UserMessage failed(const std::string& reason) {
-  return {UserMessage::Kind::error, "Error", "Failed to save concordance: " + reason};
-}
-
 }  // namespace
 
-std::optional<UserMessage> concordance_save_refusal(const ConcordanceCell& lines) {
-  if (lines.empty()) {
-    return UserMessage{UserMessage::Kind::warning, "Warning", "No concordance lines to save."};
-  }
-  return std::nullopt;
-}
-
-UserMessage save_concordance_lines_to(const ConcordanceLines& lines, const std::string& path) {
+std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path) {
   try {
-    std::optional<Failure> failure = names_workbook(path) ? write_concordance_workbook(lines, path)
-                                                          : write_concordance_text(lines, path);
-    if (failure) return failed(failure->description);
+    return names_workbook(path) ? write_concordance_workbook(lines, path) : write_concordance_text(lines, path);
   } catch (const std::exception& error) {
-    return failed(error.what());
+    return Failure{error.what()};
   }
-  return {UserMessage::Kind::information, "Success", "Concordance saved to " + path};
 }
 
-UserMessage save_concordance_to(const ConcordanceCell& lines, const std::string& path) {
-  return save_concordance_lines_to(
-      ConcordanceLines{lines.size(), [&lines](std::size_t i) { return lines.line(i); }}, path);
+std::optional<Failure> save_concordance(const ConcordanceCell& lines, const std::string& path) {
+  return save_concordance_lines(ConcordanceLines{lines.size(), [&lines](std::size_t i) { return lines.line(i); }},
+                                path);
 }
 
 }  // namespace quorvel

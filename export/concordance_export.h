@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/commands.h"
+#include "core/base/failure.h"
 #include "core/model/concordance.h"
 
 namespace quorvel {
@@ -19,17 +19,13 @@ struct ConcordanceLines {
   std::function<ConcordanceLine(std::size_t)> line;  // 0 <= i < count
 };
 
-// The "Save concordance" command's refusal ("No concordance lines to save.")
-// before any dialog, or nullopt.
-std::optional<UserMessage> concordance_save_refusal(const ConcordanceCell& lines);
-
 // Writes lines in place of path (a workbook when path ends in ".xlsx" in any
-// case, tab-separated text otherwise) and returns the box to show:
-// "Concordance saved to {path}" or "Failed to save concordance: {reason}".
-// On failure the file at path stays as it was.
-UserMessage save_concordance_to(const ConcordanceCell& lines, const std::string& path);
+// case, tab-separated text otherwise), or returns why it could not
+// (frontend/commands.h words either outcome). On failure the file at path
+// stays as it was.
+std::optional<Failure> save_concordance(const ConcordanceCell& lines, const std::string& path);
 
 // The same for lines from any source.
-UserMessage save_concordance_lines_to(const ConcordanceLines& lines, const std::string& path);
+std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path);
 
 }  // namespace quorvel

@@ -168,16 +168,7 @@ std::optional<Failure> write_results_workbook(const ResultsTable& table, const s
   });
 }
 
-UserMessage failed(const std::string& reason) {
-  return {UserMessage::Kind::error, "Error", "Failed to save results: " + reason};
-}
-
 }  // namespace
-
-std::optional<UserMessage> results_save_refusal(const AnalysisState& state) {
-  if (state.results.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
-  return std::nullopt;
-}
 
 std::string results_file_content(const DisplayData& data, bool transpose, char separator) {
   const ResultsTable table = results_table(data, transpose);
@@ -187,16 +178,13 @@ std::string results_file_content(const DisplayData& data, bool transpose, char s
   return content;
 }
 
-UserMessage save_results_to(const AnalysisState& state, const std::string& path, bool transpose) {
+std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose) {
   try {
     const ResultsTable table = results_table(calculate_display_values(state), transpose);
-    std::optional<Failure> failure =
-        names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path);
-    if (failure) return failed(failure->description);
+    return names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path);
   } catch (const std::exception& error) {
-    return failed(error.what());
+    return Failure{error.what()};
   }
-  return {UserMessage::Kind::information, "Success", "Results saved to " + path};
 }
 
 }  // namespace quorvel

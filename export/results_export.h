@@ -5,27 +5,23 @@
 #include <optional>
 #include <string>
 
-#include "core/search/analysis_state.h"
-#include "frontend/commands.h"
+#include "core/base/failure.h"
 #include "core/model/display_values.h"
+#include "core/search/analysis_state.h"
 
 namespace quorvel {
-
-// The "Save" command's refusal ("No results to save.") before any dialog,
-// or nullopt when there is something to save.
-std::optional<UserMessage> results_save_refusal(const AnalysisState& state);
 
 // The file's whole content (byte-order mark first) for display data, with
 // files as rows when transpose is set.
 std::string results_file_content(const DisplayData& data, bool transpose, char separator);
 
-// Writes the current display mode's table in place of path and returns the box to show: "Results saved to
-// {path}" or "Failed to save results: {reason}". A path ending in ".xlsx" in
-// any case gets a workbook of one sheet: the heading row styled as the
-// concordance's, labels and file names as text, and every value as a number
-// (a fraction with at least one decimal shown). Any other path gets text:
-// commas when it ends in ".csv", tabs otherwise. On failure the file at path
-// stays as it was.
-UserMessage save_results_to(const AnalysisState& state, const std::string& path, bool transpose);
+// Writes the current display mode's table in place of path, or returns why
+// it could not (frontend/commands.h words either outcome). A path ending in
+// ".xlsx" in any case gets a workbook of one sheet: the heading row styled as
+// the concordance's, labels and file names as text, and every value as a
+// number (a fraction with at least one decimal shown). Any other path gets
+// text: commas when it ends in ".csv", tabs otherwise. On failure the file at
+// path stays as it was.
+std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose);
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include "export/workbook_check.h"
 
+#include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -45,25 +49,54 @@ class ZipReader {
   std::uint64_t size_;
 };
 
-// Counts a marker in a stream of chunks, including across their borders.
-class MarkerCounter {
+// A member's XML, parsed as it inflates: it must be well-formed (which
+// includes valid UTF-8), and its elements named row are counted.
+class XmlMember {
  public:
-  explicit MarkerCounter(std::string marker) : marker_(std::move(marker)) {}
-  void feed(const unsigned char* bytes, std::size_t length) {
-    window_.append(reinterpret_cast<const char*>(bytes), length);
-    for (std::size_t at = window_.find(marker_); at != std::string::npos; at = window_.find(marker_, at + 1)) {
-      ++count_;
-    }
-    // Keep less than one marker, so nothing is counted twice.
-    window_.erase(0, window_.size() - std::min(window_.size(), marker_.size() - 1));
+  XmlMember() : parser_(XML_ParserCreate(nullptr)) {
+    if (!parser_) return;
+    XML_SetUserData(parser_.get(), &rows_);
+    XML_SetStartElementHandler(parser_.get(), [](void* rows, const XML_Char* name, const XML_Char**) {
+      if (std::string_view(name) == "row") ++*static_cast<std::size_t*>(rows);
+    });
   }
-  std::size_t count() const { return count_; }
+
+  void feed(const unsigned char* bytes, std::size_t length) { parse(bytes, length, false); }
+
+  // What is wrong with the XML once it has all arrived, or an empty text.
+  std::string finish() {
+    parse(nullptr, 0, true);
+    return problem_;
+  }
+
+  std::size_t rows() const { return rows_; }
 
  private:
-  std::string marker_;
-  std::string window_;
-  std::size_t count_ = 0;
+  struct ParserFree {
+    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+  };
+
+  void parse(const unsigned char* bytes, std::size_t length, bool last) {
+    if (!problem_.empty()) return;
+    if (!parser_) {
+      problem_ = "no memory to parse it";
+      return;
+    }
+    if (XML_Parse(parser_.get(), reinterpret_cast<const char*>(bytes), static_cast<int>(length), last) ==
+        XML_STATUS_ERROR) {
+      problem_ = std::string(XML_ErrorString(XML_GetErrorCode(parser_.get()))) + " at line " +
+                 std::to_string(XML_GetCurrentLineNumber(parser_.get()));
+    }
+  }
+
+  std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
+  std::size_t rows_ = 0;
+  std::string problem_;
 };
+
+bool holds_xml(const std::string& member_name) {
+  return member_name.ends_with(".xml") || member_name.ends_with(".rels");
+}
 
 struct ZipMember {
   std::string name;
@@ -75,8 +108,8 @@ struct ZipMember {
 };
 
 // Inflates one member, checking its size and checksum; every byte goes to
-// counter when there is one. Returns what is wrong, or an empty text.
-std::string check_member(const ZipReader& zip, const ZipMember& member, MarkerCounter* counter) {
+// xml when there is one. Returns what is wrong, or an empty text.
+std::string check_member(const ZipReader& zip, const ZipMember& member, XmlMember* xml) {
   std::array<unsigned char, 30> local{};
   if (!zip.read_at(member.local_header, local.data(), local.size()) ||
       little_endian(local.data(), 4) != 0x04034b50) {
@@ -100,7 +133,7 @@ std::string check_member(const ZipReader& zip, const ZipMember& member, MarkerCo
   const auto take = [&](const unsigned char* bytes, std::size_t length) {
     checksum = crc32(checksum, bytes, static_cast<uInt>(length));
     produced += length;
-    if (counter) counter->feed(bytes, length);
+    if (xml) xml->feed(bytes, length);
   };
   bool ended = member.method == 0;
   while (remaining > 0) {
@@ -134,6 +167,10 @@ std::string check_member(const ZipReader& zip, const ZipMember& member, MarkerCo
     if (!ended && stream.avail_out != 0) return member.name + " is cut short";
   }
   if (produced != member.size || checksum != member.checksum) return member.name + " fails its checksum";
+  if (xml) {
+    const std::string problem = xml->finish();
+    if (!problem.empty()) return member.name + " is not well-formed XML (" + problem + ")";
+  }
   return {};
 }
 
@@ -185,13 +222,15 @@ std::string zip_problem(int descriptor, std::uint64_t size, const std::string& s
   bool sheet_seen = false;
   for (const ZipMember& member : std::get<std::vector<ZipMember>>(listed)) {
     const bool is_sheet = member.name == sheet_member;
-    MarkerCounter rows("<row ");
-    std::string problem = check_member(zip, member, is_sheet ? &rows : nullptr);
+    std::optional<XmlMember> xml;
+    if (holds_xml(member.name)) xml.emplace();
+    std::string problem = check_member(zip, member, xml ? &*xml : nullptr);
     if (!problem.empty()) return problem;
     if (is_sheet) {
       sheet_seen = true;
-      if (rows.count() != expected_rows) {
-        return "the sheet holds " + std::to_string(rows.count()) + " of " + std::to_string(expected_rows) + " rows";
+      const std::size_t rows = xml ? xml->rows() : 0;
+      if (rows != expected_rows) {
+        return "the sheet holds " + std::to_string(rows) + " of " + std::to_string(expected_rows) + " rows";
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/base/text.h"
 #include "core/io/file_io.h"
 #include "core/io/save_file.h"
 #include "export/workbook_check.h"
@@ -141,7 +142,10 @@ std::string code_point_name(char32_t code_point) {
 
 std::optional<Failure> WorkbookSheet::write_text(std::size_t row, std::size_t column, std::string_view text,
                                                  lxw_format* format) {
-  const std::string cell = protect_literal_escapes(first_code_points(text, kCellMaxCodePoints));
+  // A byte that is no UTF-8 (a Latin-1 file name) would make the sheet's XML
+  // unreadable, and spreadsheets then drop whole rows without a word.
+  const std::string cell =
+      protect_literal_escapes(first_code_points(valid_utf8_or_replacement(text), kCellMaxCodePoints));
   lxw_error error = worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
                                            cell.c_str(), format);
   if (error != LXW_NO_ERROR) return library_failure(error, path_);

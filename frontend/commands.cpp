@@ -27,6 +27,28 @@ std::optional<UserMessage> search_refusal(const AnalysisState& state) {
   return std::nullopt;
 }
 
+std::optional<UserMessage> results_save_refusal(const AnalysisState& state) {
+  if (state.results.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
+  return std::nullopt;
+}
+
+UserMessage results_save_message(const std::optional<Failure>& failure, const std::string& path) {
+  if (failure) return {UserMessage::Kind::error, "Error", "Failed to save results: " + failure->description};
+  return {UserMessage::Kind::information, "Success", "Results saved to " + path};
+}
+
+std::optional<UserMessage> concordance_save_refusal(const ConcordanceCell& lines) {
+  if (lines.empty()) {
+    return UserMessage{UserMessage::Kind::warning, "Warning", "No concordance lines to save."};
+  }
+  return std::nullopt;
+}
+
+UserMessage concordance_save_message(const std::optional<Failure>& failure, const std::string& path) {
+  if (failure) return {UserMessage::Kind::error, "Error", "Failed to save concordance: " + failure->description};
+  return {UserMessage::Kind::information, "Success", "Concordance saved to " + path};
+}
+
 std::optional<UserMessage> concordance_too_large(std::uint64_t lines) {
   if (lines <= kMaxConcordanceLines) return std::nullopt;
   return UserMessage{UserMessage::Kind::warning, "Concordance",

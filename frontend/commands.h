@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/failure.h"
 #include "core/model/concordance.h"
 #include "core/search/analysis_state.h"
 
@@ -42,6 +43,23 @@ inline constexpr std::string_view kConcordanceDataMissing =
 // The warning box for a cell of more lines than a concordance can show, or
 // nullopt when they fit.
 std::optional<UserMessage> concordance_too_large(std::uint64_t lines);
+
+// "Save": the error box when there are no results ("No results to save."),
+// else nullopt.
+std::optional<UserMessage> results_save_refusal(const AnalysisState& state);
+
+// "Save" once the writer (export/results_export.h) has saved to path or
+// failed: "Results saved to {path}" or "Failed to save results: {reason}".
+UserMessage results_save_message(const std::optional<Failure>& failure, const std::string& path);
+
+// "Save concordance": the warning box when there are no lines ("No
+// concordance lines to save."), else nullopt.
+std::optional<UserMessage> concordance_save_refusal(const ConcordanceCell& lines);
+
+// "Save concordance" once the writer (export/concordance_export.h) has saved
+// to path or failed: "Concordance saved to {path}" or "Failed to save
+// concordance: {reason}".
+UserMessage concordance_save_message(const std::optional<Failure>& failure, const std::string& path);
 
 // The box that says a copy was cut short, or nullopt when selected lines fit.
 std::optional<UserMessage> copy_cut_short(std::size_t selected_lines);

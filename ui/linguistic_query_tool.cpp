@@ -760,7 +760,7 @@ void LinguisticQueryTool::save_results() {
   if (path.isEmpty()) return;
   QSettings().setValue(settings_key::save_folder, folder_of(path));
   save_in_background([shown = shown_state_, path = path.toStdString(), transpose = transpose_var->isChecked()] {
-    return save_results_to(*shown, path, transpose);
+    return results_save_message(quorvel::save_results(*shown, path, transpose), path);
   });
 }
 
@@ -778,7 +778,7 @@ void LinguisticQueryTool::save_concordance() {
   // The lines as shown (sorted, filtered); they share their text and spans
   // immutably, so they are safe to cut on another thread.
   save_in_background([lines = conc_model_->shown_lines(), path = path.toStdString()] {
-    return save_concordance_lines_to(lines, path);
+    return concordance_save_message(quorvel::save_concordance_lines(lines, path), path);
   });
 }
 

@@ -41,22 +41,21 @@ ConcordanceLines synthetic_lines(std::size_t count) {
           }};
 }
 
-void save_concordance(benchmark::State& state, const std::string& file_name) {
+void concordance_to(benchmark::State& state, const std::string& file_name) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const std::filesystem::path path = output_path(file_name);
   ConcordanceLines lines = synthetic_lines(count);
   reset_peak_memory();
   for (auto _ : state) {
-    UserMessage message = save_concordance_lines_to(lines, path.string());
-    if (message.kind != UserMessage::Kind::information) state.SkipWithError(message.text.c_str());
+    if (auto failure = save_concordance_lines(lines, path.string())) state.SkipWithError(failure->description.c_str());
   }
   state.counters["peak_MiB"] = peak_memory_mib();
   state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
   std::filesystem::remove(path);
 }
 
-void BM_ConcordanceToWorkbook(benchmark::State& state) { save_concordance(state, "concordance.xlsx"); }
-void BM_ConcordanceToText(benchmark::State& state) { save_concordance(state, "concordance.txt"); }
+void BM_ConcordanceToWorkbook(benchmark::State& state) { concordance_to(state, "concordance.xlsx"); }
+void BM_ConcordanceToText(benchmark::State& state) { concordance_to(state, "concordance.txt"); }
 
 // 1,000 labels by 500 files in Ratio mode: every value a fraction to format.
 AnalysisState large_results() {
@@ -78,8 +77,7 @@ void BM_ResultsToCsv(benchmark::State& state) {
   const bool transpose = state.range(0) != 0;
   reset_peak_memory();
   for (auto _ : state) {
-    UserMessage message = save_results_to(analysis, path.string(), transpose);
-    if (message.kind != UserMessage::Kind::information) state.SkipWithError(message.text.c_str());
+    if (auto failure = save_results(analysis, path.string(), transpose)) state.SkipWithError(failure->description.c_str());
   }
   state.counters["peak_MiB"] = peak_memory_mib();
   state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);

@@ -23,19 +23,17 @@ class OrderedMap {
   // Stores value under key. A new key goes to the end; a present key keeps
   // its position and gets the new value.
   void assign(const Key& key, Value value) {
-    auto [it, inserted] = index_.try_emplace(key, entries_.size());
-    if (inserted) {
-      entries_.emplace_back(key, std::move(value));
+    if (Value* present = find(key)) {
+      *present = std::move(value);
     } else {
-      entries_[it->second].second = std::move(value);
+      append(key, std::move(value));
     }
   }
 
   // The value under key, inserted default-constructed at the end if absent.
   Value& operator[](const Key& key) {
-    auto [it, inserted] = index_.try_emplace(key, entries_.size());
-    if (inserted) entries_.emplace_back(key, Value{});
-    return entries_[it->second].second;
+    if (Value* present = find(key)) return *present;
+    return append(key, Value{});
   }
 
   const Value* find(const Key& key) const {
@@ -80,6 +78,20 @@ class OrderedMap {
   bool operator==(const OrderedMap& other) const { return entries_ == other.entries_; }
 
  private:
+  // The entry goes in before its index, and leaves again if indexing throws:
+  // a copy or an allocation that fails on the way must leave the map as it
+  // was, never an index that points past the end.
+  Value& append(const Key& key, Value value) {
+    entries_.emplace_back(key, std::move(value));
+    try {
+      index_.emplace(key, entries_.size() - 1);
+    } catch (...) {
+      entries_.pop_back();
+      throw;
+    }
+    return entries_.back().second;
+  }
+
   std::vector<Entry> entries_;
   std::unordered_map<Key, std::size_t> index_;
 };

@@ -54,6 +54,23 @@ std::optional<std::size_t> find_invalid_utf8(std::string_view bytes) {
   return std::nullopt;
 }
 
+std::string valid_utf8_or_replacement(std::string_view bytes) {
+  if (!find_invalid_utf8(bytes)) return std::string(bytes);
+  std::string valid;
+  valid.reserve(bytes.size() + 8);
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t length = valid_utf8_sequence_length(bytes, pos);
+    if (length == 0) {
+      append_utf8(valid, 0xFFFD);
+      ++pos;
+    } else {
+      valid.append(bytes.substr(pos, length));
+      pos += length;
+    }
+  }
+  return valid;
+}
+
 char32_t next_code_point(std::string_view utf8, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
   const char32_t lead = byte(pos);

@@ -29,6 +29,10 @@ std::size_t valid_utf8_sequence_length(std::string_view bytes, std::size_t pos);
 // (overlongs, surrogates and values above U+10FFFF are invalid), or nullopt.
 std::optional<std::size_t> find_invalid_utf8(std::string_view bytes);
 
+// bytes as valid UTF-8: each byte that starts no valid sequence becomes
+// U+FFFD, the mark readers know for what could not be decoded.
+std::string valid_utf8_or_replacement(std::string_view bytes);
+
 // Decodes the code point that starts at bytes[pos] of valid UTF-8 and
 // advances pos past it.
 char32_t next_code_point(std::string_view utf8, std::size_t& pos);

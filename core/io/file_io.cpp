@@ -9,9 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <new>
-#include <sstream>
 
 namespace quorvel {
 
@@ -35,19 +33,6 @@ class FileDescriptor {
 // is heard within a few milliseconds.
 constexpr std::size_t kChunkBytes = std::size_t{16} << 20;
 
-// What the system reports as available for new allocations without swapping,
-// or nullopt where it does not say.
-std::optional<std::uint64_t> available_memory() {
-  std::ifstream meminfo("/proc/meminfo");
-  for (std::string line; std::getline(meminfo, line);) {
-    if (!line.starts_with("MemAvailable:")) continue;
-    std::istringstream fields(line.substr(13));
-    std::uint64_t kib = 0;
-    if (fields >> kib) return kib * 1024;
-  }
-  return std::nullopt;
-}
-
 // Refuses what cannot be read as one regular file before any byte is read.
 std::optional<Failure> refusal(const struct stat& info, const std::string& path, const ReadLimits& limits) {
   // Opening a directory succeeds on POSIX; reading it would fail later, but it
@@ -59,11 +44,20 @@ std::optional<Failure> refusal(const struct stat& info, const std::string& path,
     return Failure{"File too large: " + path + " holds " + std::to_string(size) + " bytes; at most " +
                    std::to_string(*limits.max_bytes) + " bytes can be read"};
   }
-  if (const auto available = available_memory(); available && size > *available) {
-    return Failure{"Not enough memory to read " + path + ": it holds " + std::to_string(size) +
-                   " bytes and about " + std::to_string(*available) + " are available"};
-  }
   return std::nullopt;
+}
+
+// Holds the file's size against what ledger leaves available until the
+// reservation ends, or says why it cannot.
+Result<MemoryReservations::Reservation> reserve_memory_for(std::uint64_t size, const std::string& path,
+                                                           MemoryReservations& ledger) {
+  std::optional<std::uint64_t> available;
+  std::optional<MemoryReservations::Reservation> reservation = ledger.try_reserve(size, available);
+  if (!reservation) {
+    return Failure{"Not enough memory to read " + path + ": it holds " + std::to_string(size) +
+                   " bytes and about " + std::to_string(available.value_or(0)) + " are available"};
+  }
+  return std::move(*reservation);
 }
 
 // A big buffer costs one page fault per 4 KiB when it is first written, and
@@ -93,6 +87,10 @@ Result<std::string> read_regular_file(const std::string& path, const ReadLimits&
   if (file.get() < 0) return system_failure(errno, path);
   if (::fstat(file.get(), &info) != 0) return system_failure(errno, path);
   if (auto refused = refusal(info, path, limits)) return *refused;
+  MemoryReservations own_ledger;  // for a read that checks on its own; outlives the reservation
+  Result<MemoryReservations::Reservation> reservation = reserve_memory_for(
+      static_cast<std::uint64_t>(info.st_size), path, limits.reservations ? *limits.reservations : own_ledger);
+  if (!reservation) return Failure{reservation.failure()};
 
   // Reading straight into the string avoids a second copy of a corpus file
   // that may be hundreds of megabytes.

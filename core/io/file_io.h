@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/failure.h"
+#include "core/io/memory_budget.h"
 
 namespace quorvel {
 
@@ -17,6 +18,10 @@ struct ReadLimits {
   std::optional<std::uint64_t> max_bytes;
   // Asked between chunks; true ends the read with a failure.
   std::function<bool()> stop_requested;
+  // Reads running at once reserve their size here, so that together they do
+  // not count on the same available memory; when null, the read checks on
+  // its own.
+  MemoryReservations* reservations = nullptr;
 };
 
 // The whole content of the regular file at path, as long as it was when the
@@ -30,7 +35,8 @@ struct ReadLimits {
 //     at once: they have no size, and a pipe may never end),
 //   "File too large: /x/a.txt holds N bytes; at most M bytes can be read",
 //   "Not enough memory to read /x/a.txt: it holds N bytes and about M are
-//     available" (checked before reading, from what the system reports),
+//     available" (checked before reading, from what the system reports,
+//     less what other reads of the same reservations hold),
 //   "Reading stopped: /x/a.txt".
 Result<std::string> read_whole_file(const std::string& path, const ReadLimits& limits = {});
 

@@ -331,7 +331,8 @@ class ParallelSearch {
     try {
       // Beyond four bytes per code point of the span limit even a text of
       // four-byte characters could not be searched.
-      const ReadLimits limits{4 * std::uint64_t{kMaxTextLength}, [&] { return abandoned(index, poll_time); }};
+      const ReadLimits limits{4 * std::uint64_t{kMaxTextLength}, [&] { return abandoned(index, poll_time); },
+                              &read_reservations_};
       Result<std::string> bytes = read_whole_file(path, limits);
       if (!bytes) {
         if (abandoned(index, poll_time)) {
@@ -544,6 +545,8 @@ class ParallelSearch {
   std::uint64_t stored_spans_ = 0;
   bool ended_ = false;                        // the completion or a failure was posted
   std::optional<std::string> thread_failure_;  // what ended a thread
+  // The files being read ahead at once share what memory is available.
+  MemoryReservations read_reservations_;
   // Read without the mutex by searching threads, written under it.
   std::atomic<bool> finished_{false};
   std::atomic<std::size_t> failed_file_{std::numeric_limits<std::size_t>::max()};

@@ -50,7 +50,7 @@ struct SearchRequest {
   MatchTimeBudget time_budget;
   // The memory still available (memory_budget.h); tests put a figure of
   // their own here.
-  std::function<std::optional<std::uint64_t>()> available_memory = available_memory_bytes;
+  std::function<std::optional<std::uint64_t>()> available_memory = [] { return available_memory_bytes(); };
 };
 
 SearchRequest make_search_request(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive);

@@ -2,9 +2,11 @@
 // says on standard error and output, and tables and concordances compared
 // with what the probe (the window's road) saves for the same inputs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,90 @@ TEST_F(BatchCli, FileListsAndShardsGiveTheTableOfTheSameFilesOnTheCommandLine) {
   const ProcessRun merged = batch(dir_, {"merge", "part-2.json", "part-1.json", "--mode", "tf-idf", "--out", "merged.csv"});
   ASSERT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(file_content((dir_.path() / "merged.csv").string()), file_content((dir_.path() / "direct.csv").string()));
+}
+
+TEST_F(BatchCli, OutputsNeverReplaceInputsOrEachOther) {
+  dir_.write("list.txt", "a.txt\nb.txt\n");
+  std::filesystem::create_directory_symlink(".", dir_.path() / "here");
+  std::filesystem::create_symlink("b.txt", dir_.path() / "link.csv");
+  ASSERT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--shard", "0/1", "--out", "p0.json", "a.txt"}).status, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"--out a corpus file spelled with ./",
+       with_corpus({"--patterns", "patterns.txt", "--out", "./a.txt"}),
+       "--out ./a.txt is the corpus file a.txt: an output never replaces an input"},
+      {"--out a symbolic link to a corpus file", with_corpus({"--patterns", "patterns.txt", "--out", "link.csv"}),
+       "--out link.csv is the corpus file b.txt"},
+      {"--out a corpus file through a linked folder",
+       with_corpus({"--patterns", "patterns.txt", "--out", "here/c.txt"}), "--out here/c.txt is the corpus file c.txt"},
+      {"--out the pattern file", with_corpus({"--patterns", "patterns.txt", "--out", "{dir}/patterns.txt"}),
+       "--out {dir}/patterns.txt is the pattern file patterns.txt"},
+      {"--out the file list", {"--patterns", "patterns.txt", "--files-from", "list.txt", "--out", "./list.txt"},
+       "--out ./list.txt is the file list list.txt"},
+      {"a shard's --out a corpus file", with_corpus({"--patterns", "patterns.txt", "--shard", "0/2", "--out", "c.txt"}),
+       "--out c.txt is the corpus file c.txt"},
+      {"both outputs one new file",
+       with_corpus({"--patterns", "patterns.txt", "--out", "t.txt", "--concordance", "NEG", "--concordance-out",
+                    "here/t.txt"}),
+       "--concordance-out here/t.txt is the same file as --out t.txt: each output needs a file of its own"},
+      {"merge over its own part", {"merge", "p0.json", "--out", "./here/p0.json"},
+       "--out ./here/p0.json is the partial result p0.json"},
+  };
+  const std::string a_before = file_content((dir_.path() / "a.txt").string());
+  const std::string part_before = file_content((dir_.path() / "p0.json").string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) arg = replace_all(arg, "{dir}", dir_.path().string());
+    const ProcessRun result = batch(dir_, args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(replace_all(c.message, "{dir}", dir_.path().string())), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t.txt"));
+  }
+  EXPECT_EQ(file_content((dir_.path() / "a.txt").string()), a_before);
+  EXPECT_EQ(file_content((dir_.path() / "b.txt").string()), "Is it? Is it not?\r\nIt is.");
+  EXPECT_EQ(file_content((dir_.path() / "c.txt").string()), "");
+  EXPECT_EQ(file_content((dir_.path() / "p0.json").string()), part_before);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.csv"));
+}
+
+TEST_F(BatchCli, APartIsSavedOnlyOverAFileAndNeverThroughAPlantedLink) {
+  // Devices and pipes are refused (a FIFO and /dev/null stand in for
+  // /dev/full, which a run as root would have replaced by a plain file).
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+  for (const std::string out : {"fifo", "/dev/null"}) {
+    SCOPED_TRACE(out);
+    const ProcessRun result =
+        batch(dir_, with_corpus({"--patterns", "patterns.txt", "--shard", "0/1", "--out", out}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Failed to save the partial result: Not a regular file: " + out), std::string::npos)
+        << result.err;
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_.path() / "fifo").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+  // A link planted where a fixed temporary name used to be.
+  dir_.write("victim.txt", "precious");
+  std::filesystem::create_symlink("victim.txt", dir_.path() / "part.json.partial");
+  const ProcessRun saved = batch(dir_, with_corpus({"--patterns", "patterns.txt", "--shard", "0/1", "--out", "part.json"}));
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(file_content((dir_.path() / "victim.txt").string()), "precious");
+  EXPECT_EQ(file_content((dir_.path() / "part.json").string()).rfind("{", 0), 0u);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names.insert(entry.path().filename());
+  names.erase(".stdout");  // the runner's own captures
+  names.erase(".stderr");
+  // No temporary left beside the fixture's files and what the test made.
+  EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt", "c.txt", "fifo", "part.json", "part.json.partial",
+                                          "patterns.txt", "victim.txt"}));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // table of one run over all files, in every mode and orientation.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <set>
@@ -264,6 +267,93 @@ TEST_F(MergeChecks, NamesAPartThatIsNoPartialResult) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(broken + ": not a partial result of quorvel-batch"), std::string::npos) << run.err;
   }
+}
+
+// Parts changed by hand (or by a broken disk) after a real run: each must be
+// refused, naming the part and the field, before any table is written.
+TEST_F(MergeChecks, RefusesTamperedPartsNamingThePartAndTheField) {
+  using json = nlohmann::ordered_json;
+  const std::string p0 = part("p0", 0, 2, "NEG== not\nQ== \\?\n");
+  const std::string p1 = part("p1", 1, 2, "NEG== not\nQ== \\?\n");
+  const json original = json::parse(file_content(p1));
+  ASSERT_EQ(original["files"].size(), 2u) << original.dump();  // a.txt and c.txt, the two small files
+
+  const std::string tampered = (dir_.path() / "tampered.json").string();
+  const std::string in_tampered = tampered + ": ";
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"shard count 2^63", [](json& j) { j["shard"]["count"] = std::uint64_t{1} << 63; },
+       in_tampered + "shard.count: 9223372036854775808 is more than the 4294967295 possible"},
+      {"shard count 2^31, other parts 2", [](json& j) { j["shard"]["count"] = std::uint64_t{1} << 31; },
+       "the number of shards differs"},
+      {"shard index past the count", [](json& j) { j["shard"]["index"] = 2; },
+       in_tampered + "shard.index: 2 is not below the shard count 2"},
+      {"negative shard count", [](json& j) { j["shard"]["count"] = -2; },
+       in_tampered + "shard.count: -2 is not a whole number of 0 or more"},
+      {"a renamed label", [](json& j) { j["files"][0]["counts"][1][0] = "QQ"; },
+       in_tampered + "files[0].counts[1][0]: the label QQ where the pattern set has Q"},
+      {"empty counts", [](json& j) { j["files"][1]["counts"] = json::array(); },
+       in_tampered + "files[1].counts: 0 labels where the pattern set has 2"},
+      {"an extra label", [](json& j) { j["files"][0]["counts"].push_back(json::array({"X", 1})); },
+       in_tampered + "files[0].counts: 3 entries, more than the 2 possible"},
+      {"a label counted twice", [](json& j) { j["files"][0]["counts"][1] = j["files"][0]["counts"][0]; },
+       in_tampered + "files[0].counts[1][0]: the label NEG where the pattern set has Q"},
+      {"a label twice in the pattern set", [](json& j) { j["patterns"][1][0] = "NEG"; },
+       in_tampered + "patterns[1]: the label NEG is there twice"},
+      {"a negative count", [](json& j) { j["files"][0]["counts"][0][1] = -5; },
+       in_tampered + "files[0].counts[0][1]: -5 is not a whole number of 0 or more"},
+      {"a fractional count", [](json& j) { j["files"][0]["counts"][0][1] = 2.5; },
+       in_tampered + "files[0].counts[0][1]: 2.5 is not a whole number of 0 or more"},
+      {"a count as text", [](json& j) { j["files"][0]["counts"][0][1] = "2"; },
+       in_tampered + "files[0].counts[0][1]: \"2\" is not a whole number of 0 or more"},
+      {"a count no search can reach", [](json& j) { j["files"][0]["counts"][0][1] = std::uint64_t{1} << 40; },
+       in_tampered + "files[0].counts[0][1]: 1099511627776 is more than the 4294967296 possible"},
+      {"negative words", [](json& j) { j["files"][1]["words"] = -1; },
+       in_tampered + "files[1].words: -1 is not a whole number of 0 or more"},
+      {"a file not in the list", [](json& j) { j["files"][0]["name"] = "z.txt"; },
+       in_tampered + "files[0].name: the file z.txt is not in the corpus file list"},
+      {"a file twice in one part", [](json& j) { j["files"][1] = j["files"][0]; },
+       in_tampered + "files[1].name: the file a.txt is there twice"},
+      {"a corpus file listed twice", [](json& j) { j["corpus"][2] = j["corpus"][0]; },
+       in_tampered + "corpus[2]: the file a.txt is listed twice"},
+      {"a total that is not the list's", [](json& j) { j["total"] = 4; },
+       in_tampered + "total: the file list is not as long as its total says"},
+      {"a file in two parts",
+       [&](json& j) { j["files"].push_back(json::parse(file_content(p0))["files"][0]); },
+       "file b.txt is in both " + p0 + " and " + tampered},
+      {"the corpus list differs",
+       [](json& j) {
+         j["corpus"].push_back("d.txt");
+         j["total"] = 4;
+       },
+       in_tampered + "the corpus file list differs from that of " + p0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json part = original;
+    c.edit(part);
+    dir_.write("tampered.json", part.dump(1));
+    const auto run = merge({p0, tampered});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "table.csv"));
+  }
+  // Both parts claiming 2^31 shards: the missing third is found without
+  // making room for two billion.
+  json huge = json::parse(file_content(p0));
+  huge["shard"]["count"] = std::uint64_t{1} << 31;
+  const std::string huge0 = dir_.write("huge0.json", huge.dump());
+  huge = original;
+  huge["shard"]["count"] = std::uint64_t{1} << 31;
+  const auto run = merge({huge0, dir_.write("huge1.json", huge.dump())});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the partial result of shard 2 of 2147483648 is missing"), std::string::npos) << run.err;
+  // The untouched parts still merge.
+  EXPECT_EQ(merge({p1, p0}).status, 0);
 }
 
 TEST_F(MergeChecks, KeepsFileNamesThatAreNotUtf8) {

@@ -15,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "export/concordance_export.h"
 #include "export/delimited_text.h"
+#include "export/results_export.h"
+#include "frontend/commands.h"
 
 namespace quorvel::testing {
 
@@ -39,6 +42,18 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The saves as every front end runs them: the writer, then the box that
+// words its outcome.
+inline UserMessage save_results_to(const AnalysisState& state, const std::string& path, bool transpose) {
+  return results_save_message(save_results(state, path, transpose), path);
+}
+inline UserMessage save_concordance_lines_to(const ConcordanceLines& lines, const std::string& path) {
+  return concordance_save_message(save_concordance_lines(lines, path), path);
+}
+inline UserMessage save_concordance_to(const ConcordanceCell& lines, const std::string& path) {
+  return concordance_save_message(save_concordance(lines, path), path);
+}
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,6 +13,8 @@
 namespace quorvel {
 namespace {
 
+using testing::save_results_to;
+using testing::save_concordance_lines_to;
 using testing::delimited_content;
 using testing::read_file;
 using testing::TempDir;

@@ -26,6 +26,8 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::save_results_to;
+using testing::save_concordance_lines_to;
 using testing::read_file;
 using testing::TempDir;
 

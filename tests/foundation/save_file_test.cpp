@@ -58,6 +58,24 @@ TEST(SaveFile, LeavesTheTargetAndNoTemporaryWhenNotCommitted) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
 }
 
+TEST(SaveFile, ARefusedRenameLeavesTheTargetAndNoTemporary) {
+  TempDir dir;
+  const fs::path target = dir.path() / "out.csv";
+  Result<SaveFile> file = SaveFile::create(target.string());
+  ASSERT_TRUE(file) << file.failure();
+  ASSERT_FALSE(file.value().write("new content"));
+  // Meanwhile something else made the target a folder that holds a file: no
+  // rename may replace it.
+  fs::create_directory(target);
+  dir.write("out.csv/kept.txt", "kept");
+
+  const std::optional<Failure> failure = file.value().commit();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->description, "Is a directory: " + target.string());
+  EXPECT_EQ(content_of(target / "kept.txt"), "kept");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
 TEST(SaveFile, KeepsThePermissionsOfTheFileItReplaces) {
   TempDir dir;
   const std::string target = dir.write("shared.csv", "old");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/base/ordered_map.h"
 #include "core/base/text.h"
 
@@ -49,6 +51,46 @@ TEST(OrderedMapTest, ReassignmentKeepsFirstPosition) {
   EXPECT_EQ(*map.find("b"), 3);
   EXPECT_EQ(map.position("a"), 1u);
   EXPECT_EQ(map.find("c"), nullptr);
+}
+
+// A value whose copy fails on demand, as an allocation can while a map grows.
+struct FragileValue {
+  bool fails_to_copy = false;
+  FragileValue() = default;
+  explicit FragileValue(bool fails) : fails_to_copy(fails) {}
+  FragileValue(const FragileValue& other) : fails_to_copy(other.fails_to_copy) {
+    if (fails_to_copy) throw std::runtime_error("copy failed");
+  }
+  FragileValue& operator=(const FragileValue&) = default;
+};
+
+TEST(OrderedMapTest, AFailedInsertionLeavesTheMapAsItWas) {
+  struct Case {
+    const char* name;
+    void (*insert)(OrderedMap<std::string, FragileValue>&);
+  };
+  const Case cases[] = {
+      {"assign", [](OrderedMap<std::string, FragileValue>& map) { map.assign("b", FragileValue(true)); }},
+      {"operator[]",
+       [](OrderedMap<std::string, FragileValue>& map) {
+         // Growing the entries copies the one already there, which now fails.
+         map.find("a")->fails_to_copy = true;
+         map["b"];
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderedMap<std::string, FragileValue> map;
+    map.assign("a", FragileValue(false));
+    EXPECT_THROW(c.insert(map), std::runtime_error);
+    EXPECT_FALSE(map.contains("b"));
+    EXPECT_EQ(map.find("b"), nullptr);
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.position("b"), 1u);
+    map.find("a")->fails_to_copy = false;
+    map.assign("b", FragileValue(false));
+    EXPECT_EQ(map.keys(), (std::vector<std::string>{"a", "b"}));
+  }
 }
 
 }  // namespace

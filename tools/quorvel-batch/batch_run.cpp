@@ -19,6 +19,7 @@
 #include "export/concordance_export.h"
 #include "export/results_export.h"
 #include "tools/quorvel-batch/batch_options.h"
+#include "tools/quorvel-batch/output_clash.h"
 #include "tools/quorvel-batch/partial_result.h"
 #include "tools/quorvel-batch/progress_report.h"
 #include "tools/quorvel-batch/shard_plan.h"
@@ -219,6 +220,14 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   Result<std::vector<std::string>> paths = corpus_paths(options);
   if (!paths) return fail(console, paths.failure());
   if (paths.value().empty()) return usage_error(console, "no corpus files given (the file lists are empty)");
+  std::vector<RolePath> outputs = {{"--out", options.out}};
+  if (options.concordance_out) outputs.push_back({"--concordance-out", *options.concordance_out});
+  std::vector<RolePath> inputs = {{"pattern file", options.patterns}};
+  for (const std::string& list : options.file_lists) {
+    if (list != "-") inputs.push_back({"file list", list});
+  }
+  for (const std::string& path : paths.value()) inputs.push_back({"corpus file", path});
+  if (auto clash = output_clash(outputs, inputs)) return usage_error(console, clash->description);
 
   AnalysisState state;
   const PatternLoadOutcome patterns = load_pattern_file_at(state, options.patterns);
@@ -270,14 +279,15 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   }
 
   state.current_display_mode = display_mode_text(options.mode);
-  const UserMessage saved = save_results_to(state, options.out, options.transpose);
+  const UserMessage saved = results_save_message(save_results(state, options.out, options.transpose), options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   summary += "; " + saved.text;
 
   if (options.concordance_label) {
     const AllFilesConcordance concordance(state, *options.concordance_label);
     const ConcordanceLines lines = concordance.lines();
-    const UserMessage saved_lines = save_concordance_lines_to(lines, *options.concordance_out);
+    const UserMessage saved_lines =
+        concordance_save_message(save_concordance_lines(lines, *options.concordance_out), *options.concordance_out);
     if (saved_lines.kind == UserMessage::Kind::error) return fail(console, saved_lines.text);
     summary += "; " + std::to_string(lines.count) + " concordance lines of " + *options.concordance_label +
                "; " + saved_lines.text;
@@ -287,6 +297,9 @@ int run_search_command(const SearchOptions& options, const Console& console) {
 }
 
 int run_merge_command(const MergeOptions& options, const Console& console) {
+  std::vector<RolePath> inputs;
+  for (const std::string& path : options.parts) inputs.push_back({"partial result", path});
+  if (auto clash = output_clash({{"--out", options.out}}, inputs)) return usage_error(console, clash->description);
   std::vector<NamedPart> parts;
   for (const std::string& path : options.parts) {
     Result<PartialResult> part = read_partial_result(path);
@@ -297,7 +310,7 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   if (!merged) return fail(console, "cannot merge: " + merged.failure());
   AnalysisState& state = merged.value();
   state.current_display_mode = display_mode_text(options.mode);
-  const UserMessage saved = save_results_to(state, options.out, options.transpose);
+  const UserMessage saved = results_save_message(save_results(state, options.out, options.transpose), options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   console.err << kProgram << "merged " << parts.size() << " part" << (parts.size() == 1 ? "" : "s") << ", "
               << state.results.size() << " files, " << words_of(state) << " words; " << saved.text << '\n'

@@ -1,14 +1,16 @@
 #include "tools/quorvel-batch/partial_result.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unordered_map>
 
-#include "core/io/file_io.h"
 #include "core/base/text.h"
+#include "core/io/file_io.h"
+#include "core/io/save_file.h"
+#include "core/regex/regex_engine.h"
 
 namespace quorvel::batch {
 
@@ -33,12 +35,22 @@ json name_to_json(const std::string& name) {
   return json{{"bytes", hex}};
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 std::string name_from_json(const json& value) {
   if (value.is_string()) return value.get<std::string>();
   const std::string hex = value.at("bytes").get<std::string>();
+  if (hex.size() % 2 != 0) throw std::invalid_argument("a file name's bytes are cut short");
   std::string name;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    name.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = hex_digit(hex[i]);
+    const int low = hex_digit(hex[i + 1]);
+    if (high < 0 || low < 0) throw std::invalid_argument("a file name's bytes are not hexadecimal");
+    name.push_back(static_cast<char>(high * 16 + low));
   }
   return name;
 }
@@ -65,30 +77,141 @@ json to_json(const PartialResult& part) {
           {"files", std::move(files)}};
 }
 
-// Throws json::exception or std::invalid_argument on anything malformed.
+// What is wrong with a part and in which field ("files[2].words: ..."):
+// thrown while reading, and told with the part's path.
+class PartFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An array of at most max_size elements, before anything is built from it.
+const json& array_field(const json& value, const std::string& field, std::uint64_t max_size) {
+  if (!value.is_array()) throw PartFault(field + ": " + value.dump() + " is not a list");
+  if (value.size() > max_size) {
+    throw PartFault(field + ": " + std::to_string(value.size()) + " entries, more than the " +
+                    std::to_string(max_size) + " possible");
+  }
+  return value;
+}
+
+// A whole number from 0 to at_most. JSON holds -5 and 2.5 as numbers too,
+// and a plain conversion would wrap the one and cut the other.
+std::uint64_t whole_number(const json& value, const std::string& field, std::uint64_t at_most) {
+  if (!value.is_number_unsigned()) throw PartFault(field + ": " + value.dump() + " is not a whole number of 0 or more");
+  const auto number = value.get<std::uint64_t>();
+  if (number > at_most) {
+    throw PartFault(field + ": " + std::to_string(number) + " is more than the " + std::to_string(at_most) +
+                    " possible");
+  }
+  return number;
+}
+
+std::string text_field(const json& value, const std::string& field) {
+  if (!value.is_string()) throw PartFault(field + ": " + value.dump() + " is not a text");
+  return value.get<std::string>();
+}
+
+std::string indexed(const std::string& field, std::size_t index) {
+  return field + "[" + std::to_string(index) + "]";
+}
+
+// Every expression can match at most once per code point and once at the
+// end; a count beyond that cannot come from a search.
+std::uint64_t most_matches(std::size_t expressions) {
+  constexpr std::uint64_t kPerExpression = Regex::kMaxTextCodePoints + 1;
+  return expressions > std::numeric_limits<std::uint64_t>::max() / kPerExpression
+             ? std::numeric_limits<std::uint64_t>::max()
+             : expressions * kPerExpression;
+}
+
+PatternSet patterns_from_json(const json& value) {
+  PatternSet patterns;
+  const json& entries = array_field(value, "patterns", std::numeric_limits<std::uint32_t>::max());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string field = indexed("patterns", i);
+    const json& entry = array_field(entries[i], field, 2);
+    if (entry.size() != 2) throw PartFault(field + ": not a label with its expressions");
+    std::string label = text_field(entry[0], field + "[0]");
+    if (patterns.contains(label)) throw PartFault(field + ": the label " + label + " is there twice");
+    const json& sources = array_field(entry[1], field + "[1]", std::numeric_limits<std::uint32_t>::max());
+    std::vector<std::string> expressions;
+    for (std::size_t e = 0; e < sources.size(); ++e) {
+      expressions.push_back(text_field(sources[e], indexed(field + "[1]", e)));
+    }
+    patterns.assign(label, std::move(expressions));
+  }
+  return patterns;
+}
+
+// One file's counts: exactly the pattern set's labels, in its order.
+FileCounts file_from_json(const json& entry, const std::string& field, const PatternSet& patterns) {
+  if (!entry.is_object()) throw PartFault(field + ": not a file's counts");
+  FileCounts file{name_from_json(entry.at("name")),
+                  whole_number(entry.at("words"), field + ".words", Regex::kMaxTextCodePoints), {}};
+  const json& counts = array_field(entry.at("counts"), field + ".counts", patterns.size());
+  if (counts.size() != patterns.size()) {
+    throw PartFault(field + ".counts: " + std::to_string(counts.size()) + " labels where the pattern set has " +
+                    std::to_string(patterns.size()));
+  }
+  file.counts.reserve(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const std::string count_field = indexed(field + ".counts", i);
+    const json& count = array_field(counts[i], count_field, 2);
+    if (count.size() != 2) throw PartFault(count_field + ": not a label with its count");
+    const auto& [label, expressions] = patterns.at_position(i);
+    std::string counted_label = text_field(count[0], count_field + "[0]");
+    if (counted_label != label) {
+      throw PartFault(count_field + "[0]: the label " + counted_label + " where the pattern set has " + label);
+    }
+    file.counts.emplace_back(std::move(counted_label),
+                             whole_number(count[1], count_field + "[1]", most_matches(expressions.size())));
+  }
+  return file;
+}
+
+// Reads a part and checks it against itself: its pattern set, its file list,
+// its shard. Throws json::exception on a missing or mistyped member, and
+// PartFault on a value that no search can have written.
 PartialResult from_json(const json& document) {
   if (document.at("format") != kFormat) throw std::invalid_argument("not a partial result");
   if (document.at("version") != kVersion) throw std::invalid_argument("written by another version");
   PartialResult part;
-  for (const json& entry : document.at("patterns")) {
-    part.patterns.assign(entry.at(0).get<std::string>(), entry.at(1).get<std::vector<std::string>>());
-  }
-  const std::string encoding = document.at("encoding").get<std::string>();
-  if (encoding != "UTF-8" && encoding != "ANSI") throw std::invalid_argument("unknown encoding " + encoding);
+  part.patterns = patterns_from_json(document.at("patterns"));
+  const std::string encoding = text_field(document.at("encoding"), "encoding");
+  if (encoding != "UTF-8" && encoding != "ANSI") throw PartFault("encoding: unknown encoding " + encoding);
   part.encoding = encoding == "ANSI" ? Encoding::ansi : Encoding::utf8;
   part.case_sensitive = document.at("case_sensitive").get<bool>();
-  part.shard.index = document.at("shard").at("index").get<std::size_t>();
-  part.shard.count = document.at("shard").at("count").get<std::size_t>();
-  if (part.shard.count == 0 || part.shard.index >= part.shard.count) throw std::invalid_argument("bad shard");
-  for (const json& name : document.at("corpus")) part.corpus.push_back(name_from_json(name));
-  if (document.at("total").get<std::size_t>() != part.corpus.size()) {
-    throw std::invalid_argument("the file list is not as long as its total says");
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
+  part.shard.count = whole_number(document.at("shard").at("count"), "shard.count", kMost);
+  part.shard.index = whole_number(document.at("shard").at("index"), "shard.index", kMost);
+  if (part.shard.count == 0) throw PartFault("shard.count: a run has at least one shard");
+  if (part.shard.index >= part.shard.count) {
+    throw PartFault("shard.index: " + std::to_string(part.shard.index) + " is not below the shard count " +
+                    std::to_string(part.shard.count));
   }
-  for (const json& entry : document.at("files")) {
-    FileCounts file{name_from_json(entry.at("name")), entry.at("words").get<std::uint64_t>(), {}};
-    for (const json& count : entry.at("counts")) {
-      file.counts.emplace_back(count.at(0).get<std::string>(), count.at(1).get<std::uint64_t>());
+
+  const json& corpus = array_field(document.at("corpus"), "corpus", kMost);
+  std::unordered_map<std::string, std::size_t> listed;  // name -> position in the corpus
+  part.corpus.reserve(corpus.size());
+  for (std::size_t i = 0; i < corpus.size(); ++i) {
+    part.corpus.push_back(name_from_json(corpus[i]));
+    if (!listed.emplace(part.corpus.back(), i).second) {
+      throw PartFault(indexed("corpus", i) + ": the file " + part.corpus.back() + " is listed twice");
     }
+  }
+  if (whole_number(document.at("total"), "total", kMost) != part.corpus.size()) {
+    throw PartFault("total: the file list is not as long as its total says");
+  }
+
+  const json& files = array_field(document.at("files"), "files", part.corpus.size());
+  std::vector<bool> seen(part.corpus.size(), false);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string field = indexed("files", i);
+    FileCounts file = file_from_json(files[i], field, part.patterns);
+    const auto at = listed.find(file.name);
+    if (at == listed.end()) throw PartFault(field + ".name: the file " + file.name + " is not in the corpus file list");
+    if (seen[at->second]) throw PartFault(field + ".name: the file " + file.name + " is there twice");
+    seen[at->second] = true;
     part.files.push_back(std::move(file));
   }
   return part;
@@ -107,7 +230,6 @@ std::optional<Failure> mismatch(const NamedPart& first, const NamedPart& other) 
   if (other.part.encoding != first.part.encoding) return differs("the encoding");
   if (other.part.case_sensitive != first.part.case_sensitive) return differs("the case choice");
   if (other.part.shard.count != first.part.shard.count) return differs("the number of shards");
-  if (other.part.shard.index >= other.part.shard.count) return Failure{other.path + ": no such shard"};
   if (other.part.corpus != first.part.corpus) return differs("the corpus file list");
   return std::nullopt;
 }
@@ -128,25 +250,10 @@ PartialResult partial_result_of(const AnalysisState& state, Encoding encoding, b
 }
 
 std::optional<Failure> write_partial_result(const PartialResult& part, const std::string& path) {
-  const std::string temporary = path + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return system_failure(errno, temporary);
-    out << to_json(part).dump(1) << '\n';
-    out.close();
-    if (!out) {
-      const int error = errno;
-      std::remove(temporary.c_str());
-      return system_failure(error, temporary);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::remove(temporary.c_str());
-    return Failure{error.message() + ": " + path};
-  }
-  return std::nullopt;
+  Result<SaveFile> file = SaveFile::create(path);
+  if (!file) return Failure{file.failure()};
+  if (auto failure = file.value().write(to_json(part).dump(1) + "\n")) return failure;
+  return file.value().commit();
 }
 
 Result<PartialResult> read_partial_result(const std::string& path) {
@@ -154,6 +261,8 @@ Result<PartialResult> read_partial_result(const std::string& path) {
   if (!content) return Failure{content.failure()};
   try {
     return from_json(json::parse(content.value()));
+  } catch (const PartFault& fault) {
+    return Failure{path + ": " + fault.what()};
   } catch (const std::exception& error) {
     return Failure{path + ": not a partial result of quorvel-batch (" + error.what() + ")"};
   }
@@ -162,34 +271,41 @@ Result<PartialResult> read_partial_result(const std::string& path) {
 Result<AnalysisState> merge_partial_results(const std::vector<NamedPart>& parts) {
   if (parts.empty()) return Failure{"no partial results to merge"};
   const NamedPart& first = parts.front();
-  std::vector<const NamedPart*> part_of_shard(first.part.shard.count, nullptr);
+  for (const NamedPart& named : parts) {
+    if (auto failure = mismatch(first, named)) return *failure;
+  }
+
+  // Every shard once, found among the parts given: the shard count a part
+  // claims sizes nothing here.
+  std::vector<const NamedPart*> by_shard;
+  by_shard.reserve(parts.size());
+  for (const NamedPart& named : parts) by_shard.push_back(&named);
+  std::sort(by_shard.begin(), by_shard.end(),
+            [](const NamedPart* a, const NamedPart* b) { return a->part.shard.index < b->part.shard.index; });
+  const std::size_t shard_count = first.part.shard.count;
+  for (std::size_t shard = 0; shard < shard_count; ++shard) {
+    if (shard == by_shard.size() || by_shard[shard]->part.shard.index > shard) {
+      return Failure{"the partial result of " + shard_text({shard, shard_count}) + " is missing"};
+    }
+    if (shard + 1 < by_shard.size() && by_shard[shard + 1]->part.shard.index == shard) {
+      return Failure{by_shard[shard + 1]->path + " and " + by_shard[shard]->path + " are both " +
+                     shard_text(by_shard[shard]->part.shard)};
+    }
+  }
+
   std::unordered_map<std::string, std::size_t> position;  // file name -> corpus position
   for (std::size_t i = 0; i < first.part.corpus.size(); ++i) position.emplace(first.part.corpus[i], i);
   std::vector<const FileCounts*> counts_of(first.part.corpus.size(), nullptr);
   std::vector<const NamedPart*> holder_of(first.part.corpus.size(), nullptr);
-
   for (const NamedPart& named : parts) {
-    if (auto failure = mismatch(first, named)) return *failure;
-    const NamedPart*& holder = part_of_shard[named.part.shard.index];
-    if (holder != nullptr) {
-      return Failure{named.path + " and " + holder->path + " are both " + shard_text(named.part.shard)};
-    }
-    holder = &named;
     for (const FileCounts& file : named.part.files) {
-      const auto at = position.find(file.name);
-      if (at == position.end()) {
-        return Failure{named.path + ": file " + file.name + " is not in the corpus file list"};
+      // Each part's files are in its own list, and every list is the first's.
+      const std::size_t at = position.at(file.name);
+      if (holder_of[at] != nullptr) {
+        return Failure{"file " + file.name + " is in both " + holder_of[at]->path + " and " + named.path};
       }
-      if (holder_of[at->second] != nullptr) {
-        return Failure{"file " + file.name + " is in both " + holder_of[at->second]->path + " and " + named.path};
-      }
-      holder_of[at->second] = &named;
-      counts_of[at->second] = &file;
-    }
-  }
-  for (std::size_t shard = 0; shard < part_of_shard.size(); ++shard) {
-    if (part_of_shard[shard] == nullptr) {
-      return Failure{"the partial result of " + shard_text({shard, part_of_shard.size()}) + " is missing"};
+      holder_of[at] = &named;
+      counts_of[at] = &file;
     }
   }
 

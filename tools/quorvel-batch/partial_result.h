@@ -35,10 +35,16 @@ struct PartialResult {
 PartialResult partial_result_of(const AnalysisState& state, Encoding encoding, bool case_sensitive,
                                 ShardChoice shard, std::vector<std::string> corpus);
 
-// Writes part to path whole or not at all (a temporary file beside it,
-// renamed into place), so that a merge never reads half a part.
+// Writes part to path whole or not at all, as every table is saved (see
+// SaveFile: a random temporary name beside it, synced, renamed into place;
+// devices and pipes refused), so that a merge never reads half a part.
 std::optional<Failure> write_partial_result(const PartialResult& part, const std::string& path);
 
+// The part at path, checked against itself before anything is built from
+// it: labels exactly its pattern set's, in order; counts and word counts
+// whole numbers that a search can reach; its files in its own file list,
+// once each. A failure names path and the field ("files[0].words: -1 is not
+// a whole number of 0 or more").
 Result<PartialResult> read_partial_result(const std::string& path);
 
 struct NamedPart {
@@ -50,6 +56,7 @@ struct NamedPart {
 // as the table reads it (pattern set, results in corpus order, word counts),
 // once every part is checked: the same pattern set and choices, the same
 // file list and shard count, every shard once, every file in exactly one part.
+// Nothing is sized by the shard count a part claims.
 Result<AnalysisState> merge_partial_results(const std::vector<NamedPart>& parts);
 
 }  // namespace quorvel::batch

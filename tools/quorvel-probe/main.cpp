@@ -127,13 +127,17 @@ ProbeReport run_steps(AnalysisState& state, const ProbeOptions& options) {
 
   if (options.save_results) {
     auto refusal = results_save_refusal(state);
-    report.save_results = message_of(refusal ? *refusal : save_results_to(state, *options.save_results, options.transpose));
+    const std::string& path = *options.save_results;
+    report.save_results =
+        message_of(refusal ? *refusal : results_save_message(save_results(state, path, options.transpose), path));
   }
   if (options.concordance) report.concordance = click_cell(state, table, *options.concordance);
   if (options.save_concordance) {
     const ConcordanceCell lines = report.concordance ? report.concordance->cell : ConcordanceCell{};
     auto refusal = concordance_save_refusal(lines);
-    report.save_concordance = message_of(refusal ? *refusal : save_concordance_to(lines, *options.save_concordance));
+    const std::string& path = *options.save_concordance;
+    report.save_concordance =
+        message_of(refusal ? *refusal : concordance_save_message(save_concordance(lines, path), path));
   }
   return report;
 }
