@@ -29,6 +29,9 @@ re departs from the dialect in known places, and those cases are skipped
   - caseless classes of several members with letters beyond U+FFFF:
     CPython 3.11 misses their other case ([𐐀𐑏] does not match 𐐨, [𐐀]
     does);
+  - a possessive repeat of a group: CPython 3.11 misses matches there,
+    (.{,2}\S){2}+ finds nothing in "ng" while (?>(.{,2}\S){2}), the same
+    by definition, finds "ng";
   - an expression re backtracks on for seconds, where PCRE2 has limits.
 """
 import json
@@ -39,6 +42,7 @@ import unicodedata
 import warnings
 
 CASE_RULE_LETTERS = set("İıϑϴ") | {"\\u0130", "\\u0131", "\\u03d1", "\\u03f4", "\\u03D1", "\\u03F4"}
+POSSESSIVE_GROUP = re.compile(r"\)(?:[*+?]|\{\d*(?:,\d*)?\})\+")
 BOUNDED_REPEAT = re.compile(r"\{(\d*)(,(\d*))?\}")
 
 
@@ -101,6 +105,8 @@ def departs_from_dialect(case):
             return True
         if "[" in expression and any(ord(c) > 0xFFFF for c in expression + text):
             return True
+    if POSSESSIVE_GROUP.search(expression):
+        return True
     if not text and "\\B" in expression:
         return True
     if unknown_to_python(text) or unknown_to_python(expression):
