@@ -65,29 +65,46 @@ bench: deps
 	bash bench/run
 
 # The regex fuzzer, long, under AddressSanitizer and UndefinedBehaviorSanitizer
-# in a build of its own. FUZZ_ITERATIONS and FUZZ_SEED choose the run.
+# in a build of its own: FUZZ_SEEDS runs of FUZZ_ITERATIONS each (10 million
+# in all by default), with Python 3's re as the second reference on
+# FUZZ_PYTHON_SHARE percent of the expressions, over random texts and windows
+# of prose: the project's fixture and, where installed, Debian's prose (the
+# King James Bible of bible-kjv, written out at run time, and the licence
+# texts); nothing of it is committed. FUZZ_JOBS runs at once.
 FUZZ_DIR ?= build-fuzz
-FUZZ_ITERATIONS ?= 1000000
-FUZZ_SEED ?= 20261215
+FUZZ_ITERATIONS ?= 500000
+FUZZ_SEEDS ?= $(shell seq 20261215 20261234)
+FUZZ_PYTHON_SHARE ?= 5
+FUZZ_JOBS ?= $(JOBS)
 SANITIZE = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
 # Then the translator alone under clang's libFuzzer, FUZZ_TRANSLATOR_RUNS inputs.
 FUZZ_TRANSLATOR_RUNS ?= 2000000
+PCRE2_ROOT = .deps/pcre2
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_C_FLAGS="$(SANITIZE)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)"
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target regex_fuzz
-	$(FUZZ_DIR)/bin/regex_fuzz --iterations $(FUZZ_ITERATIONS) --seed $(FUZZ_SEED) \
-	  --cases tests/regex/conformance/regex-cases.jsonl
+	mkdir -p $(FUZZ_DIR)/runs
+	if command -v bible >/dev/null; then bible gen1:1-rev22:21 </dev/null >$(FUZZ_DIR)/kjv.txt; fi
+	texts="--text tests/regex/fixture/affixes.txt"; \
+	for file in $(FUZZ_DIR)/kjv.txt /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/Apache-2.0; do \
+	  if [ -f "$$file" ]; then texts="$$texts --text $$file"; fi; done; \
+	export texts; \
+	printf '%s\n' $(FUZZ_SEEDS) | xargs -P $(FUZZ_JOBS) -I{} sh -c \
+	  '$(FUZZ_DIR)/bin/regex_fuzz --iterations $(FUZZ_ITERATIONS) --seed {} \
+	     --cases tests/regex/conformance/regex-cases.jsonl --python $(FUZZ_PYTHON_SHARE) \
+	     $$texts >$(FUZZ_DIR)/runs/seed-{}.log 2>&1; \
+	   status=$$?; tail -n 2 $(FUZZ_DIR)/runs/seed-{}.log | sed "s/^/seed {}: /"; exit $$status'
 	@if ! command -v clang++ >/dev/null; then \
 	  echo "clang++ not found (Debian package clang): translator libFuzzer run skipped"; exit 0; fi; \
-	clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
+	clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. -I$(PCRE2_ROOT)/include \
 	  tests/fuzz/translator_libfuzzer.cpp core/regex/regex_translator.cpp core/base/text.cpp \
-	  $$(pkg-config --cflags --libs libpcre2-8 icu-uc) -o $(FUZZ_DIR)/translator_libfuzzer && \
+	  $(PCRE2_ROOT)/lib/libpcre2-8.a $$(pkg-config --cflags --libs icu-uc) -o $(FUZZ_DIR)/translator_libfuzzer && \
 	mkdir -p $(FUZZ_DIR)/translator-corpus && \
-	$(FUZZ_DIR)/translator_libfuzzer -runs=$(FUZZ_TRANSLATOR_RUNS) -max_len=4096 -seed=$(FUZZ_SEED) \
+	$(FUZZ_DIR)/translator_libfuzzer -runs=$(FUZZ_TRANSLATOR_RUNS) -max_len=4096 -seed=$(firstword $(FUZZ_SEEDS)) \
 	  -artifact_prefix=$(FUZZ_DIR)/ \
 	  $(FUZZ_DIR)/translator-corpus
 

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include <functional>
+
+#include "core/regex/alternation_split.h"
 #include "core/regex/pcre2_handles.h"
 
 #include "core/base/text.h"
@@ -61,13 +64,15 @@ struct Regex::Compiled {
   std::optional<SkipHint> skip_hint;
 };
 
-// Match data, match context and JIT stack of one matcher.
+// Match data, match context and JIT stack of one matcher, shared by the
+// parts of a split expression, and each part's last answer.
 struct Regex::Matcher::State {
-  State(std::shared_ptr<const Compiled> compiled, std::string_view text)
-      : compiled(std::move(compiled)),
+  State(Parts parts, std::string_view text)
+      : parts(std::move(parts)),
         text(text),
         match_data(pcre2_match_data_create(1, nullptr)),
-        context(pcre2_match_context_create(nullptr)) {
+        context(pcre2_match_context_create(nullptr)),
+        answers(this->parts.size()) {
     // Only the whole match's offsets are read, so one pair suffices whatever
     // the number of groups.
     if (!match_data || !context) throw std::bad_alloc();
@@ -75,11 +80,35 @@ struct Regex::Matcher::State {
     pcre2_set_depth_limit(context.get(), kDepthLimit);
     pcre2_set_heap_limit(context.get(), kHeapLimitKibibytes);
   }
-  std::shared_ptr<const Compiled> compiled;
+
+  // What one part found for one question. The leftmost match from `from`
+  // is also the leftmost from any later position up to its start, so a part
+  // whose match lies ahead is not asked again until the search passes it.
+  struct Answer {
+    bool known = false;
+    std::size_t from = 0;
+    std::size_t last_start = 0;
+    bool refuse_empty_at_from = false;
+    std::optional<ByteSpan> span;
+
+    bool still_holds(std::size_t new_from, std::size_t new_last_start, bool refuse_empty) const {
+      if (!known || new_from < from || (new_from == from && refuse_empty != refuse_empty_at_from)) return false;
+      if (!span) return new_last_start <= last_start;
+      if (span->start > new_last_start || new_from > span->start) return false;
+      // Refusing an empty match at its start changes an empty answer.
+      return new_from < span->start || !refuse_empty || span->end > span->start;
+    }
+  };
+
+  std::optional<ByteSpan> find_in(const Compiled& compiled, std::size_t from, std::size_t last_start,
+                                  bool refuse_empty_at_from);
+
+  Parts parts;
   std::string_view text;
   pcre2::MatchData match_data;
   pcre2::MatchContext context;
   pcre2::JitStack large_jit_stack;  // made when first needed
+  std::vector<Answer> answers;      // by part, for split expressions
   std::optional<Failure> failure;   // why the last find failed
 };
 
@@ -161,6 +190,32 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
 }
 
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, WordClassForm word_form) {
+  bool too_large = false;
+  Result<std::shared_ptr<const Compiled>> whole = compile_whole(expression, case_sensitive, word_form, too_large);
+  if (whole) return Regex(Parts{whole.value()});
+  const std::optional<SplitAlternation> split = too_large ? split_top_level_alternation(expression) : std::nullopt;
+  if (!split) return Failure{whole.failure()};
+  // Halves until every part compiles; a single alternative too large fails
+  // as the whole did.
+  Parts parts;
+  const std::function<bool(std::size_t, std::size_t)> compile_alternatives = [&](std::size_t first, std::size_t last) {
+    bool part_too_large = false;
+    Result<std::shared_ptr<const Compiled>> part =
+        compile_whole(split->factored_part(first, last), case_sensitive, word_form, part_too_large);
+    if (part) {
+      parts.push_back(part.value());
+      return true;
+    }
+    if (!part_too_large || last - first < 2) return false;
+    const std::size_t middle = first + (last - first) / 2;
+    return compile_alternatives(first, middle) && compile_alternatives(middle, last);
+  };
+  if (!compile_alternatives(0, split->alternatives.size())) return Failure{whole.failure()};
+  return Regex(std::move(parts));
+}
+
+Result<std::shared_ptr<const Regex::Compiled>> Regex::compile_whole(std::string_view expression, bool case_sensitive,
+                                                                    WordClassForm word_form, bool& too_large) {
   Result<TranslatedPattern> translated = translate_expression(expression, case_sensitive, word_form);
   if (!translated) return Failure{translated.failure()};
 
@@ -180,33 +235,58 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
     // The translator has checked the syntax, so what is left are PCRE2's own
     // limits (look-behind length, pattern size); its offset refers to the
     // translated text and would mislead.
+    too_large = error_code == PCRE2_ERROR_PATTERN_TOO_LARGE;
     return Failure{pcre2_error_text(error_code)};
   }
   auto compiled = std::make_shared<Compiled>();
   compiled->code.reset(code);
   // Without the JIT matching still works, only slower, so its failure is not
-  // the pattern author's problem. Some shapes must skip it (jit_safe).
-  compiled->jit_compiled = pattern.jit_safe && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  // the pattern author's problem. A build against a PCRE2 older than 10.46
+  // never uses it (cmake/Pcre2.cmake).
+#ifdef QUORVEL_PCRE2_WITHOUT_JIT
+  compiled->jit_compiled = false;
+#else
+  compiled->jit_compiled = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+#endif
   compiled->skip_hint = skip_hint_of(code, pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
-  return Regex(std::move(compiled));
+  return std::shared_ptr<const Compiled>(std::move(compiled));
 }
 
-const std::optional<Regex::SkipHint>& Regex::skip_hint() const { return compiled_->skip_hint; }
+std::string pcre2_version_text() {
+  char version[64] = {};
+  pcre2_config(PCRE2_CONFIG_VERSION, version);
+  std::string text = version;
+#ifdef QUORVEL_PCRE2_WITHOUT_JIT
+  text += " (without JIT)";
+#endif
+  return text;
+}
 
-bool Regex::uses_jit() const { return compiled_->jit_compiled; }
+const std::optional<Regex::SkipHint>& Regex::skip_hint() const {
+  static const std::optional<SkipHint> none;
+  return parts_.size() == 1 ? parts_.front()->skip_hint : none;
+}
+
+bool Regex::uses_jit() const {
+  return std::all_of(parts_.begin(), parts_.end(), [](const auto& part) { return part->jit_compiled; });
+}
 
 std::size_t Regex::memory_bytes() const {
-  std::size_t code_bytes = 0;
-  std::size_t jit_bytes = 0;
-  pcre2_pattern_info(compiled_->code.get(), PCRE2_INFO_SIZE, &code_bytes);
-  if (compiled_->jit_compiled) pcre2_pattern_info(compiled_->code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
   // The allocator's bookkeeping for the shared object and PCRE2's blocks.
   constexpr std::size_t kOverhead = 128;
-  return code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
+  std::size_t bytes = 0;
+  for (const std::shared_ptr<const Compiled>& part : parts_) {
+    std::size_t code_bytes = 0;
+    std::size_t jit_bytes = 0;
+    pcre2_pattern_info(part->code.get(), PCRE2_INFO_SIZE, &code_bytes);
+    if (part->jit_compiled) pcre2_pattern_info(part->code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
+    bytes += code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
+  }
+  return bytes;
 }
 
 Regex::Matcher::Matcher(const Regex& regex, std::string_view text)
-    : state_(std::make_unique<State>(regex.compiled_, text)) {}
+    : state_(std::make_unique<State>(regex.parts_, text)) {}
 Regex::Matcher::~Matcher() = default;
 Regex::Matcher::Matcher(Matcher&&) noexcept = default;
 Regex::Matcher& Regex::Matcher::operator=(Matcher&&) noexcept = default;
@@ -215,7 +295,25 @@ const std::optional<Failure>& Regex::Matcher::failure() const { return state_->f
 
 std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_start, bool refuse_empty_at_from) {
   State& state = *state_;
-  const Compiled& compiled = *state.compiled;
+  if (state.parts.size() == 1) return state.find_in(*state.parts.front(), from, last_start, refuse_empty_at_from);
+  // The whole expression's match: the leftmost, and among equal starts the
+  // one of the earliest alternatives.
+  std::optional<ByteSpan> leftmost;
+  for (std::size_t i = 0; i < state.parts.size(); ++i) {
+    State::Answer& answer = state.answers[i];
+    if (!answer.still_holds(from, last_start, refuse_empty_at_from)) {
+      const std::optional<ByteSpan> found = state.find_in(*state.parts[i], from, last_start, refuse_empty_at_from);
+      if (state.failure) return std::nullopt;
+      answer = {true, from, last_start, refuse_empty_at_from, found};
+    }
+    if (answer.span && (!leftmost || answer.span->start < leftmost->start)) leftmost = answer.span;
+  }
+  return leftmost;
+}
+
+std::optional<ByteSpan> Regex::Matcher::State::find_in(const Compiled& compiled, std::size_t from,
+                                                       std::size_t last_start, bool refuse_empty_at_from) {
+  State& state = *this;
   const auto subject = reinterpret_cast<PCRE2_SPTR>(state.text.data());
   const std::size_t length = state.text.size();
   const std::uint32_t options = PCRE2_NO_UTF_CHECK | (refuse_empty_at_from ? PCRE2_NOTEMPTY_ATSTART : 0u);

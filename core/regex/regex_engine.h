@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/failure.h"
 #include "core/regex/regex_translator.h"
@@ -40,6 +41,10 @@ class Regex {
   // Compiles expression in case-sensitive or case-insensitive mode. The
   // failure's description says what is wrong and where, for the pattern
   // author ("nothing to repeat at position 3").
+  //
+  // An alternation too large for PCRE2, such as a word list of thousands of
+  // words in \b(?:...)\b, is compiled in parts that together give exactly
+  // its matches (alternation_split.h).
   static Result<Regex> compile(std::string_view expression, bool case_sensitive);
 
   // As above with a chosen form for \w, \W, \b and \B instead of the
@@ -51,7 +56,8 @@ class Regex {
   // match holds byte or other_case (the same byte, or a letter's other
   // case) and spans at most max_match_code_points code points. Given only
   // where that is certain and PCRE2 has no start information of its own
-  // (where it has, its own search for a start is faster).
+  // (where it has, its own search for a start is faster), and for an
+  // expression compiled whole.
   struct SkipHint {
     unsigned char byte;
     unsigned char other_case;
@@ -66,6 +72,9 @@ class Regex {
   // The memory the compiled expression holds (PCRE2's code and JIT code
   // and this object), for budgets.
   std::size_t memory_bytes() const;
+
+  // How many compiled parts the expression has: 1 unless it was split.
+  std::size_t part_count() const { return parts_.size(); }
 
   // The match state of one thread over one text.
   class Matcher {
@@ -101,10 +110,20 @@ class Regex {
 
  private:
   struct Compiled;
+  using Parts = std::vector<std::shared_ptr<const Compiled>>;
 
-  explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+  // One PCRE2 code for expression; too_large tells a failure at PCRE2's
+  // size limit from any other.
+  static Result<std::shared_ptr<const Compiled>> compile_whole(std::string_view expression, bool case_sensitive,
+                                                               WordClassForm word_form, bool& too_large);
 
-  std::shared_ptr<const Compiled> compiled_;
+  explicit Regex(Parts parts) : parts_(std::move(parts)) {}
+
+  Parts parts_;  // in the order of the alternatives they hold
 };
+
+// The PCRE2 release matching runs on, as PCRE2 names it ("10.46
+// 2025-08-27"), for --version and About.
+std::string pcre2_version_text();
 
 }  // namespace quorvel

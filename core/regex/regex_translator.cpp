@@ -68,12 +68,24 @@ RangeList complement(const RangeList& ranges) {
   return result;
 }
 
-// How many code points a piece of the expression matches: a look-behind
-// needs min == max.
+// How many code points a piece of the expression matches (a look-behind
+// needs min == max), and whether every match of it certainly begins or ends
+// with a word character, which lets a \b beside it test one side only.
 struct Width {
   std::uint64_t min = 0;
   std::uint64_t max = 0;
+  bool first_is_word = false;
+  bool last_is_word = false;
 };
+
+// One character; a word character only where every character it may match,
+// case folded too, is one. Beyond ASCII folding can leave the word set (ι
+// folds with the combining ypogegrammeni), so only ASCII counts.
+Width one_character(bool certainly_word = false) { return {1, 1, certainly_word, certainly_word}; }
+
+bool is_ascii_word(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > kUnbounded - b ? kUnbounded : a + b;
@@ -84,12 +96,18 @@ std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) {
   return a > kUnbounded / b ? kUnbounded : a * b;
 }
 
+// A zero-width piece (a look-around, an anchor) passes the question of the
+// first or last character on to its neighbour; one that may be empty
+// answers "not certain".
 Width sequence_width(Width a, Width b) {
-  return {saturating_add(a.min, b.min), saturating_add(a.max, b.max)};
+  const bool first = a.min > 0 ? a.first_is_word : a.max == 0 && b.first_is_word;
+  const bool last = b.min > 0 ? b.last_is_word : b.max == 0 && a.last_is_word;
+  return {saturating_add(a.min, b.min), saturating_add(a.max, b.max), first, last};
 }
 
 Width alternative_width(Width a, Width b) {
-  return {std::min(a.min, b.min), std::max(a.max, b.max)};
+  return {std::min(a.min, b.min), std::max(a.max, b.max), a.first_is_word && b.first_is_word,
+          a.last_is_word && b.last_is_word};
 }
 
 // ---------------------------------------------------------------------------
@@ -270,9 +288,14 @@ enum class ItemKind {
   other,
 };
 
+// A \b or \B in the general form, whose test of both sides may shrink to
+// one side once its neighbours are known (see narrow_word_boundaries).
+enum class Boundary { none, word, not_word };
+
 struct Item {
   ItemKind kind;
   Width width;
+  Boundary boundary = Boundary::none;
 };
 
 // One element of a bracketed class: a code point or a shorthand class.
@@ -302,7 +325,7 @@ class Translator {
         flags_(case_sensitive ? 0u : kIgnoreCase),
         word_form_(word_form) {}
 
-  TranslatedPattern run(bool jit_mishandles_atomic) {
+  TranslatedPattern run() {
     const Width width = parse_alternation(/*depth=*/0);
     if (!at_end()) fail("unbalanced parenthesis", pos_);
     resolve_capture_tags();
@@ -310,7 +333,7 @@ class Translator {
     if (flags_ & kIgnoreCase) options |= PCRE2_CASELESS;
     if (flags_ & kMultiline) options |= PCRE2_MULTILINE;
     if (flags_ & kDotAll) options |= PCRE2_DOTALL;
-    return {std::move(out_), options, width.max, !(has_atomic_group_ && jit_mishandles_atomic)};
+    return {std::move(out_), options, width.max};
   }
 
  private:
@@ -369,22 +392,66 @@ class Translator {
   // first_top_level_branch: this is the expression's first alternative at top
   // level, the only place where (?i) and its kin may stand.
   Width parse_sequence(bool first_top_level_branch) {
-    Width before_last;
+    std::vector<PlacedItem> items;
     std::optional<Item> last;
-    std::size_t last_emitted_at = 0;  // where last's PCRE2 text starts in out_
     while (true) {
       skip_verbose_filler();
       if (at_end() || peek() == '|' || peek() == ')') break;
       const std::size_t start = pos_;
-      if (parse_quantifier(last, last_emitted_at, start)) continue;
+      if (last) {
+        const bool repeated = parse_quantifier(last, items.back().emitted_at, start);
+        items.back().item = *last;
+        if (repeated) continue;
+      } else if (parse_quantifier(last, 0, start)) {
+        continue;
+      }
       const std::size_t emitted_at = out_.size();
       const Item item = parse_atom(first_top_level_branch && !last);
       if (item.kind == ItemKind::none) continue;
-      if (last) before_last = sequence_width(before_last, last->width);
+      items.push_back({item, emitted_at});
       last = item;
-      last_emitted_at = emitted_at;
     }
-    return last ? sequence_width(before_last, last->width) : before_last;
+    narrow_word_boundaries(items);
+    Width width;
+    for (const PlacedItem& placed : items) width = sequence_width(width, placed.item.width);
+    return width;
+  }
+
+  struct PlacedItem {
+    Item item;
+    std::size_t emitted_at;  // where its PCRE2 text starts in out_
+  };
+
+  // A \b between a non-word and a word character, written with look-arounds
+  // on both sides, hides from PCRE2 which characters a match can start with,
+  // and it then tries every position: \b(?:who|what)\b ran 2.5 times slower
+  // than with PCRE2's own \b. Where the item after it certainly begins with
+  // a word character, only the character before needs a test, and a
+  // look-behind PCRE2 looks past; likewise, where the item before certainly
+  // ends with one, only the character after. items[i + 1].emitted_at stays
+  // valid while the text after it changes, so the items are taken last first.
+  void narrow_word_boundaries(const std::vector<PlacedItem>& items) {
+    const std::string w = bracketed("[", kPropertyWordItems);
+    std::vector<Width> before(items.size() + 1);  // before[i]: items 0 .. i-1
+    for (std::size_t i = 0; i < items.size(); ++i) before[i + 1] = sequence_width(before[i], items[i].item.width);
+    Width after;  // items i+1 .. end
+    for (std::size_t i = items.size(); i-- > 0;) {
+      const Item& item = items[i].item;
+      if (item.boundary != Boundary::none) {
+        const bool word = item.boundary == Boundary::word;
+        std::string narrowed;
+        if (after.first_is_word) {
+          narrowed = (word ? "(?<!" : "(?<=") + w + ")";
+        } else if (before[i].last_is_word) {
+          narrowed = (word ? "(?!" : "(?=") + w + ")";
+        }
+        if (!narrowed.empty()) {
+          const std::size_t end = i + 1 < items.size() ? items[i + 1].emitted_at : out_.size();
+          out_.replace(items[i].emitted_at, end - items[i].emitted_at, narrowed);
+        }
+      }
+      after = sequence_width(item.width, after);
+    }
   }
 
   // --- quantifiers --------------------------------------------------------
@@ -420,6 +487,7 @@ class Translator {
       emit_repeated_zero_width(*repeat, last_emitted_at);
       return true;
     }
+    if (repeat->min >= 2) spell_character_type_as_class(last_emitted_at);
     emit_repeat(*repeat);
     if (take_if('?')) {
       out_ += '?';
@@ -434,9 +502,25 @@ class Translator {
       }
     }
     last->kind = ItemKind::repeated;
+    const bool at_least_once = repeat->min > 0;
     last->width = {saturating_multiply(last->width.min, repeat->min),
-                   saturating_multiply(last->width.max, repeat->max)};
+                   saturating_multiply(last->width.max, repeat->max),
+                   at_least_once && last->width.first_is_word, at_least_once && last->width.last_is_word};
     return true;
+  }
+
+  // PCRE2 10.46's JIT, in UTF mode, misses matches of a character type
+  // repeated at least twice after an optional character: a?b.{2} finds
+  // nothing in "bcd" (the fuzzer's d?+I.{2}; its interpreter is right). A
+  // class with the same members compiles to other code and is matched
+  // right, so the dot and \d, \D take that form there.
+  void spell_character_type_as_class(std::size_t emitted_at) {
+    const std::string_view item = std::string_view(out_).substr(emitted_at);
+    if (item == ".") {
+      out_.replace(emitted_at, std::string::npos, (flags_ & kDotAll) ? "[\\s\\S]" : "[^\\n]");
+    } else if (item == "\\d" || item == "\\D") {
+      out_.replace(emitted_at, std::string::npos, bracketed("[", item));
+    }
   }
 
   // X{0} matches the empty string, but PCRE2 still looks into X: a .* in it
@@ -467,18 +551,10 @@ class Translator {
     if (possessive) make_atomic(emitted_at);
   }
 
-  // Makes the PCRE2 text from emitted_at on an atomic group, written as
-  // parse_atomic_group does.
+  // Makes the PCRE2 text from emitted_at an atomic group.
   void make_atomic(std::size_t emitted_at) {
-    if (lookbehind_group_floor_) {
-      out_.insert(emitted_at, "(?>");
-      out_ += ')';
-      has_atomic_group_ = true;
-      return;
-    }
-    const std::size_t tag = ++capture_tags_;
-    out_.insert(emitted_at, "(?:(?=" + capture_opening(tag));
-    out_ += "))" + reference_to(tag) + ")";
+    out_.insert(emitted_at, "(?>");
+    out_ += ')';
   }
 
   std::optional<std::uint64_t> read_decimal() {
@@ -540,11 +616,11 @@ class Translator {
       case '.': out_ += '.'; return {ItemKind::other, {1, 1}};
       case '^': out_ += '^'; return {ItemKind::anchor, {}};
       case '$': out_ += '$'; return {ItemKind::anchor, {}};
-      default: emit_literal(c); return {ItemKind::other, {1, 1}};
+      default: return {ItemKind::other, emit_literal(c)};
     }
   }
 
-  void emit_literal(char32_t c) {
+  Width emit_literal(char32_t c) {
     const std::u32string* equals =
         (flags_ & kIgnoreCase) ? CaseRuleExceptions::get().equals_of(c) : nullptr;
     if (equals) {
@@ -556,6 +632,7 @@ class Translator {
     } else {
       out_ += hex_escape(c);
     }
+    return one_character(is_ascii_word(c));
   }
 
   // --- escapes ------------------------------------------------------------
@@ -566,21 +643,19 @@ class Translator {
     switch (c) {
       case 'A': out_ += "\\A"; return {ItemKind::anchor, {}};
       case 'Z': out_ += "\\z"; return {ItemKind::anchor, {}};
-      case 'b': emit_word_boundary(true); return {ItemKind::anchor, {}};
-      case 'B': emit_word_boundary(false); return {ItemKind::anchor, {}};
+      case 'b': return emit_word_boundary(true);
+      case 'B': return emit_word_boundary(false);
       case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
         emit_shorthand(c);
-        return {ItemKind::other, {1, 1}};
+        return {ItemKind::other, one_character(c == 'w' || c == 'd')};
       default: break;
     }
     if (c >= '1' && c <= '9') {
       if (const std::optional<Item> reference = parse_numbered_reference(c, start)) return *reference;
     } else if (c == '0') {
-      emit_literal(read_octal(0, 2, start));
-      return {ItemKind::other, {1, 1}};
+      return {ItemKind::other, emit_literal(read_octal(0, 2, start))};
     }
-    emit_literal(parse_code_point_escape(c, start));
-    return {ItemKind::other, {1, 1}};
+    return {ItemKind::other, emit_literal(parse_code_point_escape(c, start))};
   }
 
   // \1 to \99 refer to groups; three octal digits form a character.
@@ -592,8 +667,7 @@ class Translator {
       const char32_t second = take();
       if (is_octal(first_digit) && is_octal(second) && is_octal(peek())) {
         pos_ -= 2;
-        emit_literal(read_octal(0, 3, start));
-        return Item{ItemKind::other, {1, 1}};
+        return Item{ItemKind::other, emit_literal(read_octal(0, 3, start))};
       }
       number = number * 10 + (second - '0');
     }
@@ -684,10 +758,10 @@ class Translator {
     return std::string(negated ? "[^" : "[") + std::string(kPropertyWordItems) + "]";
   }
 
-  void emit_word_boundary(bool boundary) {
+  Item emit_word_boundary(bool boundary) {
     if (!ascii_mode() && word_form_ == WordClassForm::pcre2_builtin) {
       out_ += boundary ? "\\b" : "\\B";
-      return;
+      return {ItemKind::anchor, {}};
     }
     const std::string w = word_class(false);
     if (boundary) {
@@ -695,6 +769,10 @@ class Translator {
     } else {
       out_ += "(?:(?<=" + w + ")(?=" + w + ")|(?<!" + w + ")(?!" + w + "))";
     }
+    // In ASCII mode a word-sure neighbour (k, matching the Kelvin sign)
+    // may still not be an ASCII word character.
+    if (ascii_mode()) return {ItemKind::anchor, {}};
+    return {ItemKind::anchor, {}, boundary ? Boundary::word : Boundary::not_word};
   }
 
   void emit_shorthand(char32_t letter) {
@@ -802,7 +880,17 @@ class Translator {
       contents.ranges.push_back({*first.code_point, *second.code_point});
     }
     emit_class(contents, negated);
-    return {ItemKind::other, {1, 1}};
+    const auto ascii_word_only = [](CodePointRange range) {
+      if (range.last >= 0x80) return false;
+      for (char32_t c = range.first; c <= range.last; ++c) {
+        if (!is_ascii_word(c)) return false;
+      }
+      return true;
+    };
+    const bool word = !negated && !contents.ranges.empty() && contents.builtin_items.empty() &&
+                      !contents.has_non_word &&
+                      std::all_of(contents.ranges.begin(), contents.ranges.end(), ascii_word_only);
+    return {ItemKind::other, one_character(word)};
   }
 
   // One piece of a class as PCRE2 text that matches one code point, and
@@ -902,21 +990,10 @@ class Translator {
     fail("unknown extension ?" + source_text(pos_ - 1, pos_), start);
   }
 
-  // (?>X) is written (?=(X))\N: the look-ahead is atomic too, and the
-  // back-reference takes exactly the text X matched. PCRE2 10.42's JIT
-  // mishandles real atomic groups (with lazy repeats inside, above all) but
-  // not this form, so the expression keeps the JIT. In a look-behind the
-  // atomic group stays, and the expression goes to the interpreter.
-  Item parse_atomic_group(std::size_t start) {
-    if (lookbehind_group_floor_) {
-      has_atomic_group_ = true;
-      return parse_group_body(start, "(?>", flags_);
-    }
-    const std::size_t tag = ++capture_tags_;
-    const Item item = parse_group_body(start, "(?:(?=" + capture_opening(tag), flags_);
-    out_ += ")" + reference_to(tag) + ")";
-    return item;
-  }
+  // PCRE2 10.42's JIT mishandled atomic groups (with lazy repeats inside,
+  // above all); 10.46's matches them as its interpreter does (the fuzzer,
+  // and the regression table in the regex tests), so they pass as they are.
+  Item parse_atomic_group(std::size_t start) { return parse_group_body(start, "(?>", flags_); }
 
   // The translation has capturing groups of its own, so PCRE2's group
   // numbers are known only once the whole expression is written. Until
@@ -1122,7 +1199,6 @@ class Translator {
   std::optional<std::size_t> lookbehind_group_floor_;
   int nesting_ = 0;  // groups open at pos_
   std::size_t capture_tags_ = 0;
-  bool has_atomic_group_ = false;  // to PCRE2: (?>...) or a possessive group
 };
 
 std::u32string decode(std::string_view utf8) {
@@ -1150,21 +1226,11 @@ ReleaseNumber release_number(std::string_view pcre2_version) {
   return number;
 }
 
-// 10.42 gives wrong spans for these shapes. Upstream reworked the JIT's
-// atomic groups for 10.43 but left known cases open, so no release is
-// trusted until a long fuzz run (make fuzz) on it finds no difference; name
-// that release here then, and the smoke run keeps checking it.
-constexpr std::optional<ReleaseNumber> kFirstReleaseWithSoundAtomicJit = std::nullopt;
-
 }  // namespace
 
 WordClassForm word_class_form_for_linked_pcre2() {
   const bool word_has_marks = release_number(linked_pcre2_version()) >= ReleaseNumber{10, 43};
   return word_has_marks ? WordClassForm::unicode_properties : WordClassForm::pcre2_builtin;
-}
-
-bool jit_mishandles_atomic_groups(std::string_view pcre2_version) {
-  return !kFirstReleaseWithSoundAtomicJit || release_number(pcre2_version) < *kFirstReleaseWithSoundAtomicJit;
 }
 
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive) {
@@ -1178,7 +1244,7 @@ Result<TranslatedPattern> translate_expression(std::string_view expression, bool
   }
   try {
     return Translator(decode(expression), case_sensitive, word_form)
-        .run(jit_mishandles_atomic_groups(linked_pcre2_version()));
+        .run();
   } catch (const SyntaxError& error) {
     return Failure{error.message + " at position " + std::to_string(error.position)};
   }

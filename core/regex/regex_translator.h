@@ -21,11 +21,6 @@ struct TranslatedPattern {
   // The most code points a match can span (look-arounds excluded); the
   // engine uses it to skip text where no match can start.
   std::uint64_t max_code_points = kUnbounded;
-  // False when the pattern holds a shape that the linked PCRE2's JIT matches
-  // wrongly (see jit_mishandles_atomic_groups) and that the translator could
-  // not write another way: it must then run on PCRE2's interpreter, which
-  // is slower but right.
-  bool jit_safe = true;
 };
 
 // How \w, \W, \b and \B reach PCRE2. Up to 10.42, PCRE2's own \w under UCP
@@ -40,12 +35,6 @@ enum class WordClassForm {
 // The cheapest form that gives the dialect's sets with the PCRE2 library
 // this program runs with.
 WordClassForm word_class_form_for_linked_pcre2();
-
-// Whether PCRE2's JIT of the given release (as pcre2_config reports it,
-// "10.42 2022-12-11") can give wrong spans for atomic groups and for groups
-// with a possessive quantifier. A differential fuzzer (tests/fuzz) finds
-// such spans in 10.42; no release is known to be free of them yet.
-bool jit_mishandles_atomic_groups(std::string_view pcre2_version);
 
 // The deepest nesting of groups an expression may have. PCRE2 allows 250
 // levels, and the translation may make up to seven of each level (an

@@ -1,32 +1,43 @@
 // Differential and robustness fuzzer for the regular-expression engine.
 //
-// Each iteration takes an expression, either generated from the dialect's
-// grammar or made by mutating a conformance case, and
+// Each iteration takes an expression, generated from the dialect's grammar
+// (half of them shaped as pattern files write them: affix alternations with
+// an empty branch, word frames, exclusions by look-ahead, word windows) or
+// made by mutating a conformance case, and
 //   - translates it; a generated (hence valid) expression that the
 //     translator rejects, or a translation PCRE2 refuses for anything but a
 //     size limit, is a finding;
 //   - lists its matches in a few texts with PCRE2's JIT and with its
 //     interpreter under the dialect's iteration rule, and with Regex itself.
-//     Regex differing from the interpreter is a finding; the JIT differing
-//     from the interpreter is counted, and is a finding only when the
-//     translator let that expression run on the JIT.
+//     Regex differing from the interpreter is a finding, and so is the JIT
+//     differing from it;
+//   - with --python, hands a share of the expressions, texts and Regex's
+//     spans to Python 3's re (python_reference.py), the second reference,
+//     which runs the original expression and so sees a wrong translation.
+// Texts are short random strings, fixed sentences, and windows of the
+// prose files given with --text.
 // A fixed list of hostile expressions (deep nesting, huge counts, invalid
 // UTF-8, odd \N{...} names, 100 KB expressions) runs first. Built with
 // AddressSanitizer and UndefinedBehaviorSanitizer by `make fuzz`, any crash
 // there ends the run.
 //
 // Usage: regex_fuzz --iterations N --seed S [--cases regex-cases.jsonl]
-// Exit status 1 when there was a finding.
+//                   [--text FILE]... [--python [--python-share PERCENT]]
+// Exit status 1 when there was a finding, here or in Python's re.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/wait.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -63,10 +74,54 @@ class Generator {
     group_closed_.clear();
     std::string text;
     if (chance(10)) text += pick(std::vector<std::string>{"(?i)", "(?m)", "(?s)", "(?a)"});
-    return text + alternation(0);
+    return text + (chance(50) ? linguist_sequence(0) : alternation(0));
   }
 
  private:
+  // --- what pattern files contain -----------------------------------------
+
+  std::string linguist_sequence(int depth) {
+    std::string text;
+    const int pieces = 1 + below(3);
+    for (int i = 0; i < pieces; ++i) text += linguist_piece(depth);
+    if (chance(60)) text = "\\b" + text + "\\b";
+    if (chance(15)) text += '|' + linguist_sequence(depth + 1);
+    return text;
+  }
+
+  std::string linguist_piece(int depth) {
+    static const std::vector<std::string> prefixes = {"un", "re", "mis", "dis", "in", "im", "over", "é", "a"};
+    static const std::vector<std::string> suffixes = {"able", "ed", "ing", "s", "es", "ly", "tion", "d", "n't"};
+    static const std::vector<std::string> words = {"the", "not", "who", "which", "a", "an", "is", "was",
+                                                   "très", "Straße", "naïve", "I"};
+    static const std::vector<std::string> stems = {"\\w+", "\\w+?", "\\w*", "\\w{2,}", "\\w{1,3}?",
+                                                   "[a-zé]+", "[^\\W\\d]+", "\\S+", ".{2}", "\\d{2,}"};
+    static const std::vector<std::string> letter_classes = {
+        "[àáâäéèêëíìîïóòôöúùûüçñ]", "[a-zäöüß]", "[^\\W\\d_]", "[aeiouéè]", "[A-ZÉ]", "[^aeiou\\s]"};
+    const auto affix_alternation = [&](const std::vector<std::string>& affixes) {
+      std::string text = "(?:";
+      const int count = 1 + below(4);
+      for (int i = 0; i < count; ++i) text += (i ? "|" : "") + pick(affixes);
+      if (chance(60)) text += '|';  // the empty branch
+      return text + ")" + (chance(20) ? "?" : "");
+    };
+    switch (below(depth < 2 ? 10 : 7)) {
+      case 0: return affix_alternation(prefixes);
+      case 1: return affix_alternation(suffixes);
+      case 2: return pick(stems);
+      case 3: return pick(words) + (chance(20) ? "s?" : "");
+      case 4: return pick(letter_classes) + pick(std::vector<std::string>{"", "+", "{2,4}", "*?", "?"});
+      case 5: return "(?!" + pick(words) + (chance(50) ? "|" + pick(words) : "") + "\\b)";
+      case 6: return "(?<!" + pick(std::vector<std::string>{"not ", "\\bno ", "n't ", "I"}) + ")";
+      case 7: return "(?:\\w+\\s+){" + std::to_string(below(2)) + "," + std::to_string(1 + below(3)) + "}" +
+                     (chance(30) ? "?" : "");
+      case 8: return "(?:" + linguist_piece(depth + 1) + ")" + pick(std::vector<std::string>{"?", "", "+", "{0,2}"});
+      default: return pick(std::vector<std::string>{"(?i:", "(?-i:"}) + linguist_piece(depth + 1) + ")";
+    }
+  }
+
+  // --- the whole grammar --------------------------------------------------
+
   int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
   bool chance(int percent) { return below(100) < percent; }
   const std::string& pick(const std::vector<std::string>& options) {
@@ -239,6 +294,43 @@ const std::vector<std::string> kRealTexts = {
     "",
 };
 
+// Stretches of real prose: a window of one of the files given with --text,
+// 20 to 300 bytes cut at character boundaries.
+class ProseTexts {
+ public:
+  explicit ProseTexts(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      std::ifstream in(path, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in.good() && !in.eof()) {
+        std::cerr << "cannot read " << path << '\n';
+        std::exit(2);
+      }
+      if (find_invalid_utf8(text)) {
+        std::cerr << path << " is not valid UTF-8\n";
+        std::exit(2);
+      }
+      if (!text.empty()) files_.push_back(std::move(text));
+    }
+  }
+
+  bool empty() const { return files_.empty(); }
+
+  std::string window(std::mt19937_64& random) const {
+    const std::string& file = files_[random() % files_.size()];
+    const auto boundary = [&](std::size_t at) {
+      while (at < file.size() && (static_cast<unsigned char>(file[at]) & 0xC0) == 0x80) ++at;
+      return std::min(at, file.size());
+    };
+    const std::size_t start = boundary(random() % file.size());
+    const std::size_t end = boundary(start + 20 + random() % 280);
+    return file.substr(start, end - start);
+  }
+
+ private:
+  std::vector<std::string> files_;
+};
+
 std::string random_text(std::mt19937_64& random) {
   static const std::vector<std::string> pieces = {"a", "e", "i", "n", "g", "d", "s", "x", "I", "İ", "ı",
                                                   "θ", "ϑ", "ϴ", " ", "\n", "_", "1", "ing", "ed", "é"};
@@ -316,13 +408,55 @@ std::string describe(const SpanList& spans) {
 }
 
 // ---------------------------------------------------------------------------
+// Python 3's re as the second reference
+
+// Feeds python_reference.py through a pipe, one JSON line a case; it prints
+// its own findings and summary and tells by its exit status whether it
+// found a difference.
+class PythonReference {
+ public:
+  explicit PythonReference(int share_percent) : share_percent_(share_percent) {
+    std::cout.flush();
+    const std::string command = std::string("python3 ") + QUORVEL_FUZZ_DIR + "/python_reference.py";
+    pipe_.reset(popen(command.c_str(), "w"));
+    if (!pipe_) {
+      std::cerr << "cannot run " << command << '\n';
+      std::exit(2);
+    }
+  }
+
+  bool takes(std::mt19937_64& random) const { return static_cast<int>(random() % 100) < share_percent_; }
+
+  void offer(std::string_view expression, std::string_view text, bool case_sensitive, const SpanList& spans) {
+    nlohmann::json json_spans = nlohmann::json::array();
+    for (const MatchSpan& span : spans) json_spans.push_back({span.start, span.end});
+    const nlohmann::json json = {
+        {"expression", expression}, {"text", text}, {"case_sensitive", case_sensitive}, {"spans", json_spans}};
+    const std::string line = json.dump() + '\n';
+    std::fwrite(line.data(), 1, line.size(), pipe_.get());
+  }
+
+  // Waits for Python's verdict: true when it found no difference.
+  bool finish() {
+    const int status = pclose(pipe_.release());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  struct PipeCloser {
+    void operator()(FILE* pipe) const { pclose(pipe); }
+  };
+  int share_percent_;
+  std::unique_ptr<FILE, PipeCloser> pipe_;
+};
+
+// ---------------------------------------------------------------------------
 // The run
 
 struct Tally {
   long iterations = 0;
   long expressions_valid = 0;
   long comparisons = 0;
-  long jit_differences_routed = 0;  // on expressions the translator keeps off the JIT
   long findings = 0;
   long size_limits = 0;
 };
@@ -336,7 +470,7 @@ void report(Tally& tally, const std::string& what, std::string_view expression, 
 }
 
 void check(std::string_view expression, bool must_be_valid, const std::vector<std::string>& texts,
-           Tally& tally) {
+           Tally& tally, PythonReference* python = nullptr) {
   for (const bool case_sensitive : {false, true}) {
     const Result<TranslatedPattern> translated = translate_expression(expression, case_sensitive);
     if (!translated) {
@@ -367,6 +501,7 @@ void check(std::string_view expression, bool must_be_valid, const std::vector<st
       const SpanList expected = in_code_points(*interpreted, text);
       SpanList spans;
       if (find_all(regex.value(), text, spans)) continue;  // a limit: reported, not wrong
+      if (python) python->offer(expression, text, case_sensitive, spans);
       if (spans != expected) {
         report(tally, "Regex differs from the interpreter", expression, text,
                "regex " + describe(spans) + " interpreter " + describe(expected) + " pcre2 " +
@@ -375,17 +510,8 @@ void check(std::string_view expression, bool must_be_valid, const std::vector<st
       if (!jit) continue;
       const std::optional<SpanList> jitted = all_matches(compiled.code.get(), text, true);
       if (!jitted || *jitted == *interpreted) continue;
-      if (translated.value().jit_safe) {
-        report(tally, "JIT differs on a shape allowed on the JIT", expression, text,
-               "jit " + describe(in_code_points(*jitted, text)) + " interpreter " + describe(expected));
-      } else {
-        ++tally.jit_differences_routed;
-        if (std::getenv("QUORVEL_FUZZ_SHOW_ROUTED")) {
-          std::cout << "routed: " << expression << " on '" << text << "' jit "
-                    << describe(in_code_points(*jitted, text)) << " interpreter " << describe(expected)
-                    << '\n';
-        }
-      }
+      report(tally, "JIT differs from the interpreter", expression, text,
+             "jit " + describe(in_code_points(*jitted, text)) + " interpreter " + describe(expected));
     }
   }
 }
@@ -419,49 +545,65 @@ std::vector<std::string> hostile_expressions() {
   };
 }
 
-int run(long iterations, std::uint64_t seed, const std::vector<Case>& cases) {
-  std::mt19937_64 random(seed);
+struct RunOptions {
+  long iterations = 1000;
+  std::uint64_t seed = 1;
+  std::string cases_path;
+  std::vector<std::string> text_paths;
+  int python_share_percent = 0;  // 0: no Python reference
+};
+
+int run(const RunOptions& options) {
+  const std::vector<Case> cases = load_cases(options.cases_path);
+  const ProseTexts prose(options.text_paths);
+  std::optional<PythonReference> python;
+  if (options.python_share_percent > 0) python.emplace(options.python_share_percent);
+  std::mt19937_64 random(options.seed);
   Generator generator(random);
   Tally tally;
   for (const std::string& expression : hostile_expressions()) check(expression, false, {"aaa İi"}, tally);
-  for (long i = 0; i < iterations; ++i) {
+  for (long i = 0; i < options.iterations; ++i) {
     ++tally.iterations;
     std::vector<std::string> texts = {kRealTexts[random() % kRealTexts.size()], random_text(random),
                                       random_text(random)};
+    if (!prose.empty()) texts.push_back(prose.window(random));
+    PythonReference* reference = python && python->takes(random) ? &*python : nullptr;
     if (!cases.empty() && random() % 3 == 0) {
       const Case& base = cases[random() % cases.size()];
       texts.push_back(base.text);
-      check(mutate(base.pattern, random), false, texts, tally);
+      check(mutate(base.pattern, random), false, texts, tally, reference);
     } else {
-      check(generator.expression(), true, texts, tally);
+      check(generator.expression(), true, texts, tally, reference);
     }
   }
   std::cout << "iterations " << tally.iterations << ", valid compilations " << tally.expressions_valid
-            << ", span comparisons " << tally.comparisons << ", JIT differences on shapes kept off the JIT "
-            << tally.jit_differences_routed << ", size limits " << tally.size_limits << ", findings "
-            << tally.findings << '\n';
-  return tally.findings == 0 ? 0 : 1;
+            << ", span comparisons " << tally.comparisons << ", size limits " << tally.size_limits << ", findings "
+            << tally.findings << std::endl;
+  const bool python_agrees = !python || python->finish();
+  return tally.findings == 0 && python_agrees ? 0 : 1;
 }
 
 }  // namespace
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-  long iterations = 1000;
-  std::uint64_t seed = 1;
-  std::string cases_path;
+  quorvel::RunOptions options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     if (option == "--iterations") {
-      iterations = std::atol(argv[i + 1]);
+      options.iterations = std::atol(argv[i + 1]);
     } else if (option == "--seed") {
-      seed = std::strtoull(argv[i + 1], nullptr, 10);
+      options.seed = std::strtoull(argv[i + 1], nullptr, 10);
     } else if (option == "--cases") {
-      cases_path = argv[i + 1];
+      options.cases_path = argv[i + 1];
+    } else if (option == "--text") {
+      options.text_paths.push_back(argv[i + 1]);
+    } else if (option == "--python") {
+      options.python_share_percent = std::atoi(argv[i + 1]);
     } else {
       std::cerr << "unknown option " << option << '\n';
       return 2;
     }
   }
-  return quorvel::run(iterations, seed, quorvel::load_cases(cases_path));
+  return quorvel::run(options);
 }

@@ -1,14 +1,12 @@
 // What the conformance file cannot show: the shorthand classes over every
 // code point, the failure texts, the backtracking limits and the reuse of
 // match state between calls.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
-
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 
 #include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
@@ -45,19 +43,6 @@ const std::string& all_code_points_text() {
     return result;
   }();
   return text;
-}
-
-// PCRE2's character tables follow one Unicode version and the system ICU may
-// follow a later one; code points assigned in between cannot be compared.
-bool known_to_linked_pcre2(char32_t c) {
-  char pcre2_version[32] = {};
-  static const int pcre2_major = [&] {
-    pcre2_config(PCRE2_CONFIG_UNICODE_VERSION, pcre2_version);
-    return std::atoi(pcre2_version);
-  }();
-  UVersionInfo age;
-  u_charAge(static_cast<UChar32>(c), age);
-  return age[0] <= pcre2_major;
 }
 
 bool icu_word(char32_t c) {
@@ -112,7 +97,7 @@ TEST(RegexShorthandSets, MatchExactlyTheirDefinitionOverEveryCodePoint) {
         int mismatches = 0;
         for (std::size_t i = 0; i < matched.size() && mismatches < 5; ++i) {
           const char32_t c = all_code_points()[i];
-          if (!known_to_linked_pcre2(c)) continue;
+          if (!testing::comparable_with_icu(c)) continue;
           if (matched[i] != (set.member(c) != set.negated)) {
             ++mismatches;
             ADD_FAILURE() << set.expression << (case_sensitive ? "" : " (ignoring case)") << " form "
@@ -131,8 +116,8 @@ TEST(RegexShorthandSets, WordBoundariesFollowTheWordSetOverEveryCodePoint) {
   const std::vector<char32_t>& code_points = all_code_points();
   const auto word_at = [&](std::size_t i) { return i < code_points.size() && icu_word(code_points[i]); };
   const auto comparable = [&](std::size_t position) {
-    return (position == 0 || known_to_linked_pcre2(code_points[position - 1])) &&
-           (position == code_points.size() || known_to_linked_pcre2(code_points[position]));
+    return (position == 0 || testing::comparable_with_icu(code_points[position - 1])) &&
+           (position == code_points.size() || testing::comparable_with_icu(code_points[position]));
   };
   for (const WordClassForm form : correct_forms_here()) {
     for (const bool boundary : {true, false}) {
@@ -154,6 +139,60 @@ TEST(RegexShorthandSets, WordBoundariesFollowTheWordSetOverEveryCodePoint) {
         }
       }
     }
+  }
+}
+
+// Beside a letter the boundary tests only the other side; beside a group
+// whose every branch begins (or ends) with a word character too. Each code
+// point c stands in a line "c" "ab" "c", so every expression meets it on
+// both sides of "ab" and matches at most once a line.
+TEST(RegexShorthandSets, BoundariesBesideAWordCharacterTestTheOtherSideOverEveryCodePoint) {
+  std::string text;
+  std::vector<char32_t> compared;
+  for (const char32_t c : all_code_points()) {
+    if (!testing::comparable_with_icu(c) || c == 'a' || c == 'b' || c == 'x' || c == '\n') continue;
+    compared.push_back(c);
+    append_utf8(text, c);
+    text += "ab";
+    append_utf8(text, c);
+    text += '\n';
+  }
+  const struct {
+    const char* expression;
+    bool matches_beside_word;  // a line matches when its c is a word character
+  } cases[] = {
+      {"\\bab", false},          {"ab\\b", false},          {"\\Bab", true},
+      {"ab\\B", true},           {"\\b(?:ab|a)b", false},   {"(?:ab|xab)\\b", false},
+      {"\\b(?:x|[ab])+b", false}, {"\\B(?:\\w)b", true},     {"a(?:b|\\d)\\B", true},
+  };
+  for (const auto& c : cases) {
+    const auto expected = std::count_if(compared.begin(), compared.end(),
+                                        [&](char32_t code_point) { return icu_word(code_point) == c.matches_beside_word; });
+    EXPECT_EQ(spans_of(c.expression, text, true).size(), static_cast<std::size_t>(expected)) << c.expression;
+  }
+}
+
+// Letters and digits that Unicode 16 added, which the dialect knows through
+// PCRE2 10.46's tables although the system's ICU does not (values from the
+// Unicode 16.0 character database).
+TEST(RegexShorthandSets, KnowTheLettersAndDigitsOfUnicode16) {
+  const struct {
+    const char* expression;
+    const char* text;
+    bool case_sensitive;
+    SpanList spans;
+  } cases[] = {
+      // U+1C89 CYRILLIC CAPITAL LETTER TJE, U+1C8A its small letter.
+      {"\\w+", "\u1C89\u1C8A", true, {{0, 2}}},
+      {"\\b\u1C8A\\b", "x \u1C89 \u1C8A", false, {{2, 3}, {4, 5}}},
+      // U+A7CB LATIN CAPITAL LETTER RAMS HORN, uppercase of U+0264.
+      {"\u0264", "\uA7CB \u0264", false, {{0, 1}, {2, 3}}},
+      {"[\\w]\\b", "\uA7CB", true, {{0, 1}}},
+      // U+10D40 GARAY DIGIT ZERO.
+      {"\\d", "\U00010D40", true, {{0, 1}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spans_of(c.expression, c.text, c.case_sensitive), c.spans) << c.expression << " on " << c.text;
   }
 }
 

@@ -4,6 +4,8 @@
 // point that has a case mapping.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -11,9 +13,6 @@
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
-
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 
 #include "core/regex/match_search.h"
 #include "core/regex/regex_engine.h"
@@ -26,8 +25,9 @@ namespace {
 using testing::spans_of;
 
 // ---------------------------------------------------------------------------
-// Shapes PCRE2 10.42's JIT matches wrongly (found by tests/fuzz; pcre2test
-// with and without -jit shows each). The spans are the interpreter's.
+// Shapes PCRE2's JIT matched wrongly, 10.42's or 10.46's (found by
+// tests/fuzz; pcre2test with and without -jit shows each). The spans are
+// the interpreter's.
 
 struct ShapeCase {
   const char* expression;
@@ -47,7 +47,40 @@ const ShapeCase kJitShapes[] = {
     // Possessive group of a lazy repeat: the JIT keeps only the first empty
     // match, and even the interpreter skips the one after it.
     {"(?:.*?)++", "ab", {{0, 0}, {1, 1}, {2, 2}}},
+    // PCRE2 10.46: a character type repeated at least twice after an
+    // optional character: the JIT finds nothing.
+    {"d?+I.{2}", "ϴIedxg", {{1, 4}}},
+    {"a?b.{2}", "bcd abcd", {{0, 3}, {4, 8}}},
+    {"(?:a|)b\\d{2,}", "xb12", {{1, 4}}},
+    {"a??b\\D{2,5}", "bcd", {{0, 3}}},
+    {"(?s)a?b.{2}", "b\n\n", {{0, 3}}},
+    {"a?b(?s:.{2})", "b\n\n", {{0, 3}}},
 };
+
+// Affix alternations with an empty branch, as pattern files write them:
+// PCRE2 10.42's JIT lost the matches that need the empty branch ("unable",
+// "miss", "Imed"), its interpreter did not. The counts are Python 3's re
+// (re.finditer with re.IGNORECASE) over the fixture, a text written for the
+// project.
+TEST(RegexJitShapes, AffixAlternationsWithAnEmptyBranchCountAsPythonDoes) {
+  std::ifstream in(std::string(QUORVEL_REGEX_FIXTURE_DIR) + "/affixes.txt", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const struct {
+    const char* expression;
+    std::size_t python_count;
+  } cases[] = {
+      {"\\b(?:un|re|)\\w+able\\b", 29},
+      {"\\b(?:mis|re|un|)\\w+s\\b", 78},
+      {"\\b(?:un|in|im|dis|)\\w+ed\\b", 47},
+      {"a(?:b|)\\w+?d", 52},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spans_of(c.expression, text, false).size(), c.python_count) << c.expression;
+  }
+  EXPECT_EQ(spans_of("a(?:b|)\\w+?d", "abd", false), (SpanList{{0, 3}}));
+  EXPECT_EQ(spans_of("a(?:b|c|)\\w+?d", "abd acd", false), (SpanList{{0, 3}, {4, 7}}));
+}
 
 // A group repeated {0} with .* inside makes both of PCRE2's engines skip
 // start positions (PCRE2 plans starts from the group); in a look-behind its
@@ -73,9 +106,9 @@ TEST(RegexJitShapes, MatchAsTheInterpreterDoes) {
   }
 }
 
-// Atomic and possessive groups are written with a look-ahead and a hidden
-// group; the dialect's group numbers and names must still reach the right
-// groups.
+// Atomic and possessive groups, once written with a look-ahead and a hidden
+// group for PCRE2 10.42's JIT: the dialect's group numbers and names reach
+// the right groups.
 const ShapeCase kRewrittenAtomicGroups[] = {
     {"(?:(x)y)++\\1", "xyxyx xyy", {{0, 5}}},
     {"((\\w)x\\2)++-\\1\\2", "axaaxa-axaa", {{0, 11}}},
@@ -95,22 +128,37 @@ TEST(RegexJitShapes, RewrittenAtomicGroupsKeepTheirMeaning) {
   }
 }
 
-// Through Regex::compile, so that the JIT is really skipped where the
-// translation says it must be, and used everywhere else (where this PCRE2
-// has a JIT at all).
-TEST(RegexJitShapes, OnlyAtomicShapesInLookBehindsLeaveTheJit) {
-  const auto uses_jit = [](const char* expression) {
-    const Result<Regex> regex = Regex::compile(expression, false);
-    EXPECT_TRUE(regex) << expression;
-    return regex && regex.value().uses_jit();
-  };
-  const bool jit_available = uses_jit("a");
-  for (const char* expression : {"(?<=(?>a))b", "(?<=(?:ab){2}+)c"}) {
-    EXPECT_FALSE(uses_jit(expression)) << expression;
-  }
-  for (const char* expression :
-       {"(?>a+?)b", "(a)++", "(?:ab)*+", "x(?:y|z){2}+", "a++", "[ab]*+", "\\w+?ing", "(?=a+?)\\w"}) {
-    EXPECT_EQ(uses_jit(expression), jit_available) << expression;
+// The engine's own PCRE2: the release the build was made with, with its
+// JIT (cmake/Pcre2.cmake refuses an older one unless the JIT is off).
+TEST(RegexJitShapes, RunOnThePcre2TheBuildNames) {
+  const std::string version = pcre2_version_text();
+  EXPECT_EQ(version.rfind(std::to_string(PCRE2_MAJOR) + "." + std::to_string(PCRE2_MINOR) + " ", 0), 0u) << version;
+#ifndef QUORVEL_PCRE2_WITHOUT_JIT
+  EXPECT_GE(PCRE2_MAJOR * 100 + PCRE2_MINOR, 1046);
+  Result<Regex> regex = Regex::compile("(?>\\w+?)ing\\b", false);
+  ASSERT_TRUE(regex);
+  EXPECT_TRUE(regex.value().uses_jit());
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// An iteration of a counted repeat that matches the empty string counts as
+// one of its iterations, as the dialect's rules read (alternatives in order,
+// greedy repeats try one more iteration first, and nothing forbids an empty
+// one): in (?:|.{1,2}){0,2}b on " bab" the first iteration takes the empty
+// alternative, the second " ", and the match is " b". Perl and Python's re
+// refuse an empty iteration and give (0,4). An unbounded repeat stops at an
+// empty iteration and goes on with what follows; there all three agree.
+const ShapeCase kEmptyIterations[] = {
+    {"(?:|.{1,2}){0,2}b", " bab", {{0, 2}, {2, 4}}},
+    {"(?:|a){2}b", "aab", {{0, 3}}},
+    {"(?:|a)*b", "aab", {{0, 3}}},
+    {"(?:a|)+b", "aab", {{0, 3}}},
+};
+
+TEST(RegexEmptyIterations, CountInABoundedRepeatAndEndAnUnboundedOne) {
+  for (const ShapeCase& c : kEmptyIterations) {
+    EXPECT_EQ(spans_of(c.expression, c.text, true), c.spans) << c.expression << " on " << c.text;
   }
 }
 
@@ -241,17 +289,6 @@ TEST(RegexCaseRule, CaseSensitiveAndScopedMatchingStayExact) {
 // ---------------------------------------------------------------------------
 // The whole walk: every code point with a case mapping, against ICU.
 
-bool known_to_linked_pcre2(char32_t c) {
-  static const int pcre2_major = [] {
-    char version[32] = {};
-    pcre2_config(PCRE2_CONFIG_UNICODE_VERSION, version);
-    return std::atoi(version);
-  }();
-  UVersionInfo age;
-  u_charAge(static_cast<UChar32>(c), age);
-  return age[0] <= pcre2_major;
-}
-
 char32_t lower(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
 char32_t upper(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
 bool equal_by_rule(char32_t a, char32_t b) { return lower(a) == lower(b) || upper(a) == upper(b); }
@@ -282,7 +319,7 @@ const CasedCodePoints& cased_code_points() {
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
       if (lower(c) == c && upper(c) == c) continue;
       for (const char32_t member : {c, lower(c), upper(c)}) {
-        if (known_to_linked_pcre2(member)) found.insert(member);
+        if (testing::comparable_with_icu(member)) found.insert(member);
       }
     }
     CasedCodePoints result;
@@ -339,7 +376,7 @@ TEST(RegexCaseRule, NoCodePointWithoutMappingsEqualsOneWithThem) {
   std::string text;
   std::vector<char32_t> uncased;
   for (char32_t c = 0; c <= 0x2FFFF; ++c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || !known_to_linked_pcre2(c)) continue;
+    if ((c >= 0xD800 && c <= 0xDFFF) || !testing::comparable_with_icu(c)) continue;
     if (std::binary_search(cased_code_points().code_points.begin(), cased_code_points().code_points.end(), c)) {
       continue;
     }
