@@ -130,7 +130,7 @@ void LinguisticQueryTool::restore_settings() {
   const QString display = settings.value(settings_key::display).toString();
   if (statistics->display_var->findText(display) >= 0) {
     statistics->display_var->setCurrentIndex(statistics->display_var->findText(display));
-    state_.current_display_mode = display.toStdString();
+    state_.current_display_mode = display_mode_named(display.toStdString());
   }
   rebuild_recent_menu();
   restore_metadata();
@@ -456,7 +456,7 @@ void LinguisticQueryTool::update_results_table() {
 }
 
 void LinguisticQueryTool::update_display(const QString& mode) {
-  state_.current_display_mode = mode.toStdString();
+  state_.current_display_mode = display_mode_named(mode.toStdString());
   QSettings().setValue(settings_key::display, mode);
   update_results_table();
 }

@@ -60,7 +60,7 @@ void BM_ConcordanceToText(benchmark::State& state) { concordance_to(state, "conc
 // 1,000 labels by 500 files in Ratio mode: every value a fraction to format.
 AnalysisState large_results() {
   AnalysisState analysis;
-  analysis.current_display_mode = "Ratio";
+  analysis.current_display_mode = DisplayMode::ratio;
   for (int label = 0; label < 1000; ++label) analysis.patterns.assign("label-" + std::to_string(label), {"x"});
   for (int file = 0; file < 500; ++file) {
     std::string name = "file-" + std::to_string(file) + ".txt";

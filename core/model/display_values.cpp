@@ -72,8 +72,14 @@ DisplayData tf_idf(const AnalysisState& state) {
 }  // namespace
 
 DisplayData calculate_display_values(const AnalysisState& state) {
-  if (state.current_display_mode == "Ratio") return ratios(state);
-  if (state.current_display_mode == "tf-idf") return tf_idf(state);
+  switch (state.current_display_mode) {
+    case DisplayMode::ratio:
+      return ratios(state);
+    case DisplayMode::tf_idf:
+      return tf_idf(state);
+    case DisplayMode::counts:
+      break;
+  }
   return counts(state);
 }
 

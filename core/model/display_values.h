@@ -40,8 +40,8 @@ class DisplayValue {
 // File name -> label -> value, in the order of results.
 using DisplayData = OrderedMap<std::string, OrderedMap<std::string, DisplayValue>>;
 
-// The values of state.current_display_mode: "Counts", "Ratio" (matches per
-// 1,000 words, 3 decimals) or "tf-idf" (4 decimals); any other mode is Counts.
+// The values of state.current_display_mode: the counts, Ratio (matches per
+// 1,000 words, 3 decimals) or tf-idf (4 decimals).
 DisplayData calculate_display_values(const AnalysisState& state);
 
 // Matches per 1,000 words as the Ratio mode computes them, before rounding:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,17 @@ struct SearchOutputs {
   void install_file_result(const FileSearchResult& file);
 };
 
+// The display drop-down's choices.
+enum class DisplayMode { counts, ratio, tf_idf };
+
+// "Counts", "Ratio" or "tf-idf": the drop-down's own texts, which the probe
+// and the settings use too.
+std::string_view display_mode_name(DisplayMode mode);
+
+// The mode a drop-down text names; any other text is Counts, as the table
+// has always treated it.
+DisplayMode display_mode_named(std::string_view name);
+
 // The inputs, and the outputs of the last search that completed: the table,
 // the concordance and Save all read these, so they agree whatever happened
 // to a later search.
@@ -66,7 +78,7 @@ struct AnalysisState : SearchOutputs {
   PatternSet patterns;
   OrderedMap<std::string, std::string> corpus_file_paths;  // file name -> path
 
-  std::string current_display_mode = "Counts";
+  DisplayMode current_display_mode = DisplayMode::counts;
 };
 
 }  // namespace quorvel

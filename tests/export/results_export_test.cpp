@@ -45,7 +45,7 @@ AnalysisState two_file_state(std::string mode) {
   state.results["b.txt"].assign("NEG", 0);
   state.results["b.txt"].assign("Q", 2);
   state.word_counts = {{"a.txt", 1000}, {"b.txt", 0}};
-  state.current_display_mode = std::move(mode);
+  state.current_display_mode = display_mode_named(mode);
   return state;
 }
 
@@ -253,7 +253,7 @@ TEST(ResultsWorkbook, CarriesTheRoundedValueAndStylesHeadingsLikeTheConcordance)
   state.patterns.assign("007", {"x"});
   state.results["a.txt"].assign("007", 1);
   state.word_counts = {{"a.txt", 3}};
-  state.current_display_mode = "Ratio";
+  state.current_display_mode = DisplayMode::ratio;
   const std::string path = dir.file("r.xlsx");
   ASSERT_EQ(save_results_to(state, path, false).kind, UserMessage::Kind::information);
   const std::string sheet = testing::sheet_xml(path);

@@ -141,7 +141,7 @@ TEST(WorkbookText, ANameThatIsNotUtf8KeepsEveryRow) {
   state.results[latin1].assign("NEG", 2);
   state.results[latin1].assign("Q", 3);
   state.word_counts = {{"a.txt", 10}, {latin1, 20}};
-  state.current_display_mode = "Counts";
+  state.current_display_mode = DisplayMode::counts;
   for (const bool transpose : {false, true}) {
     SCOPED_TRACE(transpose ? "files as rows" : "labels as rows");
     const std::string path = dir.file("table.xlsx");

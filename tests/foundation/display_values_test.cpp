@@ -21,7 +21,7 @@ AnalysisState state_with(const std::vector<std::string>& labels, const std::vect
     state.results.assign(file.file, counts);
     if (file.words) state.word_counts[file.file] = *file.words;
   }
-  state.current_display_mode = std::move(mode);
+  state.current_display_mode = display_mode_named(mode);
   return state;
 }
 

@@ -392,7 +392,7 @@ class LinguisticQueryToolTest : public QObject {
     for (const char* mode : {"Ratio", "tf-idf", "Counts"}) {
       w.choose_display(mode);
       QCOMPARE(w.tool.statistics->tree->header()->sectionSize(1), 120);
-      QCOMPARE(w.tool.state().current_display_mode, std::string(mode));
+      QCOMPARE(display_mode_name(w.tool.state().current_display_mode), std::string_view(mode));
       const DisplayData expected = calculate_display_values(w.tool.state());
       QCOMPARE(w.cell(0, 1), QString::fromStdString(expected.find("a.txt")->find("NEG")->text()));
     }
@@ -1017,7 +1017,7 @@ class LinguisticQueryToolTest : public QObject {
     // Not the encoding: yesterday's ANSI would miscount today's UTF-8 corpus.
     QCOMPARE(second.tool.statistics->encoding_var->currentText(), QString("UTF-8"));
     QCOMPARE(second.tool.statistics->display_var->currentText(), QString("tf-idf"));
-    QCOMPARE(second.tool.state().current_display_mode, std::string("tf-idf"));
+    QCOMPARE(second.tool.state().current_display_mode, DisplayMode::tf_idf);
     QCOMPARE(second.root.size(), QSize(900, 600));
     const QList<QAction*> recent = second.tool.recent_menu->actions();
     QCOMPARE(recent.size(), 1);

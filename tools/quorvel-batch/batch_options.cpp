@@ -226,18 +226,6 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
 
 }  // namespace
 
-std::string display_mode_text(DisplayMode mode) {
-  switch (mode) {
-    case DisplayMode::counts:
-      return "Counts";
-    case DisplayMode::ratio:
-      return "Ratio";
-    case DisplayMode::tf_idf:
-      return "tf-idf";
-  }
-  return "Counts";
-}
-
 std::string encoding_text(Encoding encoding) { return encoding == Encoding::ansi ? "ANSI" : "UTF-8"; }
 
 Result<ShardChoice> parse_shard(std::string_view text) {

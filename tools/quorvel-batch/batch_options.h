@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "core/base/failure.h"
+#include "core/search/analysis_state.h"
 
 namespace quorvel::batch {
 
-// The window's display drop-down.
-enum class DisplayMode { counts, ratio, tf_idf };
 // The window's encoding drop-down.
 enum class Encoding { utf8, ansi };
 
 // The texts the window's drop-downs hold, which the core takes.
-std::string display_mode_text(DisplayMode mode);
 std::string encoding_text(Encoding encoding);
 
 // One share of the corpus: index in 0..count-1.

@@ -308,7 +308,7 @@ int run_search_command(const SearchOptions& options, const Console& console) {
     return kSuccess;
   }
 
-  state.current_display_mode = display_mode_text(options.mode);
+  state.current_display_mode = options.mode;
   const UserMessage saved = results_save_message(save_results(state, options.out, options.transpose), options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   summary += "; " + saved.text;
@@ -348,7 +348,7 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   for (const auto& [name, counts] : state.results) files.assign(name, name);
   const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, files, console);
   if (!follow_ups) return fail(console, follow_ups.failure());
-  state.current_display_mode = display_mode_text(options.mode);
+  state.current_display_mode = options.mode;
   const UserMessage saved = results_save_message(save_results(state, options.out, options.transpose), options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   std::string summary = saved.text;

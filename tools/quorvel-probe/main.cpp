@@ -121,7 +121,7 @@ ProbeReport run_steps(AnalysisState& state, const ProbeOptions& options) {
   run_search(state, options, report);
   if (options.reload_patterns) report.reload = pattern_load(state, *options.reload_patterns);
 
-  state.current_display_mode = options.mode;
+  state.current_display_mode = display_mode_named(options.mode);
   const std::optional<StatisticsTable> table = build_statistics_table(state);
   report.table = table_of(table, options.mode);
 
