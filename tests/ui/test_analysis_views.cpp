@@ -19,6 +19,7 @@
 
 #include "core/model/concordance.h"
 #include "fake_dialogs.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/compare_tab.h"
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
@@ -31,31 +32,11 @@ using namespace quorvel;
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;  // a hang detector, not a speed check
+constexpr int kTimeoutMs = testing::kSaveTimeoutMs;  // a hang detector, not a speed check
+using testing::read_file;
 
-struct Window {
-  QMainWindow root;
-  FakeDialogs dialogs;
-  LinguisticQueryTool tool{root, dialogs};
-
-  Window() {
-    root.show();
-    [[maybe_unused]] bool exposed = QTest::qWaitForWindowExposed(&root);
-  }
-
-  void load_patterns(const QString& path) {
-    dialogs.open_answer = path;
-    tool.load_pattern_file();
-    [[maybe_unused]] bool loaded = QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, kTimeoutMs);
-  }
-  void load_corpus(const QStringList& paths) {
-    dialogs.open_many_answer = paths;
-    tool.load_corpus_files();
-  }
-  bool search() {
-    tool.run_search();
-    return QTest::qWaitFor([&] { return !tool.search_running(); }, kTimeoutMs);
-  }
+struct Window : testing::WindowFixture {
+  bool search() { return search_and_wait(); }
   // Answers the Save dialog with path and waits for the box.
   UserMessage save(const QString& path, const std::function<void()>& command) {
     dialogs.save_answer = path;
@@ -73,12 +54,6 @@ QString write_file(const QString& path, const QByteArray& content) {
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
   file.write(content);
   return path;
-}
-
-QByteArray read_file(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
 }
 
 QStringList row_texts(const QAbstractItemModel& model, int row) {

@@ -34,6 +34,7 @@
 #include "core/model/concordance.h"
 #include "core/model/display_values.h"
 #include "fake_dialogs.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
@@ -44,28 +45,11 @@ using namespace quorvel;
 
 namespace {
 
-// How long a search or a save may take. ThreadSanitizer (make tsan) makes
-// the big ones ten times slower or more; the bound is a hang detector, not a
-// speed check.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kSearchTimeoutMs = 600000;
-#else
-constexpr int kSearchTimeoutMs = 30000;
-#endif
-// Saves of large concordances under a sanitizer on a busy machine.
-constexpr int kSaveTimeoutMs = kSearchTimeoutMs > 120000 ? kSearchTimeoutMs : 120000;
+using testing::kSaveTimeoutMs;
+using testing::kSearchTimeoutMs;
+using testing::read_file;
 
-// One window with its fake dialogs, shown so that hit-testing has geometry.
-struct Window {
-  QMainWindow root;
-  FakeDialogs dialogs;
-  LinguisticQueryTool tool{root, dialogs};
-
-  Window() {
-    root.show();
-    [[maybe_unused]] bool exposed = QTest::qWaitForWindowExposed(&root);
-  }
-
+struct Window : testing::WindowFixture {
   QAbstractItemModel* table() const { return tool.statistics->tree->model(); }
   QAbstractItemModel* concordance() const { return tool.concordance->conc_tree->model(); }
 
@@ -75,21 +59,6 @@ struct Window {
     QStringList result;
     for (int c = 0; c < model->columnCount(); ++c) result << model->headerData(c, Qt::Horizontal).toString();
     return result;
-  }
-
-  // The file is read off the GUI thread; wait for its box.
-  void load_patterns(const QString& path) {
-    dialogs.open_answer = path;
-    tool.load_pattern_file();
-    [[maybe_unused]] bool loaded = QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, kSearchTimeoutMs);
-  }
-  void load_corpus(const QStringList& paths) {
-    dialogs.open_many_answer = paths;
-    tool.load_corpus_files();
-  }
-  bool search_and_wait() {
-    tool.run_search();
-    return QTest::qWaitFor([&] { return !tool.search_running(); }, kSearchTimeoutMs);
   }
 
   QPoint cell_center(int row, int column) const {
@@ -115,12 +84,6 @@ QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArr
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
   file.write(content);
   return path;
-}
-
-QByteArray read_file(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
 }
 
 // A corpus big enough that a search is still running when the test acts.
