@@ -7,8 +7,9 @@ fuzzer (regex_fuzz --python) writes one JSON object a line: expression, text,
 case_sensitive and the spans Regex found, in code points. Each difference is
 printed as a JSON line; the exit status is 1 when there was one.
 
-re departs from the dialect in known places, and those cases are skipped
-(counted as filtered):
+re departs from the dialect in known places. Every case is run; a difference
+in a case that falls under one of them is skipped (counted as filtered), so
+a text that merely contains a dotless i is still compared:
   - the case rule: re puts the dotted and dotless i with I and i, and the
     Greek thetas ϑ and ϴ together, where the dialect's rule (equal when the
     simple lowercase or the simple uppercase mappings agree) does not;
@@ -34,6 +35,7 @@ re departs from the dialect in known places, and those cases are skipped
     by definition, finds "ng";
   - an expression re backtracks on for seconds, where PCRE2 has limits.
 """
+import collections
 import json
 import re
 import signal
@@ -93,25 +95,28 @@ def unknown_to_python(string):
     return any(unicodedata.category(c) == "Cn" for c in string)
 
 
-def departs_from_dialect(case):
+def departure(case):
+    """The documented departure the case falls under, or None."""
     expression, text = case["expression"], case["text"]
     ignores_case = not case["case_sensitive"] or "(?i" in expression
     if ignores_case:
         if any(letter in expression for letter in CASE_RULE_LETTERS) or any(letter in text for letter in "İıϑϴ"):
-            return True
+            return "case rule"
         if "(?a" in expression or re.search(r"\(\?[a-z]*a[a-z]*[:)]", expression):
-            return True
+            return "(?a) with case ignored"
         if has_back_reference(expression) and any(ord(c) > 0x7F and (c.lower() != c or c.upper() != c) for c in text):
-            return True
+            return "caseless back-reference"
         if "[" in expression and any(ord(c) > 0xFFFF for c in expression + text):
-            return True
+            return "caseless class beyond U+FFFF"
     if POSSESSIVE_GROUP.search(expression):
-        return True
+        return "possessive group"
     if not text and "\\B" in expression:
-        return True
+        return "\\B in an empty text"
     if unknown_to_python(text) or unknown_to_python(expression):
-        return True
-    return any(may_match_empty(body) for body in group_bodies_before_bounded_repeats(expression))
+        return "unknown to Python"
+    if any(may_match_empty(body) for body in group_bodies_before_bounded_repeats(expression)):
+        return "empty iteration"
+    return None
 
 
 class Timeout(Exception):
@@ -125,12 +130,10 @@ def on_alarm(signum, frame):
 def main():
     signal.signal(signal.SIGALRM, on_alarm)
     warnings.simplefilter("ignore")  # "possible nested set" and its kin
-    compared = filtered = rejected = timeouts = differences = 0
+    compared = rejected = timeouts = differences = 0
+    filtered = collections.Counter()
     for line in sys.stdin:
         case = json.loads(line)
-        if departs_from_dialect(case):
-            filtered += 1
-            continue
         flags = 0 if case["case_sensitive"] else re.IGNORECASE
         try:
             signal.alarm(2)
@@ -142,11 +145,19 @@ def main():
             continue
         except (re.error, OverflowError, RecursionError) as error:
             signal.alarm(0)
+            reason = departure(case)
+            if reason:
+                filtered[reason] += 1
+                continue
             rejected += 1
             if differences < 50:
                 print(json.dumps({"finding": "Python's re refuses an expression Regex accepted",
                                   "expression": case["expression"], "detail": str(error)}, ensure_ascii=False))
             differences += 1
+            continue
+        reason = departure(case) if spans != case["spans"] else None
+        if reason:
+            filtered[reason] += 1
             continue
         compared += 1
         if spans != case["spans"]:
@@ -155,8 +166,9 @@ def main():
                 print(json.dumps({"finding": "Regex differs from Python's re", "expression": case["expression"],
                                   "text": case["text"], "case_sensitive": case["case_sensitive"],
                                   "detail": f"regex {case['spans']} python {spans}"}, ensure_ascii=False))
-    print(f"python re: compared {compared}, filtered {filtered}, refused {rejected}, timeouts {timeouts}, "
-          f"differences {differences}", flush=True)
+    reasons = ", ".join(f"{reason} {count}" for reason, count in filtered.most_common())
+    print(f"python re: compared {compared}, filtered {sum(filtered.values())}" + (f" ({reasons})" if reasons else "")
+          + f", refused {rejected}, timeouts {timeouts}, differences {differences}", flush=True)
     return 1 if differences else 0
 
 
