@@ -33,7 +33,10 @@ a text that merely contains a dotless i is still compared:
   - a possessive repeat of a group: CPython 3.11 misses matches there,
     (.{,2}\S){2}+ finds nothing in "ng" while (?>(.{,2}\S){2}), the same
     by definition, finds "ng";
-  - an expression re backtracks on for seconds, where PCRE2 has limits.
+  - an expression re backtracks on for seconds, where PCRE2 has limits;
+  - an expression on which re raises SystemError, its own consistency check
+    failing (CPython 3.11 asks for a bug report there); seen only with
+    possessive repeats of groups, so far.
 """
 import collections
 import json
@@ -130,7 +133,7 @@ def on_alarm(signum, frame):
 def main():
     signal.signal(signal.SIGALRM, on_alarm)
     warnings.simplefilter("ignore")  # "possible nested set" and its kin
-    compared = rejected = timeouts = differences = 0
+    compared = rejected = timeouts = python_faults = differences = 0
     filtered = collections.Counter()
     for line in sys.stdin:
         case = json.loads(line)
@@ -142,6 +145,18 @@ def main():
             signal.alarm(0)
         except Timeout:
             timeouts += 1
+            continue
+        except SystemError as error:  # re's own consistency checks; its bug, not a verdict
+            signal.alarm(0)
+            reason = departure(case)
+            if reason:
+                filtered[reason] += 1
+                continue
+            python_faults += 1
+            if python_faults <= 10:
+                print(json.dumps({"note": "Python's re fails on its own, not compared", "expression": case["expression"],
+                                  "text": case["text"], "case_sensitive": case["case_sensitive"],
+                                  "detail": str(error)}, ensure_ascii=False))
             continue
         except (re.error, OverflowError, RecursionError) as error:
             signal.alarm(0)
@@ -168,7 +183,7 @@ def main():
                                   "detail": f"regex {case['spans']} python {spans}"}, ensure_ascii=False))
     reasons = ", ".join(f"{reason} {count}" for reason, count in filtered.most_common())
     print(f"python re: compared {compared}, filtered {sum(filtered.values())}" + (f" ({reasons})" if reasons else "")
-          + f", refused {rejected}, timeouts {timeouts}, differences {differences}", flush=True)
+          + f", refused {rejected}, timeouts {timeouts}, failures of re itself {python_faults}, differences {differences}", flush=True)
     return 1 if differences else 0
 
 
