@@ -487,7 +487,7 @@ class Translator {
       emit_repeated_zero_width(*repeat, last_emitted_at);
       return true;
     }
-    if (repeat->min >= 2) spell_character_type_as_class(last_emitted_at);
+    if (repeat->min >= 2) spell_repeated_item_for_the_jit(last_emitted_at);
     emit_repeat(*repeat);
     if (take_if('?')) {
       out_ += '?';
@@ -509,18 +509,35 @@ class Translator {
     return true;
   }
 
-  // PCRE2 10.46's JIT, in UTF mode, misses matches of a character type
-  // repeated at least twice after an optional character: a?b.{2} finds
-  // nothing in "bcd" (the fuzzer's d?+I.{2}; its interpreter is right). A
-  // class with the same members compiles to other code and is matched
-  // right, so the dot and \d, \D take that form there.
-  void spell_character_type_as_class(std::size_t emitted_at) {
+  // PCRE2 10.46's JIT, in UTF mode, misses matches of items repeated at
+  // least twice (its interpreter is right); other spellings of the same
+  // items compile to other code and are matched right.
+  //  - A character type after an optional character: a?b.{2} finds nothing
+  //    in "bcd" (the fuzzer's d?+I.{2}). The dot and \d, \D become classes.
+  //  - A character without regard to case, in a branch that others follow:
+  //    é(?i:s{2})|in finds nothing in "in it" when the character has another
+  //    case of another length in UTF-8 (s and ſ, k and the Kelvin sign, å
+  //    and the Angstrom sign). The character goes into a group of its own.
+  void spell_repeated_item_for_the_jit(std::size_t emitted_at) {
     const std::string_view item = std::string_view(out_).substr(emitted_at);
     if (item == ".") {
       out_.replace(emitted_at, std::string::npos, (flags_ & kDotAll) ? "[\\s\\S]" : "[^\\n]");
     } else if (item == "\\d" || item == "\\D") {
       out_.replace(emitted_at, std::string::npos, bracketed("[", item));
+    } else if ((flags_ & kIgnoreCase) && is_one_character(item)) {
+      out_.insert(emitted_at, "(?:");
+      out_ += ')';
     }
+  }
+
+  // One code point as emit_literal writes it, or a class of one member,
+  // which PCRE2 compiles as that code point.
+  static bool is_one_character(std::string_view item) {
+    if (item.size() >= 3 && item.front() == '[' && item.back() == ']') {
+      item = item.substr(1, item.size() - 2);
+      return item.rfind("\\x{", 0) == 0 && item.find('}') == item.size() - 1;
+    }
+    return !item.empty() && valid_utf8_sequence_length(item, 0) == item.size();
   }
 
   // X{0} matches the empty string, but PCRE2 still looks into X: a .* in it

@@ -55,6 +55,14 @@ const ShapeCase kJitShapes[] = {
     {"a??b\\D{2,5}", "bcd", {{0, 3}}},
     {"(?s)a?b.{2}", "b\n\n", {{0, 3}}},
     {"a?b(?s:.{2})", "b\n\n", {{0, 3}}},
+    // PCRE2 10.46: a character without regard to case, with another case
+    // of another length in UTF-8, repeated at least twice in a branch that
+    // others follow: the JIT finds nothing, not even the other branches.
+    {"é(?i:s{2})|in", "in it éSſ", {{0, 2}, {6, 9}}},
+    {"é(?i:K{2,})|i", "in éKk", {{0, 1}, {3, 6}}},
+    {"中(?i:å{2,5}?)|in", "in 中Åå", {{0, 2}, {3, 6}}},
+    {"é(?i:[k]{3})|in", "in", {{0, 2}}},
+    {"(?P<g0>ß)ı?I(?:(?i:-ſ{2,}?)+\\d[İı]ß)|g(?>\\d{,2}?[^\\W\\d]d{0}| *s{1,3}$)", "aingθa_é", {{3, 5}}},
 };
 
 // Affix alternations with an empty branch, as pattern files write them:
