@@ -333,6 +333,12 @@ class Translator {
     if (flags_ & kIgnoreCase) options |= PCRE2_CASELESS;
     if (flags_ & kMultiline) options |= PCRE2_MULTILINE;
     if (flags_ & kDotAll) options |= PCRE2_DOTALL;
+    // PCRE2 10.46 makes a repeated character before an atomic group that
+    // may match nothing possessive, as if the group could not be empty:
+    // a?(?>(?:b)?)a and a?(?:b)?+a find nothing in "ab", in both its
+    // engines. Only patterns with an atomic group give up that optimisation
+    // (a literal "(?>" is always escaped, so this finds only groups).
+    if (out_.find("(?>") != std::string::npos) options |= PCRE2_NO_AUTO_POSSESS;
     return {std::move(out_), options, width.max};
   }
 

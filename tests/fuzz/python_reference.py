@@ -146,24 +146,22 @@ def main():
         except Timeout:
             timeouts += 1
             continue
-        except SystemError as error:  # re's own consistency checks; its bug, not a verdict
+        except Exception as error:  # re refusing the expression, or failing inside
             signal.alarm(0)
             reason = departure(case)
             if reason:
                 filtered[reason] += 1
                 continue
-            python_faults += 1
-            if python_faults <= 10:
-                print(json.dumps({"note": "Python's re fails on its own, not compared", "expression": case["expression"],
-                                  "text": case["text"], "case_sensitive": case["case_sensitive"],
-                                  "detail": str(error)}, ensure_ascii=False))
-            continue
-        except (re.error, OverflowError, RecursionError) as error:
-            signal.alarm(0)
-            reason = departure(case)
-            if reason:
-                filtered[reason] += 1
+            if isinstance(error, SystemError):  # re's own consistency check: its bug, not a verdict
+                python_faults += 1
+                if python_faults <= 10:
+                    print(json.dumps({"note": "Python's re fails on its own, not compared",
+                                      "expression": case["expression"], "text": case["text"],
+                                      "case_sensitive": case["case_sensitive"], "detail": str(error)},
+                                     ensure_ascii=False))
                 continue
+            if not isinstance(error, (re.error, OverflowError, RecursionError)):
+                raise
             rejected += 1
             if differences < 50:
                 print(json.dumps({"finding": "Python's re refuses an expression Regex accepted",

@@ -65,6 +65,25 @@ const ShapeCase kJitShapes[] = {
     {"(?P<g0>ß)ı?I(?:(?i:-ſ{2,}?)+\\d[İı]ß)|g(?>\\d{,2}?[^\\W\\d]d{0}| *s{1,3}$)", "aingθa_é", {{3, 5}}},
 };
 
+// PCRE2 10.46, both engines: a repeated character before an atomic group
+// that may match nothing was made possessive, as if the group could not be
+// empty (found by the fuzzer against Python's re, seed 20261228).
+const ShapeCase kAtomicGroupsThatMayBeEmpty[] = {
+    {"a?(?>(?:b)?)a", "ab", {{0, 1}}},
+    {"a?(?:b)?+a", "ab", {{0, 1}}},
+    {"a*(?>(?:b)*)a", "ab", {{0, 1}}},
+    {"x?(?>(?:|y))x", "xy", {{0, 1}}},
+    {"(?i) ?[Ā-ſ]?+[^ng]", " in", {{0, 1}}},
+};
+
+TEST(RegexJitShapes, AtomicGroupsThatMayBeEmptyLeaveTheRepeatBeforeThemFree) {
+  for (const ShapeCase& c : kAtomicGroupsThatMayBeEmpty) {
+    for (const bool case_sensitive : {false, true}) {
+      EXPECT_EQ(spans_of(c.expression, c.text, case_sensitive), c.spans) << c.expression << " on " << c.text;
+    }
+  }
+}
+
 // Affix alternations with an empty branch, as pattern files write them:
 // PCRE2 10.42's JIT lost the matches that need the empty branch ("unable",
 // "miss", "Imed"), its interpreter did not. The counts are Python 3's re
