@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ struct ShapeCase {
   const char* text;
   SpanList spans;
 };
+
+// The shapes below give the same spans whether case is ignored or not.
+void expect_spans_in_both_case_modes(std::span<const ShapeCase> cases) {
+  for (const ShapeCase& c : cases) {
+    for (const bool case_sensitive : {false, true}) {
+      EXPECT_EQ(spans_of(c.expression, c.text, case_sensitive), c.spans) << c.expression << " on " << c.text;
+    }
+  }
+}
 
 const ShapeCase kJitShapes[] = {
     // Atomic group around a lazy repeat: the JIT drops matches.
@@ -77,11 +87,7 @@ const ShapeCase kAtomicGroupsThatMayBeEmpty[] = {
 };
 
 TEST(RegexJitShapes, AtomicGroupsThatMayBeEmptyLeaveTheRepeatBeforeThemFree) {
-  for (const ShapeCase& c : kAtomicGroupsThatMayBeEmpty) {
-    for (const bool case_sensitive : {false, true}) {
-      EXPECT_EQ(spans_of(c.expression, c.text, case_sensitive), c.spans) << c.expression << " on " << c.text;
-    }
-  }
+  expect_spans_in_both_case_modes(kAtomicGroupsThatMayBeEmpty);
 }
 
 // Affix alternations with an empty branch, as pattern files write them:
@@ -126,11 +132,7 @@ TEST(RegexJitShapes, ZeroRepeatsMatchTheEmptyStringEverywhere) {
 }
 
 TEST(RegexJitShapes, MatchAsTheInterpreterDoes) {
-  for (const ShapeCase& c : kJitShapes) {
-    for (const bool case_sensitive : {false, true}) {
-      EXPECT_EQ(spans_of(c.expression, c.text, case_sensitive), c.spans) << c.expression << " on " << c.text;
-    }
-  }
+  expect_spans_in_both_case_modes(kJitShapes);
 }
 
 // Atomic and possessive groups, once written with a look-ahead and a hidden

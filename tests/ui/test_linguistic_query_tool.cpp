@@ -710,11 +710,8 @@ class LinguisticQueryToolTest : public QObject {
     QFETCH(QStringList, first_words_right);
     QFETCH(QString, count);
     Window w;
-    w.load_patterns(write_file(dir_, "x.txt", "X== \\bx(?= Banana); \\bx\\b(?! Banana)\n"));
-    const QByteArray dashes(120, '-');
-    w.load_corpus({write_file(dir_, "fruit.txt", "x cherry. " + dashes + " x apple pie " + dashes + " x Banana " + dashes + " x")});
-    QVERIFY(w.search_and_wait());
-    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    QVERIFY(open_spaced_concordance(w, "X== \\bx(?= Banana); \\bx\\b(?! Banana)\n",
+                                    {"x cherry.", "x apple pie", "x Banana", "x"}));
     QCOMPARE(w.tool.concordance->conc_count_var->text(), QString("4 lines"));
     w.tool.concordance->conc_sort_var->setCurrentText(sort);
     w.tool.concordance->conc_filter_var->setText(filter);
@@ -788,11 +785,7 @@ class LinguisticQueryToolTest : public QObject {
   // where it matched and an invalid one says why and filters nothing.
   void concordance_sorts_on_several_keys_and_filters_by_expression() {
     Window w;
-    w.load_patterns(write_file(dir_, "x.txt", "X== \\bx\\b\n"));
-    const QByteArray dashes(120, '-');
-    w.load_corpus({write_file(dir_, "keys.txt", "x b z " + dashes + " x a y " + dashes + " x b y " + dashes + " x a z")});
-    QVERIFY(w.search_and_wait());
-    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    QVERIFY(open_spaced_concordance(w, "X== \\bx\\b\n", {"x b z", "x a y", "x b y", "x a z"}));
     ConcordanceTab& tab = *w.tool.concordance;
     const auto right_contexts = [&] {
       QStringList rights;
@@ -1060,6 +1053,16 @@ class LinguisticQueryToolTest : public QObject {
   }
 
  private:
+  // Searches one file of the given pieces, 120 dashes apart so that each
+  // line's context holds its own words only, and opens the first cell.
+  bool open_spaced_concordance(Window& w, const QByteArray& patterns, const QList<QByteArray>& pieces) {
+    w.load_patterns(write_file(dir_, "x.txt", patterns));
+    w.load_corpus({write_file(dir_, "spaced.txt", pieces.join(" " + QByteArray(120, '-') + " "))});
+    if (!w.search_and_wait()) return false;
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    return true;
+  }
+
   // Patterns NEG, Q, NONE searched over a.txt (NEG 3, Q 2) and b.txt (Q 1).
   // What searched_window searched (a.txt and b.txt) is what every view
   // shows: a refill in another mode, a double-click and Save.
