@@ -8,7 +8,7 @@
 #
 # usage: slurm_array_test.sh QUORVEL_BATCH SOURCE_DIR
 # Exits 77 (skipped) where Slurm cannot run here: not root, packages missing
-# (scripts/install-slurm installs them), or daemons that do not come up.
+# (scripts/install-deps slurm installs them), or daemons that do not come up.
 set -uo pipefail
 
 batch=${1:?usage: $0 QUORVEL_BATCH SOURCE_DIR}
@@ -27,7 +27,7 @@ fail() {
 
 [ "$(id -u)" -eq 0 ] || skip "the daemons need root; run as root to test the job array"
 for command in munged slurmctld slurmd sbatch scontrol sinfo squeue scancel; do
-  command -v "$command" >/dev/null || skip "$command is missing (scripts/install-slurm installs slurm-wlm and munge)"
+  command -v "$command" >/dev/null || skip "$command is missing (scripts/install-deps slurm installs slurm-wlm and munge)"
 done
 
 work=$(mktemp -d /tmp/quorvel-slurm.XXXXXX)
