@@ -454,6 +454,44 @@ TEST_F(MergeChecks, RefusesTamperedPartsNamingThePartAndTheField) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "table.csv"));
   }
+  // A key twice in one object: JSON readers keep either value, so a part
+  // that holds one cannot be trusted. Made by editing the text, which a
+  // JSON library would never write.
+  const std::string text = original.dump(1);
+  const auto with_text_replaced = [&](const std::string& from, const std::string& to) {
+    std::string edited = text;
+    const std::size_t at = edited.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return edited.replace(at, from.size(), to);
+  };
+  const std::vector<std::pair<std::string, std::string>> duplicates = {
+      {with_text_replaced("\"total\":", "\"total\": 3,\n \"total\":"), in_tampered + "the key total is there twice"},
+      {with_text_replaced("\"words\":", "\"words\": 99,\n   \"words\":"),
+       in_tampered + "files[0]: the key words is there twice"},
+      {with_text_replaced("\"count\":", "\"count\": 2, \"count\":"), in_tampered + "shard: the key count is there twice"},
+  };
+  for (const auto& [content, message] : duplicates) {
+    SCOPED_TRACE(message);
+    dir_.write("tampered.json", content);
+    const auto run = merge({p0, tampered});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "table.csv"));
+  }
+  // -0 is 0, as every JSON reader takes it.
+  ASSERT_EQ(merge({p1, p0}).status, 0);
+  const std::string table = file_content((dir_.path() / "table.csv").string());
+  std::string minus_zero = original.dump();
+  ASSERT_NE(minus_zero.find("[\"Q\",0]"), std::string::npos) << minus_zero;
+  for (std::size_t at = minus_zero.find("[\"Q\",0]"); at != std::string::npos; at = minus_zero.find("[\"Q\",0]", at)) {
+    minus_zero.replace(at, 7, "[\"Q\",-0]");
+  }
+  dir_.write("tampered.json", minus_zero);
+  const auto zero = merge({p0, tampered});
+  ASSERT_EQ(zero.status, 0) << zero.err;
+  EXPECT_EQ(file_content((dir_.path() / "table.csv").string()), table);
+  std::filesystem::remove(dir_.path() / "table.csv");
+
   // Both parts claiming 2^31 shards: the missing third is found without
   // making room for two billion.
   json huge = json::parse(file_content(p0));
