@@ -20,6 +20,7 @@
 #include "core/search/search_controller.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
+#include "export/workbook_file.h"
 #include "tools/quorvel-batch/batch_options.h"
 #include "tools/quorvel-batch/follow_up_tables.h"
 #include "tools/quorvel-batch/output_clash.h"
@@ -49,15 +50,11 @@ int usage_error(const Console& console, const std::string& text) {
 // ---------------------------------------------------------------------------
 // Corpus
 
-// "U+0009" for a byte below 0x20 or DEL, which no file name of a corpus holds
-// on purpose.
-std::optional<std::string> control_character_in(std::string_view path) {
+// The first byte below 0x20 or DEL, which no file name of a corpus holds on
+// purpose.
+std::optional<char32_t> control_character_in(std::string_view path) {
   for (const unsigned char byte : path) {
-    if (byte < 0x20 || byte == 0x7F) {
-      char name[8];
-      std::snprintf(name, sizeof name, "U+%04X", byte);
-      return std::string(name);
-    }
+    if (byte < 0x20 || byte == 0x7F) return byte;
   }
   return std::nullopt;
 }
@@ -88,10 +85,10 @@ Result<std::vector<std::string>> read_file_list(const FileList& list) {
     begin = end + 1;
     if (by_line && !path.empty() && path.back() == '\r') path.pop_back();
     if (path.empty()) continue;
-    if (const std::optional<std::string> character = control_character_in(path)) {
+    if (const std::optional<char32_t> character = control_character_in(path)) {
       std::string failure = list_name + ", " + (by_line ? "line " : "path ") + std::to_string(number) +
-                            ": the path holds the control character " + *character;
-      if (by_line && *character == "U+0000") failure += "; a list written by find -print0 goes to --files-from0";
+                            ": the path holds the control character " + code_point_name(*character);
+      if (by_line && *character == 0) failure += "; a list written by find -print0 goes to --files-from0";
       return Failure{failure};
     }
     paths.push_back(std::move(path));
@@ -140,6 +137,13 @@ std::unordered_map<std::string, std::uint64_t> select_share(AnalysisState& state
 // ---------------------------------------------------------------------------
 // Search
 
+// "Regex error for pattern '(' of label BAD: reason": an invalid expression
+// as batch lists it, with its label, once per run.
+std::string invalid_expression_text(const InvalidExpression& expression) {
+  return "Regex error for pattern '" + expression.expression + "' of label " + expression.label + ": " +
+         expression.reason;
+}
+
 // The search's events in a batch run: each file is installed as it comes
 // (the counts alone, unless a concordance needs the spans) and counted in
 // the progress report; the invalid expressions are listed once, with their
@@ -160,15 +164,14 @@ class BatchSearchEvents final : public SearchEvents {
       progress_.file_done(size == sizes_.end() ? 0 : size->second);
     } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
       failure_ = failure->description;
-    } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
+    } else if (auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
       if (!skip_invalid_) {
         invalid_expressions_ = std::move(invalid->expressions);
         refused_ = true;
         return;
       }
       for (const InvalidExpression& expression : invalid->expressions) {
-        console_.err << kProgram << "Regex error for pattern '" << expression.expression << "' of label "
-                     << expression.label << ": " << expression.reason << " (skipped in every file)\n";
+        console_.err << kProgram << invalid_expression_text(expression) << " (skipped in every file)\n";
       }
       invalid_ = invalid->expressions.size();
     }
@@ -204,8 +207,7 @@ class BatchSearchEvents final : public SearchEvents {
 // Every invalid expression that stopped the run, and what to do about it.
 int refuse_invalid_expressions(const Console& console, const std::vector<InvalidExpression>& expressions) {
   for (const InvalidExpression& expression : expressions) {
-    console.err << kProgram << "Regex error for pattern '" << expression.expression << "' of label "
-                << expression.label << ": " << expression.reason << '\n';
+    console.err << kProgram << invalid_expression_text(expression) << '\n';
   }
   const std::size_t count = expressions.size();
   console.err << kProgram << count << " invalid expression" << (count == 1 ? "" : "s")
