@@ -1,5 +1,6 @@
 #include "export/concordance_export.h"
 
+#include <array>
 #include <exception>
 #include <string_view>
 
@@ -10,18 +11,31 @@ namespace quorvel {
 
 namespace {
 
-std::optional<Failure> write_concordance_text(const ConcordanceLines& lines, const std::string& path) {
+std::optional<Failure> write_concordance_text(const ConcordanceLines& lines, const std::string& path,
+                                              FormulaGuard guard) {
   DelimitedTextFile file(path, '\t');
   file.write_line(kConcordanceHeadings);
-  for (std::size_t i = 0; i < lines.count; ++i) file.write_line(lines.line(i).fields());
+  std::array<std::string, 4> guarded;
+  for (std::size_t i = 0; i < lines.count; ++i) {
+    const ConcordanceLine line = lines.line(i);
+    if (guard == FormulaGuard::off) {
+      file.write_line(line.fields());
+      continue;
+    }
+    const std::array<std::string_view, 4> fields = line.fields();
+    for (std::size_t column = 0; column < fields.size(); ++column) guarded[column] = guarded_text(fields[column], guard);
+    file.write_line(guarded);
+  }
   return file.close();
 }
 
 }  // namespace
 
-std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path) {
+std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path,
+                                              FormulaGuard guard) {
   try {
-    return names_workbook(path) ? write_concordance_workbook(lines, path) : write_concordance_text(lines, path);
+    return names_workbook(path) ? write_concordance_workbook(lines, path)
+                                : write_concordance_text(lines, path, guard);
   } catch (const std::exception& error) {
     return Failure{error.what()};
   }

@@ -9,6 +9,7 @@
 
 #include "core/base/failure.h"
 #include "core/model/concordance.h"
+#include "export/delimited_text.h"
 
 namespace quorvel {
 
@@ -25,7 +26,9 @@ struct ConcordanceLines {
 // stays as it was.
 std::optional<Failure> save_concordance(const ConcordanceCell& lines, const std::string& path);
 
-// The same for lines from any source.
-std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path);
+// The same for lines from any source; a tab-separated file writes every
+// field (each is text) under guard.
+std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path,
+                                              FormulaGuard guard = FormulaGuard::off);
 
 }  // namespace quorvel

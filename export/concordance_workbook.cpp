@@ -15,10 +15,10 @@ std::optional<Failure> refusal_of(const ConcordanceLines& lines) {
     const ConcordanceLine line = lines.line(i);
     const std::array<std::string_view, 4> fields = line.fields();
     for (std::size_t column = 0; column < fields.size(); ++column) {
-      if (std::optional<char32_t> character = forbidden_character(fields[column])) {
-        return Failure{"line " + std::to_string(i + 1) + " (" + std::string(kConcordanceHeadings[column]) +
-                       ") holds the character " + code_point_name(*character) +
-                       ", which a workbook cannot hold; save as tab-separated text instead"};
+      if (forbidden_character(fields[column])) {
+        return workbook_character_refusal(
+            fields[column], "line " + std::to_string(i + 1) + " (" + std::string(kConcordanceHeadings[column]) + ")",
+            "tab-separated text");
       }
     }
   }

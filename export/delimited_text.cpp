@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/base/text.h"
+
 namespace quorvel {
 
 namespace {
@@ -13,9 +15,7 @@ bool needs_quoting(std::string_view field, char separator) {
   return false;
 }
 
-}  // namespace
-
-void append_field(std::string& out, std::string_view field, char separator) {
+void append_valid_field(std::string& out, std::string_view field, char separator) {
   if (!needs_quoting(field, separator)) {
     out += field;
     return;
@@ -26,6 +26,22 @@ void append_field(std::string& out, std::string_view field, char separator) {
     out += c;
   }
   out += '"';
+}
+
+}  // namespace
+
+std::string guarded_text(std::string_view text, FormulaGuard guard) {
+  const bool formula_like = !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+  std::string guarded;
+  guarded.reserve(text.size() + 1);
+  if (guard == FormulaGuard::apostrophe && formula_like) guarded += '\'';
+  guarded += text;
+  return guarded;
+}
+
+void append_field(std::string& out, std::string_view field, char separator) {
+  if (!find_invalid_utf8(field)) return append_valid_field(out, field, separator);
+  append_valid_field(out, valid_utf8_or_replacement(field), separator);
 }
 
 DelimitedTextFile::DelimitedTextFile(std::string path, char separator) : separator_(separator) {

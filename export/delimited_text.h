@@ -20,12 +20,23 @@ inline constexpr std::string_view kLineTerminator = "\r\n";
 inline constexpr std::string_view kLineTerminator = "\n";
 #endif
 
+// Whether a text cell that a spreadsheet opening the file would take for a
+// formula (it starts with "=", "+", "-" or "@") is written exactly, or behind
+// an apostrophe, which spreadsheets read as "this is text". Numbers are never
+// guarded: a negative number stays a number.
+enum class FormulaGuard { off, apostrophe };
+
+// text as a text cell is written under guard.
+std::string guarded_text(std::string_view text, FormulaGuard guard);
+
 // The separator a table file's name asks for: commas for ".csv", tabs for
 // any other text file.
 inline char separator_for_path(std::string_view path) { return path.ends_with(".csv") ? ',' : '\t'; }
 
 // Appends field to out, enclosed in double quotes (inner quotes doubled) only
-// when it holds the separator, a double quote, a CR or an LF.
+// when it holds the separator, a double quote, a CR or an LF. Bytes that are
+// not UTF-8 (a Latin-1 file name) become U+FFFD, as in a workbook: the file
+// promises UTF-8 with its byte-order mark.
 void append_field(std::string& out, std::string_view field, char separator);
 
 // Appends one line: the fields joined by separator, then the terminator.

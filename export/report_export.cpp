@@ -10,24 +10,52 @@ namespace quorvel {
 
 namespace {
 
-std::vector<std::string> row_texts(const std::vector<ReportCell>& row) {
+// The row's fields, its text cells under guard.
+std::vector<std::string> row_texts(const std::vector<ReportCell>& row, FormulaGuard guard = FormulaGuard::off) {
   std::vector<std::string> texts;
   texts.reserve(row.size());
-  for (const ReportCell& cell : row) texts.push_back(cell_text(cell));
+  for (const ReportCell& cell : row) {
+    const auto* text = std::get_if<std::string>(&cell);
+    texts.push_back(text ? guarded_text(*text, guard) : cell_text(cell));
+  }
   return texts;
 }
 
-std::optional<Failure> save_text(const ReportTable& table, const std::string& path, char separator) {
+std::optional<Failure> save_text(const ReportTable& table, const std::string& path, char separator,
+                                 FormulaGuard guard) {
   DelimitedTextFile file(path, separator);
-  file.write_line(table.headings);
-  for (const auto& row : table.rows) file.write_line(row_texts(row));
+  std::vector<std::string> headings;
+  for (const std::string& text : table.headings) headings.push_back(guarded_text(text, guard));
+  file.write_line(headings);
+  for (const auto& row : table.rows) file.write_line(row_texts(row, guard));
   return file.close();
 }
 
-std::optional<Failure> save_workbook(const ReportTable& table, const std::string& path) {
+// A text the workbook cannot hold is refused before anything is written,
+// named with the character.
+std::optional<Failure> workbook_refusal(const ReportTable& table) {
   if (table.rows.size() + 1 > kWorksheetMaxRows || table.headings.size() > kWorksheetMaxColumns) {
     return Failure{"the table does not fit in a worksheet; save as text instead"};
   }
+  const auto refusal = [](const std::string& text) -> std::optional<Failure> {
+    if (!forbidden_character(text)) return std::nullopt;
+    return workbook_character_refusal(text, "\"" + text + "\"");
+  };
+  for (const std::string& text : table.headings) {
+    if (auto failure = refusal(text)) return failure;
+  }
+  for (const auto& row : table.rows) {
+    for (const ReportCell& cell : row) {
+      const auto* text = std::get_if<std::string>(&cell);
+      if (text == nullptr) continue;
+      if (auto failure = refusal(*text)) return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> save_workbook(const ReportTable& table, const std::string& path) {
+  if (auto refusal = workbook_refusal(table)) return refusal;
   return write_workbook(path, [&](WorkbookSheet& sheet) -> std::optional<Failure> {
     for (std::size_t column = 0; column < table.headings.size(); ++column) {
       if (auto failure = sheet.heading(0, column, table.headings[column])) return failure;
@@ -50,10 +78,10 @@ std::optional<Failure> save_workbook(const ReportTable& table, const std::string
 
 }  // namespace
 
-std::optional<Failure> save_report_table(const ReportTable& table, const std::string& path) {
+std::optional<Failure> save_report_table(const ReportTable& table, const std::string& path, FormulaGuard guard) {
   try {
     if (names_workbook(path)) return save_workbook(table, path);
-    return save_text(table, path, separator_for_path(path));
+    return save_text(table, path, separator_for_path(path), guard);
   } catch (const std::exception& error) {
     return Failure{error.what()};
   }

@@ -12,11 +12,15 @@
 
 #include "core/base/failure.h"
 #include "core/model/report_table.h"
+#include "export/delimited_text.h"
 
 namespace quorvel {
 
-// Replaces path with the table, or leaves it as it was and returns why not.
-std::optional<Failure> save_report_table(const ReportTable& table, const std::string& path);
+// Replaces path with the table, or leaves it as it was and returns why not
+// (a text a workbook cannot hold is named with its character). A text file
+// writes its text cells under guard.
+std::optional<Failure> save_report_table(const ReportTable& table, const std::string& path,
+                                         FormulaGuard guard = FormulaGuard::off);
 
 // The whole text form (byte-order mark first), as a ".csv" or ".txt" file
 // would hold it with this separator.

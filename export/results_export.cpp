@@ -103,16 +103,19 @@ ResultsTable results_table(const DisplayData& data, bool transpose) {
   return transpose ? file_lines(data, labels) : label_lines(data, labels);
 }
 
-std::vector<std::string> text_line(const ResultsTable::Line& line) {
-  std::vector<std::string> fields{line.name};
+// The line's fields: its name, a text cell, then its values.
+std::vector<std::string> text_line(const ResultsTable::Line& line, FormulaGuard guard = FormulaGuard::off) {
+  std::vector<std::string> fields{guarded_text(line.name, guard)};
   for (const DisplayValue& value : line.values) fields.push_back(value.text());
   return fields;
 }
 
-std::optional<Failure> write_results_text(const ResultsTable& table, const std::string& path) {
+std::optional<Failure> write_results_text(const ResultsTable& table, const std::string& path, FormulaGuard guard) {
   DelimitedTextFile file(path, separator_for_path(path));
-  file.write_line(table.heading);
-  for (const ResultsTable::Line& line : table.lines) file.write_line(text_line(line));
+  std::vector<std::string> heading;
+  for (const std::string& text : table.heading) heading.push_back(guarded_text(text, guard));
+  file.write_line(heading);
+  for (const ResultsTable::Line& line : table.lines) file.write_line(text_line(line, guard));
   return file.close();
 }
 
@@ -133,17 +136,11 @@ std::optional<Failure> workbook_refusal(const ResultsTable& table) {
                    std::to_string(kWorksheetMaxRows) + " rows and " + std::to_string(kWorksheetMaxColumns) +
                    " columns; save as text instead"};
   }
-  const auto refusal = [](const std::string& text) -> std::optional<Failure> {
-    std::optional<char32_t> character = forbidden_character(text);
-    if (!character) return std::nullopt;
-    return Failure{"\"" + text + "\" holds the character " + code_point_name(*character) +
-                   ", which a workbook cannot hold; save as text instead"};
-  };
   for (const std::string& text : table.heading) {
-    if (auto failure = refusal(text)) return failure;
+    if (forbidden_character(text)) return workbook_character_refusal(text, "\"" + text + "\"");
   }
   for (const ResultsTable::Line& line : table.lines) {
-    if (auto failure = refusal(line.name)) return failure;
+    if (forbidden_character(line.name)) return workbook_character_refusal(line.name, "\"" + line.name + "\"");
   }
   return std::nullopt;
 }
@@ -178,10 +175,11 @@ std::string results_file_content(const DisplayData& data, bool transpose, char s
   return content;
 }
 
-std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose) {
+std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose,
+                                    FormulaGuard guard) {
   try {
     const ResultsTable table = results_table(calculate_display_values(state), transpose);
-    return names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path);
+    return names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path, guard);
   } catch (const std::exception& error) {
     return Failure{error.what()};
   }

@@ -8,6 +8,7 @@
 #include "core/base/failure.h"
 #include "core/model/display_values.h"
 #include "core/search/analysis_state.h"
+#include "export/delimited_text.h"
 
 namespace quorvel {
 
@@ -20,8 +21,10 @@ std::string results_file_content(const DisplayData& data, bool transpose, char s
 // ".xlsx" in any case gets a workbook of one sheet: the heading row styled as
 // the concordance's, labels and file names as text, and every value as a
 // number (a fraction with at least one decimal shown). Any other path gets
-// text: commas when it ends in ".csv", tabs otherwise. On failure the file at
-// path stays as it was.
-std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose);
+// text: commas when it ends in ".csv", tabs otherwise, its labels and file
+// names under guard (a workbook's text cells are never formulas). On
+// failure the file at path stays as it was.
+std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose,
+                                    FormulaGuard guard = FormulaGuard::off);
 
 }  // namespace quorvel

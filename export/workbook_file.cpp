@@ -143,6 +143,14 @@ std::string code_point_name(char32_t code_point) {
   return name;
 }
 
+std::optional<Failure> workbook_character_refusal(std::string_view text, const std::string& what,
+                                                  std::string_view instead) {
+  const std::optional<char32_t> character = forbidden_character(text);
+  if (!character) return std::nullopt;
+  return Failure{what + " holds the character " + code_point_name(*character) +
+                 ", which a workbook cannot hold; save as " + std::string(instead) + " instead"};
+}
+
 std::optional<Failure> WorkbookSheet::write_text(std::size_t row, std::size_t column, std::string_view text,
                                                  lxw_format* format) {
   // A byte that is no UTF-8 (a Latin-1 file name) would make the sheet's XML

@@ -35,6 +35,11 @@ std::optional<char32_t> forbidden_character(std::string_view utf8);
 // "U+0007".
 std::string code_point_name(char32_t code_point);
 
+// Why text cannot go into a workbook ("<what> holds the character U+0001,
+// which a workbook cannot hold; save as <instead> instead"), or nullopt.
+std::optional<Failure> workbook_character_refusal(std::string_view text, const std::string& what,
+                                                  std::string_view instead = "text");
+
 // The sheet being filled: rows must be written in order, as the workbook is
 // written in constant memory.
 class WorkbookSheet {

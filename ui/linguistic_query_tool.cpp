@@ -168,6 +168,14 @@ void LinguisticQueryTool::create_menu() {
       save_results();
     }
   });
+  // Off by default: a saved table keeps the exact text it promises.
+  QAction* guard = file_menu->addAction(QStringLiteral("Guard Spreadsheet &Formulas"));
+  guard->setObjectName(QStringLiteral("guard_formulas"));
+  guard->setCheckable(true);
+  guard->setChecked(formula_guard_setting() == FormulaGuard::apostrophe);
+  guard->setStatusTip(QStringLiteral("CSV and tab-separated saves put an apostrophe before a text that starts with "
+                                     "=, +, - or @, so that a spreadsheet does not run it as a formula"));
+  connect(guard, &QAction::toggled, this, [](bool on) { QSettings().setValue(settings_key::guard_formulas, on); });
   file_menu->addSeparator();
   add(QStringLiteral("&Quit"), QKeySequence::Quit, [this] { root.close(); });
 
@@ -502,8 +510,9 @@ void LinguisticQueryTool::save_results() {
                                                 QSettings().value(settings_key::save_folder).toString());
   if (path.isEmpty()) return;
   QSettings().setValue(settings_key::save_folder, folder_of(path));
-  save_in_background([shown = shown_state_, path = path.toStdString(), transpose = statistics->transpose_var->isChecked()] {
-    return results_save_message(quorvel::save_results(*shown, path, transpose), path);
+  save_in_background([shown = shown_state_, path = path.toStdString(), transpose = statistics->transpose_var->isChecked(),
+                      guard = formula_guard_setting()] {
+    return results_save_message(quorvel::save_results(*shown, path, transpose, guard), path);
   });
 }
 
@@ -521,8 +530,8 @@ void LinguisticQueryTool::save_concordance() {
   QSettings().setValue(settings_key::save_folder, folder_of(path));
   // The lines as shown (sorted, filtered); they share their text and spans
   // immutably, so they are safe to cut on another thread.
-  save_in_background([lines = shown.shown_lines(), path = path.toStdString()] {
-    return concordance_save_message(quorvel::save_concordance_lines(lines, path), path);
+  save_in_background([lines = shown.shown_lines(), path = path.toStdString(), guard = formula_guard_setting()] {
+    return concordance_save_message(quorvel::save_concordance_lines(lines, path, guard), path);
   });
 }
 

@@ -10,6 +10,11 @@
 
 namespace quorvel {
 
+FormulaGuard formula_guard_setting() {
+  return QSettings().value(settings_key::guard_formulas, false).toBool() ? FormulaGuard::apostrophe
+                                                                          : FormulaGuard::off;
+}
+
 QString SaveCommands::ask_path(const QString& caption, const QString& filters, const QString& default_suffix) {
   const QString path = dialogs_.getSaveFileName(caption, filters, default_suffix,
                                                 QSettings().value(settings_key::save_folder).toString());
@@ -24,8 +29,8 @@ void SaveCommands::save_report(ReportTable table, ReportKind kind, const QString
   }
   const QString path = ask_path(caption, kTableFilters, QStringLiteral("csv"));
   if (path.isEmpty()) return;
-  background_([table = std::move(table), kind, path = path.toStdString()] {
-    return report_save_message(kind, save_report_table(table, path), path);
+  background_([table = std::move(table), kind, path = path.toStdString(), guard = formula_guard_setting()] {
+    return report_save_message(kind, save_report_table(table, path, guard), path);
   });
 }
 

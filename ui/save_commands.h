@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "core/model/report_table.h"
+#include "export/delimited_text.h"
 #include "frontend/commands.h"
 
 class QPainter;
@@ -20,6 +21,10 @@ class UserDialogs;
 // The Save dialog's filters for a table, CSV first.
 inline const QString kTableFilters =
     QStringLiteral("CSV (UTF-8) (*.csv);;Text (Tab-separated) (*.txt);;Excel workbook (*.xlsx)");
+
+// The guard for formula-like text cells in CSV and tab-separated saves, as
+// the File menu's "Guard Spreadsheet Formulas" has it (off until chosen).
+FormulaGuard formula_guard_setting();
 
 class SaveCommands {
  public:

@@ -14,5 +14,6 @@ inline const QString geometry = QStringLiteral("window/geometry");
 inline const QString display = QStringLiteral("table/display");
 inline const QString recent = QStringLiteral("recent/patternFiles");
 inline const QString metadata = QStringLiteral("groups/metadataFile");
+inline const QString guard_formulas = QStringLiteral("saves/guardFormulas");
 
 }  // namespace quorvel::settings_key

@@ -74,6 +74,41 @@ void ask_for_huge_pages(std::string& buffer) {
   ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(kHugePage - 1), MADV_HUGEPAGE);
 }
 
+// A file whose size the system gives as 0 may still hold bytes: the files
+// under /proc and /sys are made as they are read. Read to its end, in chunks,
+// holding memory for what the buffer has grown to.
+Result<std::string> read_unsized_file(int descriptor, const std::string& path, const ReadLimits& limits,
+                                      MemoryReservations& ledger) {
+  constexpr std::size_t kFirstChunk = 64 * 1024;
+  std::string bytes;
+  std::optional<MemoryReservations::Reservation> held;
+  for (;;) {
+    if (limits.stop_requested && limits.stop_requested()) return Failure{"Reading stopped: " + path};
+    if (bytes.size() == bytes.capacity() || bytes.capacity() < kFirstChunk) {
+      const std::size_t wanted = std::max(kFirstChunk, bytes.capacity() * 2);
+      Result<MemoryReservations::Reservation> more = reserve_memory_for(wanted, path, ledger);
+      if (!more) return Failure{more.failure()};
+      held.reset();
+      held.emplace(std::move(more.value()));
+      bytes.reserve(wanted);
+    }
+    const std::size_t filled = bytes.size();
+    bytes.resize(bytes.capacity());
+    const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      bytes.resize(filled);
+      if (errno == EINTR) continue;
+      return system_failure(errno, path);
+    }
+    bytes.resize(filled + static_cast<std::size_t>(got));
+    if (got == 0) return bytes;
+    if (limits.max_bytes && bytes.size() > *limits.max_bytes) {
+      return Failure{"File too large: " + path + " holds more than " + std::to_string(*limits.max_bytes) +
+                     " bytes, which is as much as can be read"};
+    }
+  }
+}
+
 Result<std::string> read_regular_file(const std::string& path, const ReadLimits& limits) {
   // Looking first means a pipe or a device is never even opened (opening a
   // device can have effects of its own).
@@ -88,8 +123,10 @@ Result<std::string> read_regular_file(const std::string& path, const ReadLimits&
   if (::fstat(file.get(), &info) != 0) return system_failure(errno, path);
   if (auto refused = refusal(info, path, limits)) return *refused;
   MemoryReservations own_ledger;  // for a read that checks on its own; outlives the reservation
-  Result<MemoryReservations::Reservation> reservation = reserve_memory_for(
-      static_cast<std::uint64_t>(info.st_size), path, limits.reservations ? *limits.reservations : own_ledger);
+  MemoryReservations& ledger = limits.reservations ? *limits.reservations : own_ledger;
+  if (info.st_size == 0) return read_unsized_file(file.get(), path, limits, ledger);
+  Result<MemoryReservations::Reservation> reservation =
+      reserve_memory_for(static_cast<std::uint64_t>(info.st_size), path, ledger);
   if (!reservation) return Failure{reservation.failure()};
 
   // Reading straight into the string avoids a second copy of a corpus file
@@ -103,14 +140,19 @@ Result<std::string> read_regular_file(const std::string& path, const ReadLimits&
     if (limits.stop_requested && limits.stop_requested()) return Failure{"Reading stopped: " + path};
     const std::size_t wanted = std::min(kChunkBytes, bytes.size() - filled);
     const ssize_t got = ::read(file.get(), bytes.data() + filled, wanted);
-    if (got == 0) break;  // the file shrank since it was opened
+    if (got == 0) {
+      // Cut short while it was read (a copy or an editor rewriting it): what
+      // was read is neither the old file nor the new one, and counting it
+      // would give figures for a text that never existed.
+      return Failure{"File changed while it was read: " + path + " held " + std::to_string(bytes.size()) +
+                     " bytes when it was opened and ended after " + std::to_string(filled)};
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
       return system_failure(errno, path);
     }
     filled += static_cast<std::size_t>(got);
   }
-  bytes.resize(filled);
   return bytes;
 }
 

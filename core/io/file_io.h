@@ -26,7 +26,9 @@ struct ReadLimits {
 
 // The whole content of the regular file at path, as long as it was when the
 // file was opened: a file that grows meanwhile ends there, so a log being
-// written cannot keep the read going for ever. Never throws.
+// written cannot keep the read going for ever, and one that ends sooner is a
+// failure, never a shorter text. A file whose size the system gives as 0 (a
+// file under /proc) is read to its end. Never throws.
 //
 // The failure names the path and says what went wrong:
 //   "No such file or directory: /x/a.txt" (what the system said),
@@ -34,6 +36,8 @@ struct ReadLimits {
 //   "Not a regular file: /x/fifo" (pipes, devices and sockets are refused
 //     at once: they have no size, and a pipe may never end),
 //   "File too large: /x/a.txt holds N bytes; at most M bytes can be read",
+//   "File changed while it was read: /x/a.txt held N bytes when it was
+//     opened and ended after M",
 //   "Not enough memory to read /x/a.txt: it holds N bytes and about M are
 //     available" (checked before reading, from what the system reports,
 //     less what other reads of the same reservations hold),

@@ -16,19 +16,21 @@ namespace quorvel {
 
 namespace {
 
-// The file the user means: a symbolic link stays a link to the new content
-// rather than being replaced by a plain file.
-std::string resolved_target(const std::string& target) {
-  struct stat info {};
-  if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
-  char resolved[PATH_MAX];
-  return ::realpath(target.c_str(), resolved) ? std::string(resolved) : target;
-}
-
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What a link points to, read from the link itself, which works whether or
+// not that file exists yet.
+Result<std::string> link_content(const std::string& link) {
+  std::string content(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(link.c_str(), content.data(), content.size());
+  if (length < 0) return system_failure(errno, link);
+  if (static_cast<std::size_t>(length) >= content.size()) return system_failure(ENAMETOOLONG, link);
+  content.resize(static_cast<std::size_t>(length));
+  return content;
 }
 
 // A hidden name beside the target that tells whose it is if a crash leaves it
@@ -45,8 +47,25 @@ std::string temporary_name(const std::string& target, unsigned random_part) {
 
 }  // namespace
 
+Result<std::string> save_destination(const std::string& target) {
+  // The kernel's own bound on links followed in one path.
+  constexpr int kMaxLinks = 40;
+  std::string path = target;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    Result<std::string> content = link_content(path);
+    if (!content) return Failure{content.failure()};
+    const std::string& next = content.value();
+    path = next.starts_with('/') ? next : folder_of(path) + "/" + next;
+  }
+  return system_failure(ELOOP, target);
+}
+
 Result<SaveFile> SaveFile::create(const std::string& target) {
-  const std::string destination = resolved_target(target);
+  Result<std::string> resolved = save_destination(target);
+  if (!resolved) return Failure{resolved.failure()};
+  const std::string& destination = resolved.value();
   // Renaming over a device or a pipe would replace it with a plain file (and
   // put the temporary beside it, in /dev say): only files are replaced.
   struct stat existing {};

@@ -19,6 +19,12 @@
 
 namespace quorvel {
 
+// The file a save to target replaces: target itself, or for a symbolic link
+// the file it points to, through any chain of links, whether or not that
+// file exists yet (a dangling link is saved through, as QSaveFile does, not
+// replaced by a plain file). Fails on a loop of links.
+Result<std::string> save_destination(const std::string& target);
+
 class SaveFile {
  public:
   // Creates the temporary beside target. The failure names target ("No such

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/io/file_io.h"
 #include "core/search/pattern_file.h"
@@ -103,6 +104,7 @@ class RecordReader {
           ++pos_;
           break;
         }
+        if (c == '\0') return failure_on_line(line_, "a field holds a NUL character.");
         if (c == '\r' || c == '\n') {
           const std::size_t start = pos_;
           skip_line_break();
@@ -117,7 +119,16 @@ class RecordReader {
       }
       return field;
     }
-    while (pos_ < text_.size() && text_[pos_] != separator_ && !at_line_break()) field += text_[pos_++];
+    while (pos_ < text_.size() && text_[pos_] != separator_ && !at_line_break()) {
+      // Read on, either would put the file in a group of its own that looks
+      // like the one meant ("German" and "Ger"man") without a word.
+      if (text_[pos_] == '"') {
+        return failure_on_line(line_, "a field holds a quote but does not start with one; enclose the field in "
+                                      "quotes and write the quote twice (\"\"), or remove it.");
+      }
+      if (text_[pos_] == '\0') return failure_on_line(line_, "a field holds a NUL character.");
+      field += text_[pos_++];
+    }
     return field;
   }
 
@@ -140,9 +151,13 @@ FieldSeparator field_separator_for(std::string_view file_name, std::string_view 
   if (ends_with_ignoring_case(file_name, ".tsv") || ends_with_ignoring_case(file_name, ".tab")) {
     return FieldSeparator::tab;
   }
-  if (ends_with_ignoring_case(file_name, ".csv")) return FieldSeparator::comma;
   const std::string_view heading = text.substr(0, text.find_first_of("\r\n"));
-  return heading.find('\t') != std::string_view::npos ? FieldSeparator::tab : FieldSeparator::comma;
+  const auto holds = [&heading](char c) { return heading.find(c) != std::string_view::npos; };
+  // Spreadsheets set to a language whose decimal mark is a comma save "CSV"
+  // with semicolons.
+  if (!holds(',') && !holds('\t') && holds(';')) return FieldSeparator::semicolon;
+  if (ends_with_ignoring_case(file_name, ".csv")) return FieldSeparator::comma;
+  return holds('\t') ? FieldSeparator::tab : FieldSeparator::comma;
 }
 
 Result<FileMetadata> parse_file_metadata(std::string_view text, FieldSeparator separator) {
@@ -150,19 +165,19 @@ Result<FileMetadata> parse_file_metadata(std::string_view text, FieldSeparator s
   if (const auto invalid = find_invalid_utf8(text)) {
     return failure_on_line(line_of_offset(text, *invalid), "the text is not UTF-8.");
   }
-  auto records = RecordReader(text, separator == FieldSeparator::tab ? '\t' : ',').read_all();
+  const char separator_char = separator == FieldSeparator::tab ? '\t' : separator == FieldSeparator::semicolon ? ';' : ',';
+  auto records = RecordReader(text, separator_char).read_all();
   if (!records) return Failure{records.failure()};
   if (records.value().empty()) return failure_on_line(1, "the table is empty; it needs a heading row.");
 
   const Record& heading = records.value().front();
+  std::unordered_set<std::string_view> headings_seen;  // a table may have hundreds of thousands of columns
   for (std::size_t i = 0; i < heading.fields.size(); ++i) {
     if (heading.fields[i].empty()) {
       return failure_on_line(heading.line, "column " + std::to_string(i + 1) + " has no heading.");
     }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (heading.fields[j] == heading.fields[i]) {
-        return failure_on_line(heading.line, "the heading " + quoted(heading.fields[i]) + " appears twice.");
-      }
+    if (!headings_seen.insert(heading.fields[i]).second) {
+      return failure_on_line(heading.line, "the heading " + quoted(heading.fields[i]) + " appears twice.");
     }
   }
   const auto file_heading = std::find_if(heading.fields.begin(), heading.fields.end(),

@@ -2,19 +2,22 @@
 // language, decade, genre...), and the groups of the selected files by one
 // attribute or by their folders.
 //
-// The table is UTF-8 text, with or without a byte-order mark, comma- or
-// tab-separated, with a heading row:
+// The table is UTF-8 text, with or without a byte-order mark, comma-, tab-
+// or semicolon-separated, with a heading row:
 //
 //   file,l1,decade
 //   essay-01.txt,German,1990s
 //   "essay, draft.txt",French,2000s
 //
-// - Separator: a name ending in .tsv or .tab means tabs, one ending in .csv
-//   means commas; any other name goes by the heading row, tab-separated if it
-//   holds a tab and comma-separated otherwise.
-// - Quoting follows RFC 4180 with either separator: a field in double quotes
-//   may hold separators and line breaks, and "" stands for one quote. Lines
-//   may end in LF, CR LF or CR. Blank lines are skipped.
+// - Separator: a name ending in .tsv or .tab means tabs. Otherwise a heading
+//   row with a semicolon but neither a comma nor a tab means semicolons (a
+//   spreadsheet's "CSV" where the decimal mark is a comma); else a name ending
+//   in .csv means commas, and any other name goes by the heading row,
+//   tab-separated if it holds a tab and comma-separated otherwise.
+// - Quoting follows RFC 4180 with any separator: a field in double quotes
+//   may hold separators and line breaks, and "" stands for one quote; a quote
+//   anywhere else in a field is refused, as is a NUL. Lines may end in LF,
+//   CR LF or CR. Blank lines are skipped.
 // - The file column is the one headed "file" (any case), or else the first
 //   column. It holds file names, the last component of a path, as the
 //   statistics table's headings do. Every other column is an attribute.
@@ -34,7 +37,7 @@
 
 namespace quorvel {
 
-enum class FieldSeparator { comma, tab };
+enum class FieldSeparator { comma, tab, semicolon };
 
 struct FileMetadata {
   std::string file_column;                   // the heading of the file column
@@ -51,7 +54,8 @@ FieldSeparator field_separator_for(std::string_view file_name, std::string_view 
 // Parses the text of a metadata table. The failure names the line, counted
 // from 1 ("Line 4: 2 fields, but the heading has 3."): an empty table, an
 // empty or repeated heading, a heading with no attribute column, a quote
-// left open or followed by other text, a row with the wrong number of
+// left open or followed by other text, a quote inside a field that does not
+// start with one, a NUL, a row with the wrong number of
 // fields, a row with no file name, a file named by two rows, text that is
 // not UTF-8.
 Result<FileMetadata> parse_file_metadata(std::string_view text, FieldSeparator separator);

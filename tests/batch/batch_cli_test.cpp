@@ -45,6 +45,25 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+// The cells of a tab-separated table by heading, row by row.
+std::vector<std::map<std::string, std::string>> rows_by_heading(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0));
+  for (std::string line; std::getline(in, line);) {
+    lines.emplace_back();
+    std::istringstream fields(line + '\t');
+    for (std::string field; std::getline(fields, field, '\t');) lines.back().push_back(field);
+  }
+  std::vector<std::map<std::string, std::string>> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    rows.emplace_back();
+    for (std::size_t column = 0; column < lines[0].size() && column < lines[i].size(); ++column) {
+      rows.back()[lines[0][column]] = lines[i][column];
+    }
+  }
+  return rows;
+}
+
 // Three files: prose, CR LF line ends, and an empty one; a label with an
 // invalid expression and one that matches nowhere.
 class BatchCli : public ::testing::Test {
@@ -56,8 +75,10 @@ class BatchCli : public ::testing::Test {
     dir_.write("c.txt", "");
   }
 
+  // The fixture's invalid expression counts 0 here; BatchCli.InvalidExpressions
+  // is the test of the run it stops.
   std::vector<std::string> with_corpus(std::vector<std::string> args) const {
-    args.insert(args.end(), {"a.txt", "b.txt", "c.txt"});
+    args.insert(args.end(), {"--skip-invalid", "a.txt", "b.txt", "c.txt"});
     return args;
   }
 
@@ -80,7 +101,10 @@ TEST_F(BatchCli, UsageErrorsExitTwoWithTheUsageAndAnExample) {
       {"unknown encoding", {"--patterns", "patterns.txt", "--out", "t.csv", "--encoding", "latin1", "a.txt"}, "unknown encoding"},
       {"value missing", {"--patterns", "patterns.txt", "a.txt", "--out"}, "option --out needs a value"},
       {"shard beyond count", {"--patterns", "patterns.txt", "--shard", "5/4", "--out", "p.json", "a.txt"}, "--shard wants I/N"},
-      {"mode with shard", {"--patterns", "patterns.txt", "--shard", "0/2", "--mode", "ratio", "--out", "p.json", "a.txt"}, "--shard saves counts only: give --mode and --transpose to merge"},
+      {"mode with shard", {"--patterns", "patterns.txt", "--shard", "0/2", "--mode", "ratio", "--out", "p.json", "a.txt"}, "--shard saves counts only: give --mode, --transpose and --guard-formulas to merge"},
+      {"guard with shard", {"--patterns", "patterns.txt", "--shard", "0/2", "--guard-formulas", "--out", "p.json", "a.txt"}, "--shard saves counts only"},
+      {"a concordance without its output", {"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NEG", "--concordance-out", "n.txt", "--concordance", "Q", "a.txt"}, "--concordance and --concordance-out go together, one --concordance-out for each --concordance"},
+      {"a shard count beyond a part's", {"--patterns", "patterns.txt", "--shard", "1/4294967296", "--out", "p.json", "a.txt"}, "--shard wants I/N with 0 <= I <= N and 1 <= N <= 4294967295"},
       {"concordance without output", {"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NEG", "a.txt"}, "--concordance and --concordance-out go together"},
       {"concordance of no label", {"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NOPE", "--concordance-out", "c.txt", "a.txt"}, "--concordance: the pattern file has no label NOPE"},
       {"merge without parts", {"merge", "--out", "t.csv"}, "merge needs the partial results"},
@@ -122,19 +146,25 @@ TEST_F(BatchCli, FailuresExitOneNamingTheFileAndTheReason) {
       {"pattern file missing", {"--patterns", "gone.txt", "--out", "t.csv", "a.txt"},
        "Failed to load pattern file: No such file or directory: gone.txt"},
       {"pattern file without labels", {"--patterns", "a.txt", "--out", "t.csv", "a.txt"}, "a.txt holds no pattern"},
-      {"corpus file missing", {"--patterns", "patterns.txt", "--out", "t.csv", "a.txt", "gone.txt", "b.txt"},
+      {"corpus file missing", {"--patterns", "patterns.txt", "--skip-invalid", "--out", "t.csv", "a.txt", "gone.txt", "b.txt"},
        "search failed: No such file or directory: gone.txt"},
-      {"corpus file a directory", {"--patterns", "patterns.txt", "--out", "t.csv", "a.txt", "{dir}"},
+      {"corpus file a directory", {"--patterns", "patterns.txt", "--skip-invalid", "--out", "t.csv", "a.txt", "{dir}"},
        "search failed: Is a directory: {dir}"},
       {"file list missing", {"--patterns", "patterns.txt", "--out", "t.csv", "--files-from", "gone.list"},
        "cannot read the file list: No such file or directory: gone.list"},
-      {"table not writable", {"--patterns", "patterns.txt", "--out", "no/such/dir/t.csv", "a.txt"},
-       "Failed to save results: "},
-      {"concordance not writable",
+      {"table's folder missing", {"--patterns", "patterns.txt", "--out", "no/such/dir/t.csv", "a.txt"},
+       "--out cannot be saved: No such file or directory: no/such/dir/t.csv"},
+      {"concordance's folder missing",
        {"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NEG", "--concordance-out", "no/dir/c.txt", "a.txt"},
-       "Failed to save concordance: "},
-      {"part not writable", {"--patterns", "patterns.txt", "--shard", "0/1", "--out", "no/dir/p.json", "a.txt"},
-       "Failed to save the partial result: "},
+       "--concordance-out cannot be saved: No such file or directory: no/dir/c.txt"},
+      {"part's folder missing", {"--patterns", "patterns.txt", "--shard", "0/1", "--out", "no/dir/p.json", "a.txt"},
+       "--out cannot be saved: No such file or directory: no/dir/p.json"},
+      {"table a device", {"--patterns", "patterns.txt", "--out", "/dev/null", "a.txt"},
+       "--out cannot be saved: Not a regular file: /dev/null"},
+      {"dispersion a folder", {"--patterns", "patterns.txt", "--out", "t.csv", "--dispersion-out", "{dir}", "a.txt"},
+       "--dispersion-out cannot be saved: Is a directory: {dir}"},
+      {"merged table a device", {"merge", "gone.json", "--out", "/dev/null"},
+       "--out cannot be saved: Not a regular file: /dev/null"},
       {"part missing", {"merge", "gone.json", "--out", "t.csv"}, "No such file or directory: gone.json"},
   };
   for (const Case& c : cases) {
@@ -146,7 +176,7 @@ TEST_F(BatchCli, FailuresExitOneNamingTheFileAndTheReason) {
     std::filesystem::remove(dir_.path() / "t.csv");
   }
   // A failed search saves nothing, as the window refreshes nothing.
-  EXPECT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--out", "t.csv", "a.txt", "gone.txt"}).status, 1);
+  EXPECT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--skip-invalid", "--out", "t.csv", "a.txt", "gone.txt"}).status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t.csv"));
 }
 
@@ -239,12 +269,135 @@ TEST_F(BatchCli, InvalidExpressionsOnceOnStandardErrorAndPerFileOnStandardOutput
   EXPECT_NE(last.find("1 invalid expression; Results saved to t.csv\n"), std::string::npos) << last;
 }
 
+TEST_F(BatchCli, AnInvalidExpressionStopsTheRunBeforeAnyFileIsSearched) {
+  // Two invalid expressions in two labels: every one is listed, nothing is
+  // searched (no per-file line on standard output) and nothing is saved,
+  // neither a table nor a shard's part.
+  dir_.write("two-bad.txt", "NEG== not; [a-\nBAD== (\n");
+  for (const std::vector<std::string>& out : {std::vector<std::string>{"--out", "t.csv"},
+                                              {"--shard", "0/2", "--out", "p.json"}}) {
+    SCOPED_TRACE(out[1]);
+    std::vector<std::string> args = {"--patterns", "two-bad.txt", "a.txt", "b.txt"};
+    args.insert(args.end(), out.begin(), out.end());
+    const ProcessRun result = batch(dir_, args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("quorvel-batch: Regex error for pattern '[a-' of label NEG: "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("quorvel-batch: Regex error for pattern '(' of label BAD: "), std::string::npos);
+    EXPECT_EQ(result.err.find("skipped"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("quorvel-batch: 2 invalid expressions: nothing was searched; mend the pattern file, "
+                              "or give --skip-invalid to count them as 0 in every file\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.find("searched in"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "p.json"));
+  }
+}
+
+TEST_F(BatchCli, SavesAConcordanceForEachPairInOrder) {
+  const ProcessRun result = batch(
+      dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv", "--concordance", "NEG", "--concordance",
+                         "Q", "--concordance-out", "neg.txt", "--concordance-out", "q.xlsx"}));
+  ASSERT_EQ(result.status, 0) << result.err;
+  // Each file holds its own label's lines: 3 of NEG, 3 of Q.
+  const std::string neg = file_content((dir_.path() / "neg.txt").string());
+  EXPECT_EQ(occurrences(neg, "\n"), 4u) << neg;
+  EXPECT_EQ(occurrences(neg, "\t?\t"), 0u) << neg;
+  EXPECT_EQ(file_content((dir_.path() / "q.xlsx").string()).substr(0, 2), "PK");
+  EXPECT_NE(result.err.find("; 3 concordance lines of NEG; Concordance saved to neg.txt; 3 concordance lines of Q; "
+                            "Concordance saved to q.xlsx"),
+            std::string::npos)
+      << result.err;
+  // Two pairs writing one file are refused as any two outputs are.
+  const ProcessRun clash = batch(dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv", "--concordance",
+                                                    "NEG", "--concordance-out", "same.txt", "--concordance", "Q",
+                                                    "--concordance-out", "./same.txt"}));
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_NE(clash.err.find("--concordance-out ./same.txt is the same file as --concordance-out same.txt"),
+            std::string::npos)
+      << clash.err;
+}
+
+TEST_F(BatchCli, NulSeparatedListsAndControlCharactersInListedNames) {
+  // find -print0's list: names may hold spaces and end in a NUL each.
+  dir_.write("with space.txt", "not not");
+  dir_.write("nul.list", std::string("a.txt\0with space.txt\0", 22));
+  const ProcessRun listed =
+      batch(dir_, {"--patterns", "patterns.txt", "--skip-invalid", "--files-from0", "nul.list", "--out", "t.csv"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(file_content((dir_.path() / "t.csv").string()).find("PATTERN,a.txt,with space.txt\n"), std::string::npos);
+
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* option;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a NUL list given as lines", std::string("a.txt\0b.txt\0", 12), "--files-from",
+       "nul.list, line 1: the path holds the control character U+0000; a list written by find -print0 goes to "
+       "--files-from0"},
+      {"a tab on the third line", "a.txt\nb.txt\nc.txt\t12\n", "--files-from",
+       "nul.list, line 3: the path holds the control character U+0009"},
+      {"a CR inside a name", "a.txt\rb.txt\n", "--files-from",
+       "nul.list, line 1: the path holds the control character U+000D"},
+      {"a line break in a NUL list", std::string("a.txt\0b.txt\nc.txt\0", 18), "--files-from0",
+       "nul.list, path 2: the path holds the control character U+000A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("nul.list", c.content);
+    const ProcessRun result = batch(dir_, {"--patterns", "patterns.txt", "--skip-invalid", c.option, "nul.list",
+                                           "--out", "refused.csv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("quorvel-batch: " + c.message + "\n"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "refused.csv"));
+  }
+}
+
+TEST_F(BatchCli, FormulaGuardIsOptInAndTouchesOnlyTextCellsOfTextFiles) {
+  // A label, a file name and corpus text that a spreadsheet would run.
+  dir_.write("formulas.txt", "=2*21== x\n-NEG== -not\n@Q== \\?\n");
+  dir_.write("=1+1.txt", "-not this? x");
+  dir_.write("+b.txt", "x");
+  const auto run_with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--patterns", "formulas.txt", "--transpose", "--out", "t.csv",
+                                     "--concordance", "-NEG", "--concordance-out", "lines.txt",
+                                     "--dispersion-out", "spread.txt"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"=1+1.txt", "+b.txt"});
+    const ProcessRun result = batch(dir_, args);
+    EXPECT_EQ(result.status, 0) << result.err;
+  };
+  run_with({});
+  EXPECT_EQ(file_content((dir_.path() / "t.csv").string()),
+            "\xEF\xBB\xBF"
+            "FILES,=2*21,-NEG,@Q\n"
+            "=1+1.txt,1,1,1\n"
+            "+b.txt,1,0,0\n");
+  run_with({"--guard-formulas"});
+  EXPECT_EQ(file_content((dir_.path() / "t.csv").string()),
+            "\xEF\xBB\xBF"
+            "FILES,'=2*21,'-NEG,'@Q\n"
+            "'=1+1.txt,1,1,1\n"
+            "'+b.txt,1,0,0\n");
+  // Every concordance field is text; the node "-not" starts a line of the file.
+  const auto rows = rows_by_heading(file_content((dir_.path() / "lines.txt").string()));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("FILE"), "'=1+1.txt");
+  EXPECT_EQ(rows[0].at("NODE"), "'-not");
+  EXPECT_EQ(rows_by_heading(file_content((dir_.path() / "spread.txt").string()))[1].at("PATTERN"), "'-NEG");
+}
+
 // The window's notices about a file's encoding, on standard error.
 TEST_F(BatchCli, FilesInADoubtfulEncodingAreNamedInTheWindowsWords) {
   dir_.write("de.txt", "B\xC3\xA4r \xC3\xBC" "ber");
   dir_.write("w16.txt", std::string("\xFF\xFEn\0o\0t\0", 8));
   const ProcessRun result =
-      batch(dir_, {"--patterns", "patterns.txt", "--encoding", "ANSI", "--out", "t.csv", "de.txt", "w16.txt", "a.txt"});
+      batch(dir_, {"--patterns", "patterns.txt", "--skip-invalid", "--encoding", "ANSI", "--out", "t.csv", "de.txt",
+                   "w16.txt", "a.txt"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("quorvel-batch: de.txt: read as ANSI, but it looks like UTF-8: its accented letters and "
                             "symbols are counted wrongly; choose UTF-8 and search again.\n"),
@@ -258,7 +411,8 @@ TEST_F(BatchCli, FilesInADoubtfulEncodingAreNamedInTheWindowsWords) {
 TEST_F(BatchCli, OnATerminalTheBarIsRedrawnInPlaceAndTheSummaryGetsItsOwnLine) {
   const std::string root = dir_.path().string() + "/";
   const testing::BatchRun result = testing::run_batch_in_process(
-      {"--patterns", root + "patterns.txt", "--out", root + "t.csv", root + "a.txt", root + "b.txt"}, true);
+      {"--patterns", root + "patterns.txt", "--skip-invalid", "--out", root + "t.csv", root + "a.txt", root + "b.txt"},
+      true);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("\r\033[K[........................] 0/2 files"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("\r\033[K[########################] 2/2 files"), std::string::npos) << result.err;
@@ -291,25 +445,6 @@ TEST_F(BatchCli, SavesTheDispersionTable) {
   EXPECT_EQ(file_content((dir_.path() / "spread.xlsx").string()).substr(0, 2), "PK");
 }
 
-// The cells of a tab-separated table by heading, row by row.
-std::vector<std::map<std::string, std::string>> rows_by_heading(const std::string& text) {
-  std::vector<std::vector<std::string>> lines;
-  std::istringstream in(text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0));
-  for (std::string line; std::getline(in, line);) {
-    lines.emplace_back();
-    std::istringstream fields(line + '\t');
-    for (std::string field; std::getline(fields, field, '\t');) lines.back().push_back(field);
-  }
-  std::vector<std::map<std::string, std::string>> rows;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    rows.emplace_back();
-    for (std::size_t column = 0; column < lines[0].size() && column < lines[i].size(); ++column) {
-      rows.back()[lines[0][column]] = lines[i][column];
-    }
-  }
-  return rows;
-}
-
 class BatchComparison : public BatchCli {
  protected:
   BatchComparison() {
@@ -324,8 +459,8 @@ class BatchComparison : public BatchCli {
   }
 
   ProcessRun compare(std::vector<std::string> groups, std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args = {"--patterns", "patterns.txt", "--out", "t.csv", "--metadata", "meta.tsv",
-                                     "--group-by", "l1", "--compare"};
+    std::vector<std::string> args = {"--patterns", "patterns.txt", "--skip-invalid", "--out", "t.csv",
+                                     "--metadata", "meta.tsv", "--group-by", "l1", "--compare"};
     args.insert(args.end(), groups.begin(), groups.end());
     args.insert(args.end(), {"--compare-out", "compared.txt"});
     args.insert(args.end(), extra.begin(), extra.end());
@@ -432,16 +567,16 @@ TEST_F(BatchCli, FileListsAndShardsGiveTheTableOfTheSameFilesOnTheCommandLine) {
   ASSERT_EQ(batch(dir_, with_corpus({"--patterns", "patterns.txt", "--mode", "tf-idf", "--out", "direct.csv"})).status, 0);
   // Blank lines and CR LF line ends are a list's own business.
   dir_.write("list.txt", "a.txt\r\n\r\nb.txt\nc.txt");
-  ASSERT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--mode", "tf-idf", "--out", "listed.csv", "--files-from",
-                         "list.txt"})
+  ASSERT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--skip-invalid", "--mode", "tf-idf", "--out", "listed.csv",
+                         "--files-from", "list.txt"})
                 .status,
             0);
   EXPECT_EQ(file_content((dir_.path() / "listed.csv").string()), file_content((dir_.path() / "direct.csv").string()));
 
   // Task ids 1..2, as `--array=1-2` numbers them.
   for (const std::string id : {"1", "2"}) {
-    const ProcessRun shard = batch(dir_, {"--patterns", "patterns.txt", "--shard", id + "/2", "--out",
-                                          "part-" + id + ".json", "--files-from", "list.txt"});
+    const ProcessRun shard = batch(dir_, {"--patterns", "patterns.txt", "--skip-invalid", "--shard", id + "/2",
+                                          "--out", "part-" + id + ".json", "--files-from", "list.txt"});
     ASSERT_EQ(shard.status, 0) << shard.err;
     EXPECT_NE(shard.err.find("partial result saved to part-" + id + ".json"), std::string::npos) << shard.err;
   }
@@ -454,7 +589,8 @@ TEST_F(BatchCli, OutputsNeverReplaceInputsOrEachOther) {
   dir_.write("list.txt", "a.txt\nb.txt\n");
   std::filesystem::create_directory_symlink(".", dir_.path() / "here");
   std::filesystem::create_symlink("b.txt", dir_.path() / "link.csv");
-  ASSERT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--shard", "0/1", "--out", "p0.json", "a.txt"}).status, 0);
+  std::filesystem::create_symlink("o2.csv", dir_.path() / "dang.csv");  // o2.csv does not exist
+  ASSERT_EQ(batch(dir_, {"--patterns", "patterns.txt", "--skip-invalid", "--shard", "0/1", "--out", "p0.json", "a.txt"}).status, 0);
   dir_.write("meta.csv", "file,l1\na.txt,x\nb.txt,y\n");
   struct Case {
     const char* name;
@@ -490,6 +626,9 @@ TEST_F(BatchCli, OutputsNeverReplaceInputsOrEachOther) {
        "--compare-out ./meta.csv is the metadata file meta.csv"},
       {"merge's dispersion over its table", {"merge", "p0.json", "--out", "t.txt", "--dispersion-out", "here/t.txt"},
        "--dispersion-out here/t.txt is the same file as --out t.txt"},
+      {"a dangling link to another output",
+       with_corpus({"--patterns", "patterns.txt", "--out", "o2.csv", "--dispersion-out", "dang.csv"}),
+       "--dispersion-out dang.csv is the same file as --out o2.csv"},
       {"merge's comparison over its dispersion",
        {"merge", "p0.json", "--out", "table.csv", "--dispersion-out", "d.csv", "--metadata", "meta.csv",
         "--group-by", "l1", "--compare", "x", "--rest", "--compare-out", "d.csv"},
@@ -512,6 +651,8 @@ TEST_F(BatchCli, OutputsNeverReplaceInputsOrEachOther) {
   EXPECT_EQ(file_content((dir_.path() / "c.txt").string()), "");
   EXPECT_EQ(file_content((dir_.path() / "p0.json").string()), part_before);
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.csv"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "dang.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "o2.csv"));
   EXPECT_EQ(file_content((dir_.path() / "meta.csv").string()), "file,l1\na.txt,x\nb.txt,y\n");
 }
 
@@ -524,8 +665,8 @@ TEST_F(BatchCli, APartIsSavedOnlyOverAFileAndNeverThroughAPlantedLink) {
     const ProcessRun result =
         batch(dir_, with_corpus({"--patterns", "patterns.txt", "--shard", "0/1", "--out", out}));
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("Failed to save the partial result: Not a regular file: " + out), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find("--out cannot be saved: Not a regular file: " + out), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("searched in"), std::string::npos) << "searched anyway: " << result.err;
   }
   struct stat info {};
   ASSERT_EQ(::stat((dir_.path() / "fifo").c_str(), &info), 0);

@@ -56,6 +56,18 @@ TEST(ShardPlan, SplitsLargestFirstOverTheLightestShard) {
   }
 }
 
+TEST(ShardPlan, TakesNoMemoryOrTimeByTheShardCount) {
+  // Sized by the count, the plan for the most shards would take gigabytes
+  // and tens of seconds.
+  const std::vector<std::uint64_t> sizes = {7, 3, 5};
+  const std::size_t most = batch::kMaxShards;
+  const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> expected = {
+      {0, {0}}, {1, {2}}, {2, {1}}, {3, {}}, {most - 1, {}}};
+  for (const auto& [shard, files] : expected) {
+    EXPECT_EQ(files_of_shard(sizes, shard, most), files) << "shard " << shard;
+  }
+}
+
 TEST(ShardPlan, RandomSizesCoverEveryFileOnceWithinOneFileOfBalance) {
   std::mt19937_64 random(20261215);
   for (int round = 0; round < 200; ++round) {
@@ -89,6 +101,7 @@ TEST(ShardOption, CountsFromZeroOrOneModuloTheShardCount) {
       {"0/4", {{0, 4}}}, {"3/4", {{3, 4}}}, {"4/4", {{0, 4}}}, {"1/1", {{0, 1}}},
       {"5/4", std::nullopt}, {"1/0", std::nullopt}, {"-1/4", std::nullopt}, {"1/", std::nullopt},
       {"2", std::nullopt}, {"a/4", std::nullopt}, {"1/4x", std::nullopt},
+      {"1/4294967295", {{1, 4294967295}}}, {"1/4294967296", std::nullopt}, {"0/18446744073709551615", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -146,7 +159,8 @@ RandomCorpus make_corpus(const TempDir& dir, std::mt19937& random) {
 }
 
 std::vector<std::string> search_args(const RandomCorpus& corpus) {
-  std::vector<std::string> args = {"--patterns", corpus.patterns, "--encoding", corpus.encoding};
+  // One pattern file holds an invalid expression, which counts 0 throughout.
+  std::vector<std::string> args = {"--patterns", corpus.patterns, "--encoding", corpus.encoding, "--skip-invalid"};
   if (corpus.case_sensitive) args.push_back("--case");
   return args;
 }
@@ -440,6 +454,44 @@ TEST_F(MergeChecks, RefusesTamperedPartsNamingThePartAndTheField) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "table.csv"));
   }
+  // A key twice in one object: JSON readers keep either value, so a part
+  // that holds one cannot be trusted. Made by editing the text, which a
+  // JSON library would never write.
+  const std::string text = original.dump(1);
+  const auto with_text_replaced = [&](const std::string& from, const std::string& to) {
+    std::string edited = text;
+    const std::size_t at = edited.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return edited.replace(at, from.size(), to);
+  };
+  const std::vector<std::pair<std::string, std::string>> duplicates = {
+      {with_text_replaced("\"total\":", "\"total\": 3,\n \"total\":"), in_tampered + "the key total is there twice"},
+      {with_text_replaced("\"words\":", "\"words\": 99,\n   \"words\":"),
+       in_tampered + "files[0]: the key words is there twice"},
+      {with_text_replaced("\"count\":", "\"count\": 2, \"count\":"), in_tampered + "shard: the key count is there twice"},
+  };
+  for (const auto& [content, message] : duplicates) {
+    SCOPED_TRACE(message);
+    dir_.write("tampered.json", content);
+    const auto run = merge({p0, tampered});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "table.csv"));
+  }
+  // -0 is 0, as every JSON reader takes it.
+  ASSERT_EQ(merge({p1, p0}).status, 0);
+  const std::string table = file_content((dir_.path() / "table.csv").string());
+  std::string minus_zero = original.dump();
+  ASSERT_NE(minus_zero.find("[\"Q\",0]"), std::string::npos) << minus_zero;
+  for (std::size_t at = minus_zero.find("[\"Q\",0]"); at != std::string::npos; at = minus_zero.find("[\"Q\",0]", at)) {
+    minus_zero.replace(at, 7, "[\"Q\",-0]");
+  }
+  dir_.write("tampered.json", minus_zero);
+  const auto zero = merge({p0, tampered});
+  ASSERT_EQ(zero.status, 0) << zero.err;
+  EXPECT_EQ(file_content((dir_.path() / "table.csv").string()), table);
+  std::filesystem::remove(dir_.path() / "table.csv");
+
   // Both parts claiming 2^31 shards: the missing third is found without
   // making room for two billion.
   json huge = json::parse(file_content(p0));
@@ -455,8 +507,9 @@ TEST_F(MergeChecks, RefusesTamperedPartsNamingThePartAndTheField) {
 }
 
 TEST_F(MergeChecks, KeepsFileNamesThatAreNotUtf8) {
-  // A Latin-1 name ("caf\xE9.txt") must come out of the merge as the very
-  // bytes one run writes.
+  // A Latin-1 name ("caf\xE9.txt") goes through the parts as its bytes and
+  // comes out of the merge as one run writes it: valid UTF-8, the byte that
+  // is none as U+FFFD.
   files_.push_back(dir_.write("caf\xE9.txt", "not"));
   std::vector<std::string> single = {"--patterns", dir_.write("patterns.txt", "NEG== not\n"), "--out",
                                      (dir_.path() / "single.csv").string()};
@@ -464,7 +517,7 @@ TEST_F(MergeChecks, KeepsFileNamesThatAreNotUtf8) {
   ASSERT_EQ(run_batch_in_process(single).status, 0);
   ASSERT_EQ(merge({part("p0", 0, 2), part("p1", 1, 2)}).status, 0);
   const std::string table = file_content((dir_.path() / "table.csv").string());
-  EXPECT_NE(table.find("caf\xE9.txt"), std::string::npos);
+  EXPECT_NE(table.find(",caf\xEF\xBF\xBD.txt"), std::string::npos) << table;
   EXPECT_EQ(table, file_content((dir_.path() / "single.csv").string()));
 }
 

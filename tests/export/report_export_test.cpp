@@ -3,6 +3,8 @@
 // numbers and texts as texts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "export/report_export.h"
 #include "tests/export/export_test_support.h"
 
@@ -51,6 +53,53 @@ TEST(ReportExport, WorkbookHoldsNumbersAsNumbersAndLeavesUndefinedCellsOut) {
   EXPECT_EQ(texts, (std::vector<std::string>{"LABEL", "Total", "Range", "DP", "NEG, strong", "2 / 3", "Q", "0 / 3"}));
   // The empty DP cell of Q's row is not written at all: 4 headings, 4 + 3 cells.
   EXPECT_EQ(testing::cell_elements(sheet).size(), 11u);
+}
+
+TEST(ReportExport, TextFormsAreValidUtf8AndGuardOnlyTextCellsWhenAsked) {
+  // A Latin-1 label, formula-like texts and a negative number (a log ratio).
+  ReportTable table;
+  table.headings = {"PATTERN", "-LOG"};
+  table.rows.push_back({std::string("caf\xE9"), DisplayValue::fraction(-1.5)});
+  table.rows.push_back({std::string("=SUM(A1)"), DisplayValue::whole(3)});
+  table.rows.push_back({std::string("@x"), std::monostate{}});
+  TempDir dir;
+  struct Case {
+    FormulaGuard guard;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {FormulaGuard::off, {"PATTERN,-LOG", "caf\xEF\xBF\xBD,-1.5", "=SUM(A1),3", "@x,"}},
+      {FormulaGuard::apostrophe, {"PATTERN,'-LOG", "caf\xEF\xBF\xBD,-1.5", "'=SUM(A1),3", "'@x,"}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file("table.csv");
+    ASSERT_FALSE(save_report_table(table, path, c.guard));
+    EXPECT_EQ(testing::read_file(path), testing::delimited_content(c.lines));
+  }
+}
+
+TEST(ReportExport, WorkbookNamesACharacterItCannotHoldAndKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.file("table.xlsx");
+  std::ofstream(path) << "old";
+  struct Case {
+    const char* name;
+    ReportTable table;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"a control character in a label", {{"PATTERN"}, {{std::string("A\x01" "B")}}},
+       "\"A\x01" "B\" holds the character U+0001, which a workbook cannot hold; save as text instead"},
+      {"a noncharacter in a heading", {{"PATTERN", "X\xEF\xBF\xBE"}, {}},
+       "\"X\xEF\xBF\xBE\" holds the character U+FFFE, which a workbook cannot hold; save as text instead"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Failure> failure = save_report_table(c.table, path);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->description, c.failure);
+    EXPECT_EQ(testing::read_file(path), "old");
+  }
 }
 
 TEST(ReportExport, SaveIntoAMissingFolderFails) {

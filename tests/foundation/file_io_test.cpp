@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,7 @@ TEST(ReadWholeFile, ReadsNoMoreThanTheSizeAtOpening) {
   EXPECT_GE(checks, 2);
 }
 
-TEST(ReadWholeFile, EndsAtTheEndOfAFileThatShrinks) {
+TEST(ReadWholeFile, AFileThatShrinksWhileReadIsAFailureNotAShortText) {
   TempDir dir;
   const std::string path = dir.write("shrinking.txt", "");
   std::filesystem::resize_file(path, kTwoChunks);
@@ -73,8 +74,26 @@ TEST(ReadWholeFile, EndsAtTheEndOfAFileThatShrinks) {
                                                             std::filesystem::resize_file(path, 5);
                                                             return false;
                                                           }});
-  ASSERT_TRUE(read) << read.failure();
-  EXPECT_EQ(read.value(), std::string(5, '\0'));
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.failure(), "File changed while it was read: " + path + " held " + std::to_string(kTwoChunks) +
+                                " bytes when it was opened and ended after 5");
+}
+
+TEST(ReadWholeFile, ReadsAFileOfSizeZeroThatYieldsBytesToItsEnd) {
+  // The system gives /proc's files as empty; this one changes with every
+  // process, but always names the program and a line per mapping.
+  const Result<std::string> maps = read_whole_file("/proc/self/maps");
+  ASSERT_TRUE(maps) << maps.failure();
+  EXPECT_NE(maps.value().find("foundation_tests"), std::string::npos);
+  EXPECT_GT(std::count(maps.value().begin(), maps.value().end(), '\n'), 10);
+  // Beyond the cap it is refused, as a file that says its size is.
+  const Result<std::string> capped = read_whole_file("/proc/self/maps", {100, {}});
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.failure(),
+            "File too large: /proc/self/maps holds more than 100 bytes, which is as much as can be read");
+  // A truly empty file stays empty.
+  TempDir dir;
+  EXPECT_EQ(read_whole_file(dir.write("empty.txt", "")).value(), "");
 }
 
 TEST(ReadWholeFile, StopsBetweenChunksWhenAsked) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/foundation/temp_dir.h"
@@ -88,17 +89,48 @@ TEST(SaveFile, KeepsThePermissionsOfTheFileItReplaces) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-TEST(SaveFile, WritesThroughASymbolicLink) {
+TEST(SaveFile, WritesThroughASymbolicLinkEvenWhenItsFileIsMissing) {
+  // The link stays a link and its file gets the content, whether that file
+  // exists yet or not (a dangling link replaced by a plain file would leave
+  // two outputs that looked different writing one file), through a chain of
+  // links relative to their own folders.
   TempDir dir;
-  const std::string real = dir.write("real.csv", "old");
-  const fs::path link = dir.path() / "link.csv";
-  fs::create_symlink(real, link);
-  Result<SaveFile> file = SaveFile::create(link.string());
-  ASSERT_TRUE(file);
-  ASSERT_FALSE(file.value().write("new"));
-  ASSERT_FALSE(file.value().commit());
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(content_of(real), "new");
+  fs::create_directory(dir.path() / "sub");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link -> content, made in order
+    std::string written;                                      // the file that must get the bytes
+  };
+  const std::vector<Case> cases = {
+      {"existing file", {{"link.csv", "real.csv"}}, "real.csv"},
+      {"dangling", {{"dang.csv", "new.csv"}}, "new.csv"},
+      {"dangling into a folder", {{"into.csv", "sub/deep.csv"}}, "sub/deep.csv"},
+      {"chain relative to each link's folder", {{"sub/hop.csv", "../end.csv"}, {"chain.csv", "sub/hop.csv"}}, "end.csv"},
+      {"absolute", {{"abs.csv", (dir.path() / "absolute.csv").string()}}, "absolute.csv"},
+  };
+  dir.write("real.csv", "old");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, content] : c.links) fs::create_symlink(content, dir.path() / link);
+    const fs::path link = dir.path() / c.links.back().first;
+    Result<SaveFile> file = SaveFile::create(link.string());
+    ASSERT_TRUE(file) << file.failure();
+    ASSERT_FALSE(file.value().write("new"));
+    ASSERT_FALSE(file.value().commit());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(content_of(dir.path() / c.written), "new");
+  }
+}
+
+TEST(SaveFile, RefusesALoopOfLinks) {
+  TempDir dir;
+  fs::create_symlink("b.csv", dir.path() / "a.csv");
+  fs::create_symlink("a.csv", dir.path() / "b.csv");
+  const std::string target = (dir.path() / "a.csv").string();
+  Result<SaveFile> file = SaveFile::create(target);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.failure(), "Too many levels of symbolic links: " + target);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
 }
 
 TEST(SaveFile, RefusesWhatItCannotReplace) {

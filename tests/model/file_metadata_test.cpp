@@ -45,6 +45,8 @@ TEST(FileMetadata, ReadsGoodTables) {
       {"UTF-8 values", "file,l1\nü.txt,Türkçe\n", FieldSeparator::comma, "file", {"l1"},
        {{"ü.txt", {"Türkçe"}}}},
       {"heading only", "file,l1\n", FieldSeparator::comma, "file", {"l1"}, {}},
+      {"semicolons, commas inside values", "file;l1\na.txt;\"Bern; CH\"\nb.txt;1,5\n", FieldSeparator::semicolon,
+       "file", {"l1"}, {{"a.txt", {"Bern; CH"}}, {"b.txt", {"1,5"}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +86,13 @@ TEST(FileMetadata, RefusesBadTablesNamingTheLine) {
       {"lines counted past a quoted line break", "file,l1\na.txt,\"two\nlines\"\nb.txt\n",
        "Line 4: 1 fields, but the heading has 2."},
       {"not UTF-8", "file,l1\na.txt,German\nb.txt,Fran\xE7" "ais\n", "Line 3: the text is not UTF-8."},
+      // Each would silently make a group of its own beside "German".
+      {"a quote inside a value", "file,l1\na.txt,German\nb.txt,Ger\"man\n",
+       "Line 3: a field holds a quote but does not start with one; enclose the field in quotes and write the quote "
+       "twice (\"\"), or remove it."},
+      {"a NUL inside a value", std::string("file,l1\na.txt,Ger\0man\n", 22), "Line 2: a field holds a NUL character."},
+      {"a NUL inside a quoted value", std::string("file,l1\n\na.txt,\"Ger\0man\"\n", 25),
+       "Line 3: a field holds a NUL character."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,10 +115,29 @@ TEST(FileMetadata, SeparatorByExtensionThenByHeading) {
       {"/m/meta.txt", "file\tl1\na.txt,b\tc\n", FieldSeparator::tab},
       {"/m/meta.txt", "file,l1\na.txt\tb,c\n", FieldSeparator::comma},
       {"/m/meta", "", FieldSeparator::comma},
+      {"/m/meta.csv", "file;l1\na.txt;b,c\n", FieldSeparator::semicolon},
+      {"/m/meta.txt", "file;l1\n", FieldSeparator::semicolon},
+      {"/m/meta.tsv", "file;l1\n", FieldSeparator::tab},
+      {"/m/meta.csv", "file,l1;x\n", FieldSeparator::comma},
+      {"/m/meta.txt", "file\tl1;x\n", FieldSeparator::tab},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(field_separator_for(c.file_name, c.text), c.expected) << c.file_name << " " << c.text;
   }
+}
+
+TEST(FileMetadata, FindsARepeatAmongTwoHundredThousandHeadings) {
+  // Compared pair by pair, 200,000 headings took 25 s; the repeat sits at
+  // the very end so that every heading before it is looked at.
+  std::string heading = "file";
+  for (int i = 1; i < 200'000; ++i) heading += ",c" + std::to_string(i);
+  const auto metadata = parse_file_metadata(heading + "\na.txt" + std::string(199'999, ',') + "\n",
+                                            FieldSeparator::comma);
+  ASSERT_TRUE(metadata) << metadata.failure();
+  EXPECT_EQ(metadata.value().attribute_names.size(), 199'999u);
+  const auto repeated = parse_file_metadata(heading + ",c17\n", FieldSeparator::comma);
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.failure(), "Line 1: the heading \"c17\" appears twice.");
 }
 
 TEST(FileMetadata, ReadsAFileAndReportsAMissingOne) {

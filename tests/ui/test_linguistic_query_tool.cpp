@@ -288,6 +288,36 @@ class LinguisticQueryToolTest : public QObject {
     QVERIFY2(lines[1].startsWith("a.txt,") && lines[1].contains('.'), lines[1].constData());
   }
 
+  void the_formula_guard_is_a_remembered_menu_choice_for_text_saves() {
+    const QString path = dir_.filePath("guarded.csv");
+    {
+      Window w;
+      w.load_patterns(write_file(dir_, "formulas.txt", "=NEG== not\n"));
+      w.load_corpus({write_file(dir_, "+a.txt", "not")});
+      QVERIFY(w.search_and_wait());
+      auto* guard = w.root.findChild<QAction*>(QStringLiteral("guard_formulas"));
+      QVERIFY(guard != nullptr);
+      QVERIFY(guard->isCheckable());
+      QVERIFY(!guard->isChecked());  // the exact text unless asked
+      w.dialogs.messages.clear();
+      w.dialogs.save_answer = path;
+      w.tool.save_results();
+      QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
+      QCOMPARE(read_file(path), QByteArray("\xEF\xBB\xBF" "PATTERN,+a.txt\n=NEG,1\n"));
+      guard->setChecked(true);
+    }
+    Window w;
+    w.load_patterns(dir_.filePath("formulas.txt"));
+    w.load_corpus({dir_.filePath("+a.txt")});
+    QVERIFY(w.search_and_wait());
+    QVERIFY(w.root.findChild<QAction*>(QStringLiteral("guard_formulas"))->isChecked());
+    w.dialogs.messages.clear();
+    w.dialogs.save_answer = path;
+    w.tool.save_results();
+    QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(read_file(path), QByteArray("\xEF\xBB\xBF" "PATTERN,'+a.txt\n'=NEG,1\n"));
+  }
+
   void save_concordance_writes_the_lines_on_screen() {
     Window w;
     searched_window(w);

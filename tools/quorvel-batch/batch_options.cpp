@@ -120,6 +120,8 @@ std::optional<Failure> take_table_option(const std::string& option, Arguments& a
     options.mode = mode.value();
   } else if (option == "--transpose") {
     options.transpose = true;
+  } else if (option == "--guard-formulas") {
+    options.formula_guard = FormulaGuard::apostrophe;
   } else if (option == "--out") {
     Result<std::string> value = args.value_of(option);
     if (!value) return Failure{value.failure()};
@@ -150,8 +152,10 @@ Result<BatchCommand> parse_merge(const std::vector<std::string>& all_args) {
 
 Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
   SearchOptions options;
-  bool table_choice = false;  // --mode or --transpose given
+  bool table_choice = false;  // --mode, --transpose or --guard-formulas given
   bool options_ended = false;
+  std::vector<std::string> concordance_labels;
+  std::vector<std::string> concordance_outs;
   Arguments args(all_args);
   while (!args.done()) {
     const std::string& arg = args.take();
@@ -171,15 +175,17 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
     bool taken = false;
     failure = take_table_option(arg, args, options, taken);
     if (taken) {
-      table_choice = table_choice || arg == "--mode" || arg == "--transpose";
+      table_choice = table_choice || arg == "--mode" || arg == "--transpose" || arg == "--guard-formulas";
     } else if (arg == "--") {
       options_ended = true;
     } else if (arg == "--patterns") {
       failure = store(options.patterns);
-    } else if (arg == "--files-from") {
-      std::string list;
-      failure = store(list);
-      options.file_lists.push_back(list);
+    } else if (arg == "--files-from" || arg == "--files-from0") {
+      FileList list{{}, arg == "--files-from" ? ListSeparator::line : ListSeparator::nul};
+      failure = store(list.path);
+      options.file_lists.push_back(std::move(list));
+    } else if (arg == "--skip-invalid") {
+      options.skip_invalid = true;
     } else if (arg == "--encoding") {
       std::string text;
       failure = store(text);
@@ -199,9 +205,9 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
         options.shard = shard.value();
       }
     } else if (arg == "--concordance") {
-      failure = store(options.concordance_label);
+      failure = store(concordance_labels.emplace_back());
     } else if (arg == "--concordance-out") {
-      failure = store(options.concordance_out);
+      failure = store(concordance_outs.emplace_back());
     } else {
       return Failure{"unknown option " + arg};
     }
@@ -210,11 +216,14 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
   if (options.patterns.empty()) return Failure{"option --patterns is required"};
   if (options.out.empty()) return Failure{"option --out is required"};
   if (options.files.empty() && options.file_lists.empty()) return Failure{"no corpus files given"};
-  if (options.concordance_label.has_value() != options.concordance_out.has_value()) {
-    return Failure{"--concordance and --concordance-out go together"};
+  if (concordance_labels.size() != concordance_outs.size()) {
+    return Failure{"--concordance and --concordance-out go together, one --concordance-out for each --concordance"};
   }
-  if (options.shard && (table_choice || options.concordance_label)) {
-    return Failure{"--shard saves counts only: give --mode and --transpose to merge, and run "
+  for (std::size_t i = 0; i < concordance_labels.size(); ++i) {
+    options.concordances.push_back({std::move(concordance_labels[i]), std::move(concordance_outs[i])});
+  }
+  if (options.shard && (table_choice || !options.concordances.empty())) {
+    return Failure{"--shard saves counts only: give --mode, --transpose and --guard-formulas to merge, and run "
                    "--concordance without --shard"};
   }
   if (options.shard && options.follow_up.any()) {
@@ -229,12 +238,13 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
 std::string encoding_text(Encoding encoding) { return encoding == Encoding::ansi ? "ANSI" : "UTF-8"; }
 
 Result<ShardChoice> parse_shard(std::string_view text) {
-  const Failure wrong{"--shard wants I/N with 0 <= I <= N and N >= 1, not '" + std::string(text) + "'"};
+  const Failure wrong{"--shard wants I/N with 0 <= I <= N and 1 <= N <= " + std::to_string(kMaxShards) + ", not '" +
+                      std::string(text) + "'"};
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return wrong;
   const std::optional<std::size_t> index = parse_count(text.substr(0, slash));
   const std::optional<std::size_t> count = parse_count(text.substr(slash + 1));
-  if (!index || !count || *count == 0 || *index > *count) return wrong;
+  if (!index || !count || *count == 0 || *count > kMaxShards || *index > *count) return wrong;
   return ShardChoice{*index % *count, *count};
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/base/failure.h"
 #include "core/search/analysis_state.h"
+#include "export/delimited_text.h"
 
 namespace quorvel::batch {
 
@@ -44,18 +45,36 @@ struct FollowUpOptions {
   bool any() const { return dispersion_out || metadata || group_by || compare || compare_out; }
 };
 
+// How a file list separates its paths: one a line (--files-from), or a NUL
+// after each, as `find -print0` writes them (--files-from0).
+enum class ListSeparator { line, nul };
+
+struct FileList {
+  std::string path;  // "-": standard input
+  ListSeparator separator = ListSeparator::line;
+};
+
+// Every line of label over all files, saved to out.
+struct ConcordanceRequest {
+  std::string label;
+  std::string out;
+};
+
 struct SearchOptions {
   std::string patterns;
-  std::vector<std::string> files;       // FILE arguments, in order
-  std::vector<std::string> file_lists;  // --files-from, read after the FILEs
+  std::vector<std::string> files;     // FILE arguments, in order
+  std::vector<FileList> file_lists;   // read after the FILEs, in order
   Encoding encoding = Encoding::utf8;
   bool case_sensitive = false;
   DisplayMode mode = DisplayMode::counts;
   bool transpose = false;
+  // An invalid expression stops the run before any file is searched unless
+  // it is skipped (it then counts 0 in every file, as in the window).
+  bool skip_invalid = false;
   std::optional<ShardChoice> shard;  // a partial result instead of a table
   std::string out;
-  std::optional<std::string> concordance_label;
-  std::optional<std::string> concordance_out;
+  FormulaGuard formula_guard = FormulaGuard::off;
+  std::vector<ConcordanceRequest> concordances;  // pairs in the order given
   FollowUpOptions follow_up;
 };
 
@@ -64,6 +83,7 @@ struct MergeOptions {
   DisplayMode mode = DisplayMode::counts;
   bool transpose = false;
   std::string out;
+  FormulaGuard formula_guard = FormulaGuard::off;
   FollowUpOptions follow_up;
 };
 
@@ -75,45 +95,61 @@ using BatchCommand = std::variant<HelpRequest, SearchOptions, MergeOptions>;
 // with it.
 Result<BatchCommand> parse_batch_command(const std::vector<std::string>& args);
 
-// "i/n" with 1 <= n and 0 <= i <= n. i is taken modulo n, so that the task
+// The most shards a run may have, as a partial result records them.
+inline constexpr std::size_t kMaxShards = 4'294'967'295;
+
+// "i/n" with 1 <= n <= kMaxShards and 0 <= i <= n. i is taken modulo n, so that the task
 // ids of both `--array=0-(n-1)` and `--array=1-n` name every shard once.
 Result<ShardChoice> parse_shard(std::string_view text);
 
 inline constexpr std::string_view kBatchUsage =
-    "usage: quorvel-batch --patterns FILE [--encoding UTF-8|ANSI] [--case]\n"
-    "                     [--mode counts|ratio|tf-idf] [--transpose] --out TABLE\n"
-    "                     [--concordance LABEL --concordance-out LINES] [--dispersion-out TABLE]\n"
+    "usage: quorvel-batch --patterns FILE [--encoding UTF-8|ANSI] [--case] [--skip-invalid]\n"
+    "                     [--mode counts|ratio|tf-idf] [--transpose] [--guard-formulas] --out TABLE\n"
+    "                     [--concordance LABEL --concordance-out LINES]... [--dispersion-out TABLE]\n"
     "                     [--metadata FILE --group-by COLUMN --compare A B|--rest --compare-out TABLE]\n"
-    "                     [--files-from LIST]... [--] [FILE]...\n"
-    "       quorvel-batch --patterns FILE [--encoding ...] [--case] --shard I/N --out PART.json\n"
-    "                     [--files-from LIST]... [FILE]...\n"
-    "       quorvel-batch merge PART.json... [--mode counts|ratio|tf-idf] [--transpose] --out TABLE\n"
-    "                     [--dispersion-out TABLE] [--metadata ... --compare-out TABLE]\n"
+    "                     [--files-from LIST]... [--files-from0 LIST]... [--] [FILE]...\n"
+    "       quorvel-batch --patterns FILE [--encoding ...] [--case] [--skip-invalid] --shard I/N\n"
+    "                     --out PART.json [--files-from LIST]... [--files-from0 LIST]... [FILE]...\n"
+    "       quorvel-batch merge PART.json... [--mode counts|ratio|tf-idf] [--transpose] [--guard-formulas]\n"
+    "                     --out TABLE [--dispersion-out TABLE] [--metadata ... --compare-out TABLE]\n"
     "       quorvel-batch --version\n"
     "\n"
     "Searches the corpus files with the pattern file exactly as the window's Search does and\n"
     "saves the table of the display mode as the window's Save does, in the format Save gives\n"
     "TABLE's name (.csv: commas, .txt: tabs). --concordance saves every line of LABEL over all\n"
-    "files, file by file, to LINES (.xlsx: a workbook, else tab-separated).\n"
-    "--files-from reads one path per line (\"-\" is standard input).\n"
+    "files, file by file, to LINES (.xlsx: a workbook, else tab-separated); give it once per\n"
+    "label, each --concordance with the --concordance-out that follows it in order.\n"
+    "--files-from reads one path per line (\"-\" is standard input); --files-from0 reads paths\n"
+    "each ended by a NUL, as find -print0 writes them. A path with a control character is refused.\n"
+    "\n"
+    "An expression of the pattern file that is invalid stops the run before any file is searched\n"
+    "(exit 2, every invalid expression listed); --skip-invalid searches without them instead,\n"
+    "lists them on standard error and counts them as 0, as the window does.\n"
+    "--guard-formulas puts an apostrophe before every text cell of a CSV or tab-separated file\n"
+    "that starts with =, +, - or @, so that a spreadsheet does not run it as a formula; without\n"
+    "it the cells keep the exact text. Workbooks hold text cells, never formulas, and need none.\n"
     "\n"
     "--dispersion-out saves each label's total, rate, range, DP and DPnorm over the files.\n"
     "--compare A B compares, label by label, the files whose COLUMN of the metadata table FILE\n"
-    "(CSV or tab-separated, a heading row, a \"file\" column of file names) is A with those where\n"
-    "it is B, or for --rest with every other file that has a value there, and saves the\n"
-    "comparison to --compare-out. Their names pick the format as TABLE's does; .xlsx: a workbook.\n"
-    "merge takes these options too and writes the same tables from the parts.\n"
+    "(CSV, tab- or semicolon-separated, a heading row, a \"file\" column of file names) is A with\n"
+    "those where it is B, or for --rest with every other file that has a value there, and saves\n"
+    "the comparison to --compare-out. Their names pick the format as TABLE's does; .xlsx: a\n"
+    "workbook. merge takes these options too and writes the same tables from the parts.\n"
     "\n"
     "--shard I/N searches only the I-th of N shares of the files (balanced by size; I counts\n"
     "from 0 or from 1, taken modulo N, so Slurm's $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT\n"
     "fits both --array=0-(N-1) and --array=1-N) and saves a partial result; merge checks the\n"
     "parts against each other and writes the table one run over all files would write.\n"
     "\n"
+    "Every output is checked before the search: it must not be an input or another output, and\n"
+    "its folder must take a new file (a device, a pipe or a folder is refused).\n"
+    "\n"
     "Exit status: 0 done, 1 a file could not be read, searched or saved, or the metadata does\n"
-    "not give both groups, 2 usage error.\n"
+    "not give both groups, 2 usage error or an invalid expression.\n"
     "\n"
     "Examples:\n"
     "  quorvel-batch --patterns neg.txt --mode ratio --out table.csv corpus/*.txt\n"
+    "  find corpus -name '*.txt' -print0 | quorvel-batch --patterns neg.txt --files-from0 - --out table.csv\n"
     "  quorvel-batch --patterns neg.txt --files-from list.txt --shard 0/4 --out part-0.json\n"
     "  quorvel-batch merge part-*.json --mode tf-idf --transpose --out table.csv\n"
     "  quorvel-batch --patterns neg.txt --out table.csv --dispersion-out spread.csv \\\n"

@@ -1,6 +1,7 @@
 #include "tools/quorvel-batch/batch_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "core/search/search_controller.h"
 #include "export/concordance_export.h"
 #include "export/results_export.h"
+#include "export/workbook_file.h"
 #include "tools/quorvel-batch/batch_options.h"
 #include "tools/quorvel-batch/follow_up_tables.h"
 #include "tools/quorvel-batch/output_clash.h"
@@ -48,33 +50,55 @@ int usage_error(const Console& console, const std::string& text) {
 // ---------------------------------------------------------------------------
 // Corpus
 
-// Paths of a --files-from list: one a line, blank lines skipped, a CR before
-// the LF dropped (lists written on Windows).
-Result<std::vector<std::string>> read_file_list(const std::string& list) {
+// The first byte below 0x20 or DEL, which no file name of a corpus holds on
+// purpose.
+std::optional<char32_t> control_character_in(std::string_view path) {
+  for (const unsigned char byte : path) {
+    if (byte < 0x20 || byte == 0x7F) return byte;
+  }
+  return std::nullopt;
+}
+
+// Paths of a file list: one a line (blank lines skipped, a CR before the LF
+// dropped: lists written on Windows), or each ended by a NUL. A path with a
+// control character is refused with its line's number: a NUL in a list of
+// lines is a list from find -print0 given to the wrong option, and a tab or
+// a CR inside a path is a list with more than paths in it.
+Result<std::vector<std::string>> read_file_list(const FileList& list) {
   std::string content;
-  if (list == "-") {
+  if (list.path == "-") {
     content.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
-    Result<std::string> read = read_whole_file(list);
+    Result<std::string> read = read_whole_file(list.path);
     if (!read) return Failure{"cannot read the file list: " + read.failure()};
     content = std::move(read.value());
   }
+  const bool by_line = list.separator == ListSeparator::line;
+  const char separator = by_line ? '\n' : '\0';
+  const std::string list_name = list.path == "-" ? "standard input" : list.path;
   std::vector<std::string> paths;
   std::size_t begin = 0;
-  while (begin < content.size()) {
-    std::size_t end = content.find('\n', begin);
+  for (std::size_t number = 1; begin < content.size(); ++number) {
+    std::size_t end = content.find(separator, begin);
     if (end == std::string::npos) end = content.size();
     std::string path = content.substr(begin, end - begin);
-    if (!path.empty() && path.back() == '\r') path.pop_back();
-    if (!path.empty()) paths.push_back(std::move(path));
     begin = end + 1;
+    if (by_line && !path.empty() && path.back() == '\r') path.pop_back();
+    if (path.empty()) continue;
+    if (const std::optional<char32_t> character = control_character_in(path)) {
+      std::string failure = list_name + ", " + (by_line ? "line " : "path ") + std::to_string(number) +
+                            ": the path holds the control character " + code_point_name(*character);
+      if (by_line && *character == 0) failure += "; a list written by find -print0 goes to --files-from0";
+      return Failure{failure};
+    }
+    paths.push_back(std::move(path));
   }
   return paths;
 }
 
 Result<std::vector<std::string>> corpus_paths(const SearchOptions& options) {
   std::vector<std::string> paths = options.files;
-  for (const std::string& list : options.file_lists) {
+  for (const FileList& list : options.file_lists) {
     Result<std::vector<std::string>> listed = read_file_list(list);
     if (!listed) return Failure{listed.failure()};
     paths.insert(paths.end(), listed.value().begin(), listed.value().end());
@@ -113,16 +137,25 @@ std::unordered_map<std::string, std::uint64_t> select_share(AnalysisState& state
 // ---------------------------------------------------------------------------
 // Search
 
+// "Regex error for pattern '(' of label BAD: reason": an invalid expression
+// as batch lists it, with its label, once per run.
+std::string invalid_expression_text(const InvalidExpression& expression) {
+  return "Regex error for pattern '" + expression.expression + "' of label " + expression.label + ": " +
+         expression.reason;
+}
+
 // The search's events in a batch run: each file is installed as it comes
 // (the counts alone, unless a concordance needs the spans) and counted in
 // the progress report; the invalid expressions are listed once, with their
-// labels, for the person running the batch. Called from the search's
+// labels, for the person running the batch. Unless they are to be skipped,
+// they stop the search: the search reports them once it has compiled the
+// pattern set, before it searches any file. Called from the search's
 // threads one at a time, while the main thread waits in search_corpus.
 class BatchSearchEvents final : public SearchEvents {
  public:
   BatchSearchEvents(AnalysisState& state, const std::unordered_map<std::string, std::uint64_t>& sizes,
-                    ProgressReport& progress, const Console& console)
-      : state_(state), sizes_(sizes), progress_(progress), console_(console) {}
+                    ProgressReport& progress, const Console& console, bool skip_invalid)
+      : state_(state), sizes_(sizes), progress_(progress), console_(console), skip_invalid_(skip_invalid) {}
 
   void post(SearchNotice notice) override {
     if (const auto* file = std::get_if<FileFinishedNotice>(&notice)) {
@@ -131,15 +164,19 @@ class BatchSearchEvents final : public SearchEvents {
       progress_.file_done(size == sizes_.end() ? 0 : size->second);
     } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
       failure_ = failure->description;
-    } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
+    } else if (auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
+      if (!skip_invalid_) {
+        invalid_expressions_ = std::move(invalid->expressions);
+        refused_ = true;
+        return;
+      }
       for (const InvalidExpression& expression : invalid->expressions) {
-        console_.err << kProgram << "Regex error for pattern '" << expression.expression << "' of label "
-                     << expression.label << ": " << expression.reason << " (skipped in every file)\n";
+        console_.err << kProgram << invalid_expression_text(expression) << " (skipped in every file)\n";
       }
       invalid_ = invalid->expressions.size();
     }
   }
-  bool stop_requested() const override { return false; }
+  bool stop_requested() const override { return refused_; }
   // On a terminal the core's standard-output lines go around the bar.
   void write_output_line(const std::string& line) override {
     if (progress_.terminal()) {
@@ -151,6 +188,8 @@ class BatchSearchEvents final : public SearchEvents {
 
   const std::optional<std::string>& failure() const { return failure_; }
   std::size_t invalid_expressions() const { return invalid_; }
+  // The invalid expressions that stopped the search (none with skip_invalid).
+  const std::vector<InvalidExpression>& refused_expressions() const { return invalid_expressions_; }
 
  private:
   AnalysisState& state_;
@@ -158,9 +197,25 @@ class BatchSearchEvents final : public SearchEvents {
   ProgressReport& progress_;
   const Console& console_;
   OutputLineWriter output_;
+  bool skip_invalid_;
+  std::atomic<bool> refused_{false};
+  std::vector<InvalidExpression> invalid_expressions_;
   std::optional<std::string> failure_;
   std::size_t invalid_ = 0;
 };
+
+// Every invalid expression that stopped the run, and what to do about it.
+int refuse_invalid_expressions(const Console& console, const std::vector<InvalidExpression>& expressions) {
+  for (const InvalidExpression& expression : expressions) {
+    console.err << kProgram << invalid_expression_text(expression) << '\n';
+  }
+  const std::size_t count = expressions.size();
+  console.err << kProgram << count << " invalid expression" << (count == 1 ? "" : "s")
+              << ": nothing was searched; mend the pattern file, or give --skip-invalid to count "
+              << (count == 1 ? "it" : "them") << " as 0 in every file\n"
+              << std::flush;
+  return kUsageError;
+}
 
 std::uint64_t words_of(const AnalysisState& state) {
   std::uint64_t words = 0;
@@ -230,8 +285,8 @@ Result<FollowUpTables> prepare_follow_ups(const FollowUpOptions& options,
 
 // Saves the follow-up tables and adds what it saved to summary.
 std::optional<std::string> save_follow_ups(const FollowUpTables& tables, const AnalysisState& state,
-                                           std::string& summary) {
-  Result<std::vector<std::string>> saved = tables.save(state);
+                                           FormulaGuard guard, std::string& summary) {
+  Result<std::vector<std::string>> saved = tables.save(state, guard);
   if (!saved) return saved.failure();
   for (const std::string& text : saved.value()) summary += "; " + text;
   return std::nullopt;
@@ -243,14 +298,17 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   if (!paths) return fail(console, paths.failure());
   if (paths.value().empty()) return usage_error(console, "no corpus files given (the file lists are empty)");
   std::vector<RolePath> outputs = {{"--out", options.out}};
-  if (options.concordance_out) outputs.push_back({"--concordance-out", *options.concordance_out});
+  for (const ConcordanceRequest& concordance : options.concordances) {
+    outputs.push_back({"--concordance-out", concordance.out});
+  }
   std::vector<RolePath> inputs = {{"pattern file", options.patterns}};
-  for (const std::string& list : options.file_lists) {
-    if (list != "-") inputs.push_back({"file list", list});
+  for (const FileList& list : options.file_lists) {
+    if (list.path != "-") inputs.push_back({"file list", list.path});
   }
   for (const std::string& path : paths.value()) inputs.push_back({"corpus file", path});
   add_follow_up_paths(options.follow_up, outputs, inputs);
   if (auto clash = output_clash(outputs, inputs)) return usage_error(console, clash->description);
+  if (auto unwritable = unwritable_output(outputs)) return fail(console, unwritable->description);
 
   AnalysisState state;
   const PatternLoadOutcome patterns = load_pattern_file_at(state, options.patterns);
@@ -258,8 +316,10 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   if (state.patterns.empty()) {
     return fail(console, options.patterns + " holds no pattern (lines of the form LABEL== expression; ...)");
   }
-  if (options.concordance_label && !state.patterns.contains(*options.concordance_label)) {
-    return usage_error(console, "--concordance: the pattern file has no label " + *options.concordance_label);
+  for (const ConcordanceRequest& concordance : options.concordances) {
+    if (!state.patterns.contains(concordance.label)) {
+      return usage_error(console, "--concordance: the pattern file has no label " + concordance.label);
+    }
   }
 
   set_corpus_files(state, paths.value());
@@ -283,10 +343,11 @@ int run_search_command(const SearchOptions& options, const Console& console) {
       options.case_sensitive);
   // The table needs only the counts, and a shard may be hundreds of
   // gigabytes; a concordance needs the spans and texts.
-  request.keeping = options.concordance_label ? MatchKeeping::spans : MatchKeeping::counts_only;
-  BatchSearchEvents events(state, size_by_name, progress, console);
+  request.keeping = options.concordances.empty() ? MatchKeeping::counts_only : MatchKeeping::spans;
+  BatchSearchEvents events(state, size_by_name, progress, console, options.skip_invalid);
   search_corpus(request, events);
   progress.finish();
+  if (!events.refused_expressions().empty()) return refuse_invalid_expressions(console, events.refused_expressions());
   if (events.failure()) return fail(console, "search failed: " + *events.failure());
   // The files whose bytes doubt the encoding, or that lost bytes, in the
   // words the window's notices use.
@@ -309,20 +370,23 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   }
 
   state.current_display_mode = options.mode;
-  const UserMessage saved = results_save_message(save_results(state, options.out, options.transpose), options.out);
+  const UserMessage saved = results_save_message(
+      save_results(state, options.out, options.transpose, options.formula_guard), options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   summary += "; " + saved.text;
 
-  if (options.concordance_label) {
-    const AllFilesConcordance concordance(state, *options.concordance_label);
+  for (const ConcordanceRequest& request : options.concordances) {
+    const AllFilesConcordance concordance(state, request.label);
     const ConcordanceLines lines = concordance.lines();
-    const UserMessage saved_lines =
-        concordance_save_message(save_concordance_lines(lines, *options.concordance_out), *options.concordance_out);
+    const UserMessage saved_lines = concordance_save_message(
+        save_concordance_lines(lines, request.out, options.formula_guard), request.out);
     if (saved_lines.kind == UserMessage::Kind::error) return fail(console, saved_lines.text);
-    summary += "; " + std::to_string(lines.count) + " concordance lines of " + *options.concordance_label +
-               "; " + saved_lines.text;
+    summary += "; " + std::to_string(lines.count) + " concordance lines of " + request.label + "; " +
+               saved_lines.text;
   }
-  if (auto failure = save_follow_ups(follow_ups.value(), state, summary)) return fail(console, *failure);
+  if (auto failure = save_follow_ups(follow_ups.value(), state, options.formula_guard, summary)) {
+    return fail(console, *failure);
+  }
   console.err << kProgram << summary << '\n' << std::flush;
   return kSuccess;
 }
@@ -333,6 +397,7 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   for (const std::string& path : options.parts) inputs.push_back({"partial result", path});
   add_follow_up_paths(options.follow_up, outputs, inputs);
   if (auto clash = output_clash(outputs, inputs)) return usage_error(console, clash->description);
+  if (auto unwritable = unwritable_output(outputs)) return fail(console, unwritable->description);
   std::vector<NamedPart> parts;
   for (const std::string& path : options.parts) {
     Result<PartialResult> part = read_partial_result(path);
@@ -349,10 +414,13 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, files, console);
   if (!follow_ups) return fail(console, follow_ups.failure());
   state.current_display_mode = options.mode;
-  const UserMessage saved = results_save_message(save_results(state, options.out, options.transpose), options.out);
+  const UserMessage saved = results_save_message(
+      save_results(state, options.out, options.transpose, options.formula_guard), options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   std::string summary = saved.text;
-  if (auto failure = save_follow_ups(follow_ups.value(), state, summary)) return fail(console, *failure);
+  if (auto failure = save_follow_ups(follow_ups.value(), state, options.formula_guard, summary)) {
+    return fail(console, *failure);
+  }
   console.err << kProgram << "merged " << parts.size() << " part" << (parts.size() == 1 ? "" : "s") << ", "
               << state.results.size() << " files, " << words_of(state) << " words; " << summary << '\n'
               << std::flush;

@@ -40,7 +40,8 @@ class FollowUpTables {
 
   // Saves the tables that were asked for from the state's last search, and
   // says what it saved ("dispersion saved to ..."), for the run's summary.
-  Result<std::vector<std::string>> save(const AnalysisState& state) const;
+  // Text files write their text cells under guard.
+  Result<std::vector<std::string>> save(const AnalysisState& state, FormulaGuard guard) const;
 
  private:
   FollowUpOptions options_;

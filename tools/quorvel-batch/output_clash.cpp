@@ -5,6 +5,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "core/io/save_file.h"
+
 namespace quorvel::batch {
 
 namespace {
@@ -32,7 +34,12 @@ std::optional<FileIdentity> existing_identity(const std::string& path) {
   return FileIdentity{info.st_dev, info.st_ino, {}};
 }
 
-std::optional<FileIdentity> output_identity(const std::string& path) {
+// Known as the file its save will write: a symbolic link, even a dangling
+// one, by the file it points to.
+std::optional<FileIdentity> output_identity(const std::string& output) {
+  const Result<std::string> destination = save_destination(output);
+  if (!destination) return std::nullopt;  // a loop of links: saving will say so
+  const std::string& path = destination.value();
   if (std::optional<FileIdentity> existing = existing_identity(path)) return existing;
   const std::size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -64,6 +71,14 @@ std::optional<Failure> output_clash(const std::vector<RolePath>& outputs, const 
                      ": each output needs a file of its own"};
     }
     outputs_by_file.emplace(*file, &output);
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> unwritable_output(const std::vector<RolePath>& outputs) {
+  for (const RolePath& output : outputs) {
+    const Result<SaveFile> trial = SaveFile::create(output.path);
+    if (!trial) return Failure{output.role + " cannot be saved: " + trial.failure()};
   }
   return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -95,8 +97,10 @@ const json& array_field(const json& value, const std::string& field, std::uint64
 }
 
 // A whole number from 0 to at_most. JSON holds -5 and 2.5 as numbers too,
-// and a plain conversion would wrap the one and cut the other.
+// and a plain conversion would wrap the one and cut the other; -0 is 0.
 std::uint64_t whole_number(const json& value, const std::string& field, std::uint64_t at_most) {
+  const bool minus_zero = value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() == 0;
+  if (minus_zero) return 0;
   if (!value.is_number_unsigned()) throw PartFault(field + ": " + value.dump() + " is not a whole number of 0 or more");
   const auto number = value.get<std::uint64_t>();
   if (number > at_most) {
@@ -217,6 +221,63 @@ PartialResult from_json(const json& document) {
   return part;
 }
 
+// Watches a part being parsed for a key given twice in one object, which
+// JSON readers settle differently (here the last would win): a part with one
+// is refused, naming where ("files[2]: the key words is there twice").
+class DuplicateKeyCheck {
+ public:
+  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        enter_element();
+        frames_.push_back({event == json::parse_event_t::object_start, {}, {}, 0});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        frames_.pop_back();
+        break;
+      case json::parse_event_t::key: {
+        Frame& object = frames_.back();
+        object.key = parsed.get<std::string>();
+        if (!object.keys.insert(object.key).second) {
+          const std::string where = path();
+          throw PartFault((where.empty() ? "" : where + ": ") + "the key " + object.key + " is there twice");
+        }
+        break;
+      }
+      case json::parse_event_t::value:
+        enter_element();
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    std::set<std::string> keys;  // so far, for an object
+    std::string key;             // of the member being read, for an object
+    std::size_t elements;        // begun so far, for an array
+  };
+
+  void enter_element() {
+    if (!frames_.empty() && !frames_.back().object) ++frames_.back().elements;
+  }
+
+  // Where the innermost object is, as the part's other faults name fields.
+  std::string path() const {
+    std::string where;
+    for (std::size_t i = 0; i + 1 < frames_.size(); ++i) {
+      const Frame& frame = frames_[i];
+      where += frame.object ? (where.empty() ? "" : ".") + frame.key : indexed("", frame.elements - 1);
+    }
+    return where;
+  }
+
+  std::vector<Frame> frames_;
+};
+
 std::string shard_text(const ShardChoice& shard) {
   return "shard " + std::to_string(shard.index) + " of " + std::to_string(shard.count);
 }
@@ -260,7 +321,8 @@ Result<PartialResult> read_partial_result(const std::string& path) {
   Result<std::string> content = read_whole_file(path);
   if (!content) return Failure{content.failure()};
   try {
-    return from_json(json::parse(content.value()));
+    DuplicateKeyCheck duplicates;
+    return from_json(json::parse(content.value(), std::ref(duplicates)));
   } catch (const PartFault& fault) {
     return Failure{path + ": " + fault.what()};
   } catch (const std::exception& error) {
