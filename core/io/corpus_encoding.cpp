@@ -125,6 +125,8 @@ std::optional<CorpusEncoding> utf16_by_zero_bytes(std::string_view bytes) {
 // multi-byte characters that the strays are damage rather than another
 // encoding (text in a legacy code page forms a valid sequence only now and
 // then, and leaves a stray byte at almost every letter it has beyond ASCII).
+constexpr std::uint64_t kStrayBytesThatDecide = 4096;
+
 bool reads_as_utf8(std::string_view bytes) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   std::uint64_t multi_byte = 0;
@@ -145,7 +147,9 @@ bool reads_as_utf8(std::string_view bytes) {
     }
     const std::size_t length = valid_utf8_sequence_length(bytes, pos);
     if (length == 0) {
-      ++stray;
+      // Thousands of stray bytes are a code page's letters, not damage: the
+      // rest of a big file need not be walked to say so.
+      if (++stray >= kStrayBytesThatDecide && multi_byte < 8 * stray) return false;
       ++pos;
     } else {
       ++multi_byte;
