@@ -232,6 +232,9 @@ class IcuDecoder {
     ucnv_setToUCallBack(source_.get(), replace_undecodable, &undecodable_bytes_, nullptr, nullptr, &status);
     throw_on_failure(status, "ucnv_setToUCallBack");
   }
+  // The callback holds the address of the count.
+  IcuDecoder(const IcuDecoder&) = delete;
+  IcuDecoder& operator=(const IcuDecoder&) = delete;
 
   // Converts all of input from the start, handing each piece of UTF-8 to
   // sink; false when stop said to stop between two chunks.
