@@ -83,59 +83,93 @@ std::string status_line(const StatusFacts& facts) {
 std::vector<FileDecoding> file_decodings(const AnalysisState& state) {
   std::vector<FileDecoding> files;
   for (const auto& [file_name, counts] : state.results) {
-    FileDecoding file{file_name};
-    if (const auto dropped = state.dropped_bytes.find(file_name); dropped != state.dropped_bytes.end()) {
-      file.dropped_bytes = dropped->second;
+    if (const auto decoding = state.decodings.find(file_name); decoding != state.decodings.end()) {
+      files.push_back({file_name, decoding->second});
     }
-    if (const auto doubt = state.encoding_doubts.find(file_name); doubt != state.encoding_doubts.end()) {
-      file.doubt = doubt->second;
-    }
-    if (file.dropped_bytes > 0 || file.doubt != EncodingDoubt::none) files.push_back(std::move(file));
   }
   return files;
 }
 
-std::vector<std::string> file_notices(const std::vector<FileDecoding>& files, const std::string& encoding_choice) {
-  const std::string other = encoding_choice == "UTF-8" ? "ANSI" : "UTF-8";
-  const auto byte_order_mark = [](const std::string& file_name, const char* unicode) {
-    return file_name + ": starts with a " + unicode + " byte-order mark: it is " + unicode +
-           " text, which neither UTF-8 nor ANSI reads, so its counts are meaningless; save it as UTF-8 and "
-           "search again.";
+namespace {
+
+// "3 bytes could not be decoded as KOI8-R and were replaced with U+FFFD":
+// UTF-8 and ANSI leave such bytes out, ICU's converters replace them.
+std::string undecodable_text(std::uint64_t bytes, CorpusEncoding read_as) {
+  const bool left_out = read_as == CorpusEncoding::utf8 || read_as == CorpusEncoding::windows_1252;
+  return plural(bytes, "byte", "bytes") + " could not be decoded as " + std::string(encoding_name(read_as)) + " and " +
+         (bytes == 1 ? "was" : "were") + (left_out ? " left out" : " replaced with U+FFFD");
+}
+
+std::string detected_notice(const std::string& file_name, CorpusEncoding detected, std::uint64_t undecodable) {
+  const std::string found = file_name + ": detected as " + std::string(encoding_name(detected));
+  if (undecodable == 0) return found + ".";
+  return found + "; " + undecodable_text(undecodable, detected) +
+         "; if the file is in another encoding, choose it and search again.";
+}
+
+std::string doubt_notice(const std::string& file_name, EncodingDoubt doubt, CorpusEncoding chosen) {
+  const std::string read_as(encoding_name(chosen));
+  const auto looks_like_utf16 = [&](CorpusEncoding utf16) {
+    const std::string name(encoding_name(utf16));
+    return file_name + ": read as " + read_as + ", but it looks like " + name +
+           ": its counts are meaningless; choose " + name + " or Detect and search again.";
   };
+  switch (doubt) {
+    case EncodingDoubt::looks_like_utf8:
+      return file_name + ": read as " + read_as +
+             ", but it looks like UTF-8: its accented letters and symbols are counted wrongly; "
+             "choose UTF-8 and search again.";
+    case EncodingDoubt::looks_like_utf16le:
+      return looks_like_utf16(CorpusEncoding::utf16le);
+    case EncodingDoubt::looks_like_utf16be:
+      return looks_like_utf16(CorpusEncoding::utf16be);
+    case EncodingDoubt::utf32_bom:
+      return file_name +
+             ": starts with a UTF-32 byte-order mark: it is UTF-32 text, which neither UTF-8 nor ANSI reads, so its "
+             "counts are meaningless; save it as UTF-8 and search again.";
+    case EncodingDoubt::none:
+      break;
+  }
+  return {};
+}
+
+std::string undecodable_notice(const std::string& file_name, std::uint64_t bytes, CorpusEncoding chosen) {
+  const std::string lost = file_name + ": " + undecodable_text(bytes, chosen);
+  switch (chosen) {
+    case CorpusEncoding::utf8:
+      return lost + "; the file may be ANSI: choose that encoding and search again.";
+    case CorpusEncoding::windows_1252:
+      return lost + "; the file may be UTF-8: choose that encoding and search again.";
+    default:
+      return lost + "; the file may be in another encoding: choose it, or Detect, and search again.";
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> file_notices(const std::vector<FileDecoding>& files, CorpusEncoding chosen) {
   std::vector<std::string> notices;
   for (const FileDecoding& file : files) {
-    switch (file.doubt) {
-      case EncodingDoubt::looks_like_utf8:
-        notices.push_back(file.file_name + ": read as " + encoding_choice +
-                          ", but it looks like UTF-8: its accented letters and symbols are counted wrongly; "
-                          "choose UTF-8 and search again.");
-        continue;
-      case EncodingDoubt::utf16_bom:
-        notices.push_back(byte_order_mark(file.file_name, "UTF-16"));
-        continue;
-      case EncodingDoubt::utf32_bom:
-        notices.push_back(byte_order_mark(file.file_name, "UTF-32"));
-        continue;
-      case EncodingDoubt::none:
-        break;
+    const DecodingOutcome& decoding = file.decoding;
+    if (decoding.detected) {
+      notices.push_back(detected_notice(file.file_name, *decoding.detected, decoding.undecodable_bytes));
+    } else if (decoding.doubt != EncodingDoubt::none) {
+      notices.push_back(doubt_notice(file.file_name, decoding.doubt, chosen));
+    } else if (decoding.undecodable_bytes > 0) {
+      notices.push_back(undecodable_notice(file.file_name, decoding.undecodable_bytes, chosen));
     }
-    if (file.dropped_bytes == 0) continue;
-    const std::uint64_t bytes = file.dropped_bytes;
-    notices.push_back(file.file_name + ": " + plural(bytes, "byte", "bytes") + " could not be decoded as " +
-                      encoding_choice + " and " + (bytes == 1 ? "was" : "were") + " left out; the file may be " +
-                      other + ": choose that encoding and search again.");
   }
   return notices;
 }
 
 std::vector<std::string> search_notices(const std::vector<InvalidExpression>& invalid,
-                                        const std::vector<FileDecoding>& files, const std::string& encoding_choice) {
+                                        const std::vector<FileDecoding>& files, CorpusEncoding chosen) {
   std::vector<std::string> notices;
   for (const InvalidExpression& expression : invalid) {
     notices.push_back("Invalid expression skipped in label " + expression.label + ": '" + expression.expression +
                       "': " + expression.reason);
   }
-  for (std::string& notice : file_notices(files, encoding_choice)) notices.push_back(std::move(notice));
+  for (std::string& notice : file_notices(files, chosen)) notices.push_back(std::move(notice));
   return notices;
 }
 

@@ -53,23 +53,23 @@ std::string status_line(const StatusFacts& facts);
 // What decoding said of one searched file.
 struct FileDecoding {
   std::string file_name;
-  std::uint64_t dropped_bytes = 0;
-  EncodingDoubt doubt = EncodingDoubt::none;
+  DecodingOutcome decoding;
 };
 
 // The searched files of state that decoding has something to say about, in
 // search order.
 std::vector<FileDecoding> file_decodings(const AnalysisState& state);
 
-// One notice per file of files, in their order: a doubt about the encoding
-// if there is one (it explains the lost bytes too), else the lost bytes.
-// encoding_choice is the drop-down's text the search used ("UTF-8" or
-// "ANSI"); the other one is suggested for files that lost bytes.
-std::vector<std::string> file_notices(const std::vector<FileDecoding>& files, const std::string& encoding_choice);
+// One notice per file of files, in their order: under Detect the encoding
+// found, with the bytes it could not decode; otherwise a doubt about the
+// encoding if there is one (it explains the lost bytes too), else the lost
+// bytes. chosen is the encoding the search was asked for; between UTF-8
+// and ANSI the other one is suggested for files that lost bytes.
+std::vector<std::string> file_notices(const std::vector<FileDecoding>& files, CorpusEncoding chosen);
 
 // The notices a search leaves, one text per line: the invalid expressions,
 // then file_notices; empty when there are none.
 std::vector<std::string> search_notices(const std::vector<InvalidExpression>& invalid,
-                                        const std::vector<FileDecoding>& files, const std::string& encoding_choice);
+                                        const std::vector<FileDecoding>& files, CorpusEncoding chosen);
 
 }  // namespace quorvel

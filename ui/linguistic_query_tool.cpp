@@ -599,7 +599,7 @@ void LinguisticQueryTool::update_notices() {
   // is over.
   const std::vector<FileDecoding> files =
       phase_ == SearchPhase::running ? std::vector<FileDecoding>() : file_decodings(state_);
-  const std::vector<std::string> notices = search_notices(invalid_expressions_, files, search_encoding_);
+  const std::vector<std::string> notices = search_notices(invalid_expressions_, files, encoding_from_choice(search_encoding_));
   statistics->show_notices(notices);
 }
 

@@ -37,7 +37,7 @@ class PatternTester final : public QDialog {
 
   // What the pickers offer: the loaded expressions ("LABEL: expression"
   // shows, the expression is taken), the corpus files (name, path) and the
-  // encoding their bytes are read in ("UTF-8" or "ANSI").
+  // encoding their bytes are read in (the Encoding drop-down's text).
   void offer(const std::vector<std::pair<QString, QString>>& expressions,
              const std::vector<std::pair<QString, QString>>& corpus_files, const QString& encoding);
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/io/corpus_encoding.h"
 #include "ui/statistics_model.h"
 #include "ui/widget_layout.h"
 
@@ -106,8 +107,13 @@ QWidget* StatisticsTab::create_control_row() {
   corpus_button->setToolTip(QStringLiteral("Choose the corpus files (Ctrl+Shift+O), or drop them on the window"));
   auto* encoding_label = new QLabel(QStringLiteral("&Encoding:"), corpus_group);
   encoding_var = new QComboBox(corpus_group);
-  encoding_var->addItems({QStringLiteral("UTF-8"), QStringLiteral("ANSI")});
-  encoding_var->setMinimumContentsLength(8);
+  for (const CorpusEncoding encoding : encoding_choices()) {
+    const std::string_view name = encoding_name(encoding);
+    encoding_var->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  encoding_var->setToolTip(QStringLiteral("The encoding the corpus files were saved in; Detect finds each file's own"));
+  encoding_var->setMaxVisibleItems(static_cast<int>(encoding_choices().size()));
+  encoding_var->setMinimumContentsLength(12);
   encoding_var->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   encoding_label->setBuddy(encoding_var);
   corpus_layout->addWidget(corpus_button);

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include "core/base/text.h"
 
@@ -169,7 +174,7 @@ DecodedCorpus decode_windows_1252(std::string bytes, const std::function<bool()>
   bool after_cr = false;
   std::size_t pos = 0;
   while (pos < input.size()) {
-    if (stop.at(pos)) return {{}, decoded.dropped_bytes, true};
+    if (stop.at(pos)) return {{}, decoded.outcome, true};
     if (const std::size_t run = plain_ascii_run(input.substr(pos)); run > 0) {
       const std::size_t skipped_lf = after_cr && input[pos] == '\n' ? 1 : 0;
       utf8.append(input.substr(pos + skipped_lf, run - skipped_lf));
@@ -180,12 +185,135 @@ DecodedCorpus decode_windows_1252(std::string bytes, const std::function<bool()>
     const auto byte = static_cast<unsigned char>(input[pos++]);
     const char32_t character = windows_1252_character(byte);
     if (character == 0) {  // no character (NUL is in the ASCII run)
-      ++decoded.dropped_bytes;
+      ++decoded.outcome.undecodable_bytes;
       continue;
     }
     after_cr = character == U'\r';
     append_utf8(utf8, after_cr ? U'\n' : character);
   }
+  return decoded;
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+void throw_on_failure(UErrorCode status, const char* what) {
+  if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
+}
+
+Converter open_converter(const char* name) {
+  UErrorCode status = U_ZERO_ERROR;
+  Converter converter(ucnv_open(name, &status));
+  throw_on_failure(status, name);
+  return converter;
+}
+
+// One U+FFFD for each sequence that cannot be decoded (left alone, ICU puts
+// U+001A for a single byte in some code pages, which no reader knows), and
+// the sequence's bytes counted.
+void replace_undecodable(const void* context, UConverterToUnicodeArgs* args, const char* /*bytes*/,
+                         std::int32_t length, UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
+  *static_cast<std::uint64_t*>(const_cast<void*>(context)) += static_cast<std::uint64_t>(length);
+  *status = U_ZERO_ERROR;
+  static constexpr UChar kReplacement = 0xFFFD;
+  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+}
+
+// Decodes through ICU from the file's encoding to UTF-8, a piece at a time
+// through a small UTF-16 pivot: no UTF-16 copy of the file is ever made.
+class IcuDecoder {
+ public:
+  explicit IcuDecoder(CorpusEncoding encoding)
+      : source_(open_converter(icu_converter_name(encoding))), utf8_(open_converter("UTF-8")) {
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(source_.get(), replace_undecodable, &undecodable_bytes_, nullptr, nullptr, &status);
+    throw_on_failure(status, "ucnv_setToUCallBack");
+  }
+  // The callback holds the address of the count.
+  IcuDecoder(const IcuDecoder&) = delete;
+  IcuDecoder& operator=(const IcuDecoder&) = delete;
+
+  // Converts all of input from the start, handing each piece of UTF-8 to
+  // sink; false when stop said to stop between two chunks.
+  template <class Sink>
+  bool run(std::string_view input, const std::function<bool()>& should_stop, Sink&& sink) {
+    undecodable_bytes_ = 0;
+    UChar* pivot_source = pivot_.data();
+    UChar* pivot_target = pivot_.data();
+    const char* in = input.data();
+    const char* const end = in + input.size();
+    bool reset = true;
+    while (true) {
+      const char* chunk_end = static_cast<std::size_t>(end - in) > kDecodeChunk ? in + kDecodeChunk : end;
+      const bool flush = chunk_end == end;
+      UErrorCode status = U_BUFFER_OVERFLOW_ERROR;
+      while (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        char* out = piece_.data();
+        ucnv_convertEx(utf8_.get(), source_.get(), &out, piece_.data() + piece_.size(), &in, chunk_end,
+                       pivot_.data(), &pivot_source, &pivot_target, pivot_.data() + pivot_.size(), reset, flush,
+                       &status);
+        reset = false;
+        sink(std::string_view(piece_.data(), static_cast<std::size_t>(out - piece_.data())));
+      }
+      throw_on_failure(status, "ucnv_convertEx");
+      if (flush) return true;
+      if (should_stop && should_stop()) return false;
+    }
+  }
+
+  std::uint64_t undecodable_bytes() const { return undecodable_bytes_; }
+
+ private:
+  Converter source_;
+  Converter utf8_;
+  std::uint64_t undecodable_bytes_ = 0;  // written by replace_undecodable
+  std::vector<UChar> pivot_ = std::vector<UChar>(16 * 1024);
+  std::vector<char> piece_ = std::vector<char>(64 * 1024);
+};
+
+// Appends UTF-8 to out with CR LF and lone CR as LF; after_cr carries a CR
+// that ended the previous piece, so that a pair split between two pieces
+// is still one line end.
+void append_with_line_ends(std::string& out, std::string_view piece, bool& after_cr) {
+  std::size_t pos = after_cr && piece.starts_with('\n') ? 1 : 0;
+  if (!piece.empty()) after_cr = false;
+  while (pos < piece.size()) {
+    const std::size_t cr = piece.find('\r', pos);
+    if (cr == std::string_view::npos) {
+      out.append(piece.substr(pos));
+      return;
+    }
+    out.append(piece.substr(pos, cr - pos));
+    out.push_back('\n');
+    pos = cr + 1;
+    if (pos == piece.size()) {
+      after_cr = true;
+    } else if (piece[pos] == '\n') {
+      ++pos;
+    }
+  }
+}
+
+// The first pass measures the UTF-8, so that the text is allocated once at
+// its size: a growing string would hold its old and new buffers at once.
+DecodedCorpus decode_with_icu(std::string bytes, CorpusEncoding encoding, const std::function<bool()>& should_stop) {
+  IcuDecoder decoder(encoding);
+  std::size_t utf8_size = 0;
+  if (!decoder.run(bytes, should_stop, [&](std::string_view piece) { utf8_size += piece.size(); })) {
+    return {{}, {}, true};
+  }
+  DecodedCorpus decoded;
+  decoded.utf8.reserve(utf8_size);
+  bool after_cr = false;
+  if (!decoder.run(bytes, should_stop,
+                   [&](std::string_view piece) { append_with_line_ends(decoded.utf8, piece, after_cr); })) {
+    return {{}, {}, true};
+  }
+  decoded.outcome.undecodable_bytes = decoder.undecodable_bytes();
   return decoded;
 }
 
@@ -199,34 +327,31 @@ constexpr std::array<bool, 128> kAsciiWhitespace = [] {
 
 }  // namespace
 
-CorpusEncoding encoding_from_choice(std::string_view choice) {
-  return choice == "UTF-8" ? CorpusEncoding::utf8 : CorpusEncoding::windows_1252;
-}
-
-EncodingDoubt encoding_doubt(std::string_view bytes, CorpusEncoding encoding) {
-  // UTF-32 LE's mark begins with UTF-16 LE's, so it is asked first.
-  if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
-    return EncodingDoubt::utf32_bom;
-  }
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return EncodingDoubt::utf16_bom;
-  if (encoding != CorpusEncoding::windows_1252) return EncodingDoubt::none;
-  // Windows-1252 text with accented letters is almost never valid UTF-8 by
-  // chance: two of its letters in a row rarely form a UTF-8 sequence.
-  const bool multi_byte = std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  return multi_byte && !find_invalid_utf8(bytes) ? EncodingDoubt::looks_like_utf8 : EncodingDoubt::none;
-}
-
 DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
                                   const std::function<bool()>& should_stop) {
-  const EncodingDoubt doubt = encoding_doubt(bytes, encoding);
-  if (encoding == CorpusEncoding::windows_1252) {
-    DecodedCorpus decoded = decode_windows_1252(std::move(bytes), should_stop);
-    decoded.doubt = doubt;
-    return decoded;
+  DecodingOutcome outcome;
+  outcome.doubt = encoding_doubt(bytes, encoding);
+  if (encoding == CorpusEncoding::detect) {
+    encoding = detect_encoding(bytes);
+    outcome.detected = encoding;
   }
-  std::uint64_t dropped = 0;
-  if (!decode_utf8_in_place(bytes, dropped, should_stop)) return {{}, dropped, true, doubt};
-  return {std::move(bytes), dropped, false, doubt};
+  DecodedCorpus decoded;
+  switch (encoding) {
+    case CorpusEncoding::windows_1252:
+      decoded = decode_windows_1252(std::move(bytes), should_stop);
+      break;
+    case CorpusEncoding::utf8:
+      decoded.stopped = !decode_utf8_in_place(bytes, decoded.outcome.undecodable_bytes, should_stop);
+      if (!decoded.stopped) decoded.utf8 = std::move(bytes);
+      break;
+    default:
+      decoded = decode_with_icu(std::move(bytes), encoding, should_stop);
+      break;
+  }
+  outcome.undecodable_bytes = decoded.outcome.undecodable_bytes;
+  decoded.outcome = outcome;
+  if (decoded.stopped) decoded.utf8.clear();
+  return decoded;
 }
 
 // One pass over the text builds the code-point index and counts the words:

@@ -12,44 +12,48 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/io/corpus_encoding.h"
+
 namespace quorvel {
 
-enum class CorpusEncoding { utf8, windows_1252 };
+// What decoding found in one file's bytes, for the notices.
+struct DecodingOutcome {
+  // Bytes that could not be decoded: UTF-8 and ANSI leave them out, the
+  // encodings ICU decodes put one U+FFFD for each undecodable sequence.
+  std::uint64_t undecodable_bytes = 0;
+  EncodingDoubt doubt = EncodingDoubt::none;  // of the raw bytes, as encoding_doubt says
+  std::optional<CorpusEncoding> detected;     // the file's encoding, where Detect found it
 
-// The encoding drop-down's choice: "UTF-8" is UTF-8, anything else ("ANSI")
-// is Windows-1252.
-CorpusEncoding encoding_from_choice(std::string_view choice);
-
-// What a file's bytes say against the encoding chosen for it, beyond bytes
-// that could not be decoded: text in the wrong encoding may decode without
-// losing a byte and still be counted wrongly.
-enum class EncodingDoubt {
-  none,
-  looks_like_utf8,  // read as Windows-1252, but valid UTF-8 with multi-byte characters
-  utf16_bom,        // starts with a UTF-16 byte-order mark: neither encoding fits
-  utf32_bom,        // starts with a UTF-32 byte-order mark: neither encoding fits
+  bool worth_a_notice() const { return undecodable_bytes > 0 || doubt != EncodingDoubt::none || detected; }
 };
-EncodingDoubt encoding_doubt(std::string_view bytes, CorpusEncoding encoding);
 
 // Decodes raw file bytes into valid UTF-8 with LF line ends. UTF-8 drops
 // every byte that is not part of a valid sequence and keeps a leading
-// byte-order mark as U+FEFF; Windows-1252 drops 0x81 0x8D 0x8F 0x90 0x9D.
-// Then CR LF and lone CR become LF. Never fails, but says how many bytes it
-// dropped: a file read in the wrong encoding loses most of its accented
-// words this way, and the user has to be told.
+// byte-order mark as U+FEFF; Windows-1252 drops 0x81 0x8D 0x8F 0x90 0x9D;
+// the other encodings go through ICU's converters, which replace what they
+// cannot decode with U+FFFD and also keep a byte-order mark as U+FEFF (the
+// same text in UTF-8 and UTF-16 gives the same counts and offsets). Detect
+// first finds the file's encoding (detect_encoding). Then CR LF and lone CR
+// become LF. Never fails, but says how many bytes it could not decode: a
+// file read in the wrong encoding loses most of its accented words this
+// way, and the user has to be told.
+//
+// Memory: UTF-8 is decoded in place; the others need the raw bytes and the
+// text at once, but no more (ICU's output is measured in a first pass and
+// UTF-16 passes through a small pivot buffer, never a copy of the file).
 //
 // should_stop, when given, is asked between chunks of a mebibyte: a stop
 // leaves the text incomplete and says so, so that a search nobody waits for
 // lets go of a big file's memory at once.
 struct DecodedCorpus {
   std::string utf8;
-  std::uint64_t dropped_bytes = 0;
+  DecodingOutcome outcome;
   bool stopped = false;
-  EncodingDoubt doubt = EncodingDoubt::none;  // of the raw bytes, as encoding_doubt says
 };
 DecodedCorpus decode_corpus_bytes(std::string bytes, CorpusEncoding encoding,
                                   const std::function<bool()>& should_stop = {});

@@ -7,8 +7,7 @@ void SearchOutputs::clear_outputs() {
   match_positions.clear();
   results.clear();
   word_counts.clear();
-  dropped_bytes.clear();
-  encoding_doubts.clear();
+  decodings.clear();
 }
 
 void SearchOutputs::install_file_result(const FileSearchResult& file) {
@@ -17,8 +16,7 @@ void SearchOutputs::install_file_result(const FileSearchResult& file) {
     match_positions[file.file_name] = file.spans;
   }
   word_counts[file.file_name] = file.words;
-  if (file.dropped_bytes > 0) dropped_bytes[file.file_name] = file.dropped_bytes;
-  if (file.encoding_doubt != EncodingDoubt::none) encoding_doubts[file.file_name] = file.encoding_doubt;
+  if (file.decoding.worth_a_notice()) decodings[file.file_name] = file.decoding;
   results.assign(file.file_name, file.counts);
 }
 

@@ -33,8 +33,7 @@ struct FileSearchResult {
   std::string file_name;
   std::shared_ptr<const CorpusText> text;  // null when the search kept counts only
   std::uint64_t words = 0;
-  std::uint64_t dropped_bytes = 0;  // undecodable bytes the decoder left out
-  EncodingDoubt encoding_doubt = EncodingDoubt::none;
+  DecodingOutcome decoding;  // undecodable bytes, a doubt about the encoding, the one detected
   OrderedMap<std::string, std::uint64_t> counts;                    // label -> matches
   OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans; empty when counts only
 };
@@ -46,16 +45,14 @@ struct SearchOutputs {
       match_positions;
   SearchResults results;
   std::unordered_map<std::string, std::uint64_t> word_counts;
-  // Undecodable bytes dropped per file name; only files that dropped any.
-  std::unordered_map<std::string, std::uint64_t> dropped_bytes;
-  // What the bytes say against the encoding chosen, per file name; only
-  // files with a doubt.
-  std::unordered_map<std::string, EncodingDoubt> encoding_doubts;
+  // What decoding found per file name; only files it has something to say
+  // about (DecodingOutcome::worth_a_notice).
+  std::unordered_map<std::string, DecodingOutcome> decodings;
 
-  // Empties all six.
+  // Empties all five.
   void clear_outputs();
 
-  // Records one searched file in all six at once (texts and spans only
+  // Records one searched file in all five at once (texts and spans only
   // where the search kept them).
   void install_file_result(const FileSearchResult& file);
 };

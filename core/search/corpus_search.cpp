@@ -356,8 +356,7 @@ class ParallelSearch {
             result->file_name = file_name;
             result->text = std::move(text);
             result->words = result->text->words();
-            result->dropped_bytes = decoded.dropped_bytes;
-            result->encoding_doubt = decoded.doubt;
+            result->decoding = decoded.outcome;
             result->counts.reserve(labels_.size());
             if (request_.keeping == MatchKeeping::spans) result->spans.reserve(labels_.size());
           }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io/corpus_encoding.h"
 #include "tests/batch/batch_test_support.h"
 #include "tests/foundation/shell_command.h"
 #include "tests/foundation/temp_dir.h"
@@ -395,17 +396,55 @@ TEST_F(BatchCli, FormulaGuardIsOptInAndTouchesOnlyTextCellsOfTextFiles) {
 TEST_F(BatchCli, FilesInADoubtfulEncodingAreNamedInTheWindowsWords) {
   dir_.write("de.txt", "B\xC3\xA4r \xC3\xBC" "ber");
   dir_.write("w16.txt", std::string("\xFF\xFEn\0o\0t\0", 8));
+  dir_.write("w16be.txt", std::string("\0n\0o\0t\0 \0s\0o\0\n", 14));
   const ProcessRun result =
       batch(dir_, {"--patterns", "patterns.txt", "--skip-invalid", "--encoding", "ANSI", "--out", "t.csv", "de.txt",
-                   "w16.txt", "a.txt"});
+                   "w16.txt", "w16be.txt", "a.txt"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("quorvel-batch: de.txt: read as ANSI, but it looks like UTF-8: its accented letters and "
                             "symbols are counted wrongly; choose UTF-8 and search again.\n"),
             std::string::npos)
       << result.err;
-  EXPECT_NE(result.err.find("quorvel-batch: w16.txt: starts with a UTF-16 byte-order mark"), std::string::npos)
+  EXPECT_NE(result.err.find("quorvel-batch: w16.txt: read as ANSI, but it looks like UTF-16LE: its counts are "
+                            "meaningless; choose UTF-16LE or Detect and search again.\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("quorvel-batch: w16be.txt: read as ANSI, but it looks like UTF-16BE"), std::string::npos)
       << result.err;
   EXPECT_EQ(result.err.find("a.txt:"), std::string::npos) << result.err;
+}
+
+// The window's encoding names, in any case; Detect names each file's own.
+TEST_F(BatchCli, TakesTheWindowsEncodingNamesAndNamesWhatDetectFound) {
+  dir_.write("w16.txt", std::string("\xFF\xFEn\0o\0t\0 \0n\0o\0t\0?\0", 18));
+  // "не то, не так" in Windows-1251
+  dir_.write("ru.txt", "\xED\xE5 \xF2\xEE, \xED\xE5 \xF2\xE0\xEA");
+  dir_.write("ru-patterns.txt", "NE== \\b\xD0\xBD\xD0\xB5\\b\n");
+  dir_.write("en-patterns.txt", "NEG== \\bnot\\b; n't\nQ== \\?\n");
+
+  ProcessRun result =
+      batch(dir_, {"--patterns", "en-patterns.txt", "--encoding", "utf-16le", "--out", "t.csv", "w16.txt"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(file_content((dir_.path() / "t.csv").string()), "\xEF\xBB\xBF" "PATTERN,w16.txt\nNEG,2\nQ,1\n");
+
+  result = batch(dir_, {"--patterns", "ru-patterns.txt", "--encoding", "WINDOWS-1251", "--out", "t.csv", "ru.txt"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(file_content((dir_.path() / "t.csv").string()), "\xEF\xBB\xBF" "PATTERN,ru.txt\nNE,2\n");
+
+  result = batch(dir_, {"--patterns", "en-patterns.txt", "--encoding", "detect", "--out", "t.csv", "w16.txt", "a.txt"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(file_content((dir_.path() / "t.csv").string()),
+            "\xEF\xBB\xBF" "PATTERN,w16.txt,a.txt\nNEG,2,2\nQ,1,1\n");
+  EXPECT_NE(result.err.find("quorvel-batch: w16.txt: detected as UTF-16LE.\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("quorvel-batch: a.txt: detected as UTF-8.\n"), std::string::npos) << result.err;
+
+  // --help names every one of them.
+  const std::string help = batch(dir_, {"--help"}).out;
+  for (const CorpusEncoding encoding : encoding_choices()) {
+    const std::string name(encoding_name(encoding));
+    const auto named = [&](const char* after) { return help.find(name + after) != std::string::npos; };
+    EXPECT_TRUE(named(",") || named(".") || named(" (")) << name;
+  }
 }
 
 TEST_F(BatchCli, OnATerminalTheBarIsRedrawnInPlaceAndTheSummaryGetsItsOwnLine) {

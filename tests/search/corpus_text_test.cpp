@@ -66,12 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xC3\xAF\xC2\xBB\xC2\xBF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EncodingChoice, OnlyUtf8SelectsUtf8) {
-  EXPECT_EQ(encoding_from_choice("UTF-8"), CorpusEncoding::utf8);
-  EXPECT_EQ(encoding_from_choice("ANSI"), CorpusEncoding::windows_1252);
-  EXPECT_EQ(encoding_from_choice("utf-8"), CorpusEncoding::windows_1252);
-}
-
 // The count of dropped bytes is what tells a user that a file was read in
 // the wrong encoding, so every dropping path must add to it.
 TEST(DecodeDroppedBytes, CountsEveryByteLeftOut) {
@@ -90,7 +84,7 @@ TEST(DecodeDroppedBytes, CountsEveryByteLeftOut) {
       {"Gr\xFC\xDF" "e", kAnsi, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding).dropped_bytes, c.dropped) << c.bytes;
+    EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding).outcome.undecodable_bytes, c.dropped) << c.bytes;
   }
 }
 
@@ -111,24 +105,25 @@ TEST(EncodingDoubtOfBytes, NamesUtf8ReadAsAnsiAndUnicodeByteOrderMarks) {
       {"ascii_as_ansi", "plain text", kAnsi, EncodingDoubt::none},
       {"ansi_umlauts_as_ansi", "Gr\xFC\xDF" "e", kAnsi, EncodingDoubt::none},
       {"one_valid_pair_among_ansi", "\xC3\xA9t\xE9", kAnsi, EncodingDoubt::none},
-      {"utf16le_as_utf8", std::string("\xFF\xFEh\0i\0", 6), kUtf8, EncodingDoubt::utf16_bom},
-      {"utf16be_as_ansi", std::string("\xFE\xFF\0h\0i", 6), kAnsi, EncodingDoubt::utf16_bom},
+      {"utf16le_as_utf8", std::string("\xFF\xFEh\0i\0", 6), kUtf8, EncodingDoubt::looks_like_utf16le},
+      {"utf16be_as_ansi", std::string("\xFE\xFF\0h\0i", 6), kAnsi, EncodingDoubt::looks_like_utf16be},
       {"utf32le_as_utf8", std::string("\xFF\xFE\0\0h\0\0\0", 8), kUtf8, EncodingDoubt::utf32_bom},
       {"utf32be_as_ansi", std::string("\0\0\xFE\xFF\0\0\0h", 8), kAnsi, EncodingDoubt::utf32_bom},
       {"empty", "", kAnsi, EncodingDoubt::none},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(encoding_doubt(c.bytes, c.encoding), c.doubt) << c.name;
-    EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding).doubt, c.doubt) << c.name;
+    EXPECT_EQ(decode_corpus_bytes(c.bytes, c.encoding).outcome.doubt, c.doubt) << c.name;
   }
 }
 
 // A search nobody waits for any more lets go of a big file between chunks,
-// in both encodings; a stop never asked for changes nothing.
+// in our own decoders and in ICU's; a stop never asked for changes nothing.
 TEST(DecodeStop, EndsBetweenChunksAndLeavesNoText) {
   std::string bytes;
   while (bytes.size() < 3'500'000) bytes += "caf\xC3\xA9 na\xEF\xBD\xA5ve\r\n";
-  for (const CorpusEncoding encoding : {CorpusEncoding::utf8, CorpusEncoding::windows_1252}) {
+  for (const CorpusEncoding encoding : {CorpusEncoding::utf8, CorpusEncoding::windows_1252, CorpusEncoding::koi8_r,
+                                        CorpusEncoding::utf16le}) {
     int asked = 0;
     const DecodedCorpus stopped = decode_corpus_bytes(bytes, encoding, [&] { return ++asked == 2; });
     EXPECT_TRUE(stopped.stopped);
@@ -140,7 +135,7 @@ TEST(DecodeStop, EndsBetweenChunksAndLeavesNoText) {
     const DecodedCorpus plain = decode_corpus_bytes(bytes, encoding);
     EXPECT_FALSE(whole.stopped);
     EXPECT_EQ(whole.utf8, plain.utf8);
-    EXPECT_EQ(whole.dropped_bytes, plain.dropped_bytes);
+    EXPECT_EQ(whole.outcome.undecodable_bytes, plain.outcome.undecodable_bytes);
     EXPECT_GE(asked_without_stop, 3);   // a few times over 3.5 MB...
     EXPECT_LE(asked_without_stop, 10);  // ...not at every character
   }

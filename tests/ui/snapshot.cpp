@@ -190,6 +190,21 @@ int main(int argc, char** argv) {
   QTest::qWait(200);
   root.grab().save(out.filePath("utf8_read_as_ansi.png"));
 
+  // UTF-16 without a byte-order mark read as UTF-8 is named; Detect reads it.
+  dialogs.open_many_answer = {write_file(out, "german_utf16.txt", QByteArray("B\0\xE4\0r\0 \0\xFC\0" "b\0e\0r\0", 16)),
+                              corpus[0]};
+  tool.load_corpus_files();
+  tool.statistics->encoding_var->setCurrentText("UTF-8");
+  tool.run_search();
+  if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 60000)) qFatal("search did not end");
+  QTest::qWait(200);
+  root.grab().save(out.filePath("utf16_read_as_utf8.png"));
+  tool.statistics->encoding_var->setCurrentText("Detect");
+  tool.run_search();
+  if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 60000)) qFatal("search did not end");
+  QTest::qWait(200);
+  root.grab().save(out.filePath("utf16_detected.png"));
+
   // The pattern tester, on a corpus file's beginning, then on a fault.
   tool.open_pattern_tester();
   quorvel::PatternTester& tester = *tool.pattern_tester;

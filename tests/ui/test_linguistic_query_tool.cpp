@@ -126,8 +126,10 @@ class LinguisticQueryToolTest : public QObject {
     QVERIFY(!w.tool.statistics->case_var->isChecked());
     QVERIFY(!w.tool.statistics->transpose_var->isChecked());
     QCOMPARE(w.tool.statistics->encoding_var->currentText(), QString("UTF-8"));
-    QCOMPARE(w.tool.statistics->encoding_var->count(), 2);
     QCOMPARE(w.tool.statistics->encoding_var->itemText(1), QString("ANSI"));
+    QCOMPARE(w.tool.statistics->encoding_var->itemText(2), QString("Detect"));
+    QVERIFY(w.tool.statistics->encoding_var->findText("UTF-16LE") > 2);
+    QVERIFY(w.tool.statistics->encoding_var->findText("Shift_JIS") > 2);
     QCOMPARE(w.tool.statistics->display_var->currentText(), QString("Counts"));
     QCOMPARE(w.tool.statistics->display_var->count(), 3);
     QCOMPARE(w.tool.statistics->display_var->itemText(1), QString("Ratio"));
@@ -631,8 +633,18 @@ class LinguisticQueryToolTest : public QObject {
            "wrongly; choose UTF-8 and search again.";
     QTest::newRow("UTF-16 read as UTF-8")
         << "UTF-8" << QByteArray("\xFF\xFE" "B\0\xE4\0r\0", 8)
-        << "german.txt: starts with a UTF-16 byte-order mark: it is UTF-16 text, which neither UTF-8 nor ANSI "
-           "reads, so its counts are meaningless; save it as UTF-8 and search again.";
+        << "german.txt: read as UTF-8, but it looks like UTF-16LE: its counts are meaningless; choose UTF-16LE or "
+           "Detect and search again.";
+    // Without a byte-order mark it was taken for ANSI text as UTF-8, and
+    // read as ANSI it was not named at all.
+    QTest::newRow("UTF-16 without a mark read as UTF-8")
+        << "UTF-8" << QByteArray("B\0\xE4\0r\0 \0\xFC\0" "b\0e\0r\0", 16)
+        << "german.txt: read as UTF-8, but it looks like UTF-16LE: its counts are meaningless; choose UTF-16LE or "
+           "Detect and search again.";
+    QTest::newRow("UTF-16 without a mark read as ANSI")
+        << "ANSI" << QByteArray("\0B\0\xE4\0r", 6)
+        << "german.txt: read as ANSI, but it looks like UTF-16BE: its counts are meaningless; choose UTF-16BE or "
+           "Detect and search again.";
   }
   void a_wrong_encoding_without_lost_bytes_is_named() {
     QFETCH(QString, encoding);
@@ -644,6 +656,20 @@ class LinguisticQueryToolTest : public QObject {
     w.tool.statistics->encoding_var->setCurrentText(encoding);
     QVERIFY(w.search_and_wait());
     QCOMPARE(w.tool.statistics->notices_var->text(), notice);
+  }
+
+  // Detect names each file's encoding under the table and counts as the
+  // right choice would: "Bär über Brücken" in UTF-16LE with its mark.
+  void detect_names_each_files_encoding() {
+    Window w;
+    w.load_patterns(write_file(dir_, "umlaut.txt", "U== [\u00E4\u00FC]\n"));
+    const QByteArray utf16("\xFF\xFE" "B\0\xE4\0r\0 \0\xFC\0" "b\0e\0r\0 \0B\0r\0\xFC\0" "c\0k\0e\0n\0", 34);
+    w.load_corpus({write_file(dir_, "clean.txt", "plain words"), write_file(dir_, "german.txt", utf16)});
+    w.tool.statistics->encoding_var->setCurrentText("Detect");
+    QVERIFY(w.search_and_wait());
+    QCOMPARE(w.tool.statistics->notices_var->text(),
+             QString("clean.txt: detected as UTF-8.\ngerman.txt: detected as UTF-16LE."));
+    QCOMPARE(w.cell(0, 2), QString("3"));
   }
 
   void save_during_a_search_writes_the_table_on_screen() {

@@ -286,17 +286,25 @@ TEST(WindowTexts, WordCountsOfAFileAndTheCorpus) {
   EXPECT_EQ(corpus_words_text(20, 1234567), "20 files \u00B7 1,234,567 words");
 }
 
+// One searched file as decoding left it.
+FileDecoding decoded_file(std::string name, std::uint64_t undecodable_bytes, EncodingDoubt doubt = EncodingDoubt::none,
+                          std::optional<CorpusEncoding> detected = std::nullopt) {
+  return {std::move(name), {undecodable_bytes, doubt, detected}};
+}
+
 TEST(WindowTexts, SearchNotices) {
-  EXPECT_TRUE(search_notices({}, {}, "UTF-8").empty());
+  EXPECT_TRUE(search_notices({}, {}, CorpusEncoding::utf8).empty());
   const std::vector<std::string> notices =
-      search_notices({{"NEG", "(not", "missing )"}}, {{"de.txt", 30079}, {"x.txt", 1}}, "UTF-8");
+      search_notices({{"NEG", "(not", "missing )"}}, {decoded_file("de.txt", 30079), decoded_file("x.txt", 1)},
+                     CorpusEncoding::utf8);
   ASSERT_EQ(notices.size(), 3u);
   EXPECT_EQ(notices[0], "Invalid expression skipped in label NEG: '(not': missing )");
   EXPECT_EQ(notices[1], "de.txt: 30,079 bytes could not be decoded as UTF-8 and were left out; the file may be "
                         "ANSI: choose that encoding and search again.");
   EXPECT_EQ(notices[2], "x.txt: 1 byte could not be decoded as UTF-8 and was left out; the file may be ANSI: "
                         "choose that encoding and search again.");
-  EXPECT_NE(search_notices({}, {{"a.txt", 2}}, "ANSI")[0].find("the file may be UTF-8"), std::string::npos);
+  EXPECT_NE(search_notices({}, {decoded_file("a.txt", 2)}, CorpusEncoding::windows_1252)[0].find("the file may be UTF-8"),
+            std::string::npos);
 }
 
 TEST(GroupTexts, GroupingNoticesAgreeInNumberAndStopNamingFilesAfterTen) {
@@ -325,33 +333,57 @@ TEST(GroupTexts, GroupingNoticesAgreeInNumberAndStopNamingFilesAfterTen) {
 }
 
 // A doubt about the encoding names the file once, and replaces the advice
-// on lost bytes, which would point to the wrong remedy for UTF-16.
+// on lost bytes, which would point to the wrong remedy for UTF-16 (ANSI, for
+// a file read as UTF-8).
 TEST(WindowTexts, EncodingDoubtNotices) {
   const std::vector<std::string> notices =
-      file_notices({{"de.txt", 0, EncodingDoubt::looks_like_utf8},
-                    {"w16.txt", 512, EncodingDoubt::utf16_bom},
-                    {"w32.txt", 0, EncodingDoubt::utf32_bom}},
-                   "ANSI");
+      file_notices({decoded_file("de.txt", 0, EncodingDoubt::looks_like_utf8),
+                    decoded_file("w16.txt", 512, EncodingDoubt::looks_like_utf16le),
+                    decoded_file("w32.txt", 0, EncodingDoubt::utf32_bom)},
+                   CorpusEncoding::windows_1252);
   ASSERT_EQ(notices.size(), 3u);
   EXPECT_EQ(notices[0], "de.txt: read as ANSI, but it looks like UTF-8: its accented letters and symbols are "
                         "counted wrongly; choose UTF-8 and search again.");
-  EXPECT_EQ(notices[1], "w16.txt: starts with a UTF-16 byte-order mark: it is UTF-16 text, which neither UTF-8 "
-                        "nor ANSI reads, so its counts are meaningless; save it as UTF-8 and search again.");
+  EXPECT_EQ(notices[1], "w16.txt: read as ANSI, but it looks like UTF-16LE: its counts are meaningless; choose "
+                        "UTF-16LE or Detect and search again.");
   EXPECT_EQ(notices[2], "w32.txt: starts with a UTF-32 byte-order mark: it is UTF-32 text, which neither UTF-8 "
                         "nor ANSI reads, so its counts are meaningless; save it as UTF-8 and search again.");
+  EXPECT_EQ(file_notices({decoded_file("be.txt", 7, EncodingDoubt::looks_like_utf16be)}, CorpusEncoding::utf8),
+            std::vector<std::string>{"be.txt: read as UTF-8, but it looks like UTF-16BE: its counts are meaningless; "
+                                     "choose UTF-16BE or Detect and search again."});
+}
+
+// Under Detect every file is named with the encoding found, and with the
+// bytes it could not decode; in an encoding ICU decodes, those bytes were
+// replaced, not left out.
+TEST(WindowTexts, DetectedEncodingsAndReplacedBytes) {
+  EXPECT_EQ(file_notices({decoded_file("ru.txt", 0, EncodingDoubt::none, CorpusEncoding::koi8_r),
+                          decoded_file("ja.txt", 3, EncodingDoubt::none, CorpusEncoding::shift_jis),
+                          decoded_file("de.txt", 1, EncodingDoubt::none, CorpusEncoding::windows_1252)},
+                         CorpusEncoding::detect),
+            (std::vector<std::string>{
+                "ru.txt: detected as KOI8-R.",
+                "ja.txt: detected as Shift_JIS; 3 bytes could not be decoded as Shift_JIS and were replaced with "
+                "U+FFFD; if the file is in another encoding, choose it and search again.",
+                "de.txt: detected as ANSI; 1 byte could not be decoded as ANSI and was left out; if the file is in "
+                "another encoding, choose it and search again.",
+            }));
+  EXPECT_EQ(file_notices({decoded_file("cz.txt", 1, EncodingDoubt::none)}, CorpusEncoding::iso_8859_2),
+            std::vector<std::string>{"cz.txt: 1 byte could not be decoded as ISO-8859-2 and was replaced with U+FFFD; "
+                                     "the file may be in another encoding: choose it, or Detect, and search again."});
 }
 
 TEST(WindowTexts, FileDecodingsFollowTheSearchOrderAndSkipQuietFiles) {
   AnalysisState state;
   for (const char* name : {"b.txt", "quiet.txt", "a.txt"}) state.results.assign(name, {});
-  state.dropped_bytes["a.txt"] = 3;
-  state.encoding_doubts["b.txt"] = EncodingDoubt::utf16_bom;
+  state.decodings["a.txt"].undecodable_bytes = 3;
+  state.decodings["b.txt"].doubt = EncodingDoubt::looks_like_utf16le;
   const std::vector<FileDecoding> files = file_decodings(state);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].file_name, "b.txt");
-  EXPECT_EQ(files[0].doubt, EncodingDoubt::utf16_bom);
+  EXPECT_EQ(files[0].decoding.doubt, EncodingDoubt::looks_like_utf16le);
   EXPECT_EQ(files[1].file_name, "a.txt");
-  EXPECT_EQ(files[1].dropped_bytes, 3u);
+  EXPECT_EQ(files[1].decoding.undecodable_bytes, 3u);
 }
 
 TEST(SerialRunner, RunsJobsOneAtATimeInOrderAndFinishesThemBeforeItGoes) {

@@ -24,11 +24,14 @@ Result<DisplayMode> parse_mode(std::string_view text) {
   return Failure{"unknown mode '" + std::string(text) + "' (counts, ratio or tf-idf)"};
 }
 
-Result<Encoding> parse_encoding(std::string_view text) {
-  const std::string lower = lowercase(text);
-  if (lower == "utf-8") return Encoding::utf8;
-  if (lower == "ansi") return Encoding::ansi;
-  return Failure{"unknown encoding '" + std::string(text) + "' (UTF-8 or ANSI)"};
+// The window's names in any case; ANSI is Windows-1252.
+Result<CorpusEncoding> parse_encoding(std::string_view text) {
+  if (const std::optional<CorpusEncoding> encoding = encoding_named(text)) return *encoding;
+  std::string names;
+  for (const CorpusEncoding encoding : encoding_choices()) {
+    names += (names.empty() ? "" : ", ") + std::string(encoding_name(encoding));
+  }
+  return Failure{"unknown encoding '" + std::string(text) + "' (" + names + ")"};
 }
 
 std::optional<std::size_t> parse_count(std::string_view text) {
@@ -190,7 +193,7 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
       std::string text;
       failure = store(text);
       if (!failure) {
-        Result<Encoding> encoding = parse_encoding(text);
+        Result<CorpusEncoding> encoding = parse_encoding(text);
         if (!encoding) return Failure{encoding.failure()};
         options.encoding = encoding.value();
       }
@@ -234,8 +237,6 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
 }
 
 }  // namespace
-
-std::string encoding_text(Encoding encoding) { return encoding == Encoding::ansi ? "ANSI" : "UTF-8"; }
 
 Result<ShardChoice> parse_shard(std::string_view text) {
   const Failure wrong{"--shard wants I/N with 0 <= I <= N and 1 <= N <= " + std::to_string(kMaxShards) + ", not '" +

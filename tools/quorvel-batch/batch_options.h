@@ -15,12 +15,6 @@
 
 namespace quorvel::batch {
 
-// The window's encoding drop-down.
-enum class Encoding { utf8, ansi };
-
-// The texts the window's drop-downs hold, which the core takes.
-std::string encoding_text(Encoding encoding);
-
 // One share of the corpus: index in 0..count-1.
 struct ShardChoice {
   std::size_t index = 0;
@@ -64,7 +58,7 @@ struct SearchOptions {
   std::string patterns;
   std::vector<std::string> files;     // FILE arguments, in order
   std::vector<FileList> file_lists;   // read after the FILEs, in order
-  Encoding encoding = Encoding::utf8;
+  CorpusEncoding encoding = CorpusEncoding::utf8;
   bool case_sensitive = false;
   DisplayMode mode = DisplayMode::counts;
   bool transpose = false;
@@ -103,7 +97,7 @@ inline constexpr std::size_t kMaxShards = 4'294'967'295;
 Result<ShardChoice> parse_shard(std::string_view text);
 
 inline constexpr std::string_view kBatchUsage =
-    "usage: quorvel-batch --patterns FILE [--encoding UTF-8|ANSI] [--case] [--skip-invalid]\n"
+    "usage: quorvel-batch --patterns FILE [--encoding NAME] [--case] [--skip-invalid]\n"
     "                     [--mode counts|ratio|tf-idf] [--transpose] [--guard-formulas] --out TABLE\n"
     "                     [--concordance LABEL --concordance-out LINES]... [--dispersion-out TABLE]\n"
     "                     [--metadata FILE --group-by COLUMN --compare A B|--rest --compare-out TABLE]\n"
@@ -128,6 +122,12 @@ inline constexpr std::string_view kBatchUsage =
     "--guard-formulas puts an apostrophe before every text cell of a CSV or tab-separated file\n"
     "that starts with =, +, - or @, so that a spreadsheet does not run it as a formula; without\n"
     "it the cells keep the exact text. Workbooks hold text cells, never formulas, and need none.\n"
+    "\n"
+    "--encoding takes the names of the window's Encoding list, in any case: UTF-8 (the default),\n"
+    "ANSI (Windows-1252), Detect (each file's own, named on standard error), UTF-16LE, UTF-16BE,\n"
+    "ISO-8859-1, ISO-8859-15, Windows-1250, ISO-8859-2, Windows-1251, KOI8-R, ISO-8859-5,\n"
+    "Windows-1253, ISO-8859-7, Windows-1254, ISO-8859-9, Windows-1255, ISO-8859-8, Windows-1256,\n"
+    "ISO-8859-6, Shift_JIS, EUC-JP, GB18030, Big5, EUC-KR, UTF-32LE, UTF-32BE.\n"
     "\n"
     "--dispersion-out saves each label's total, rate, range, DP and DPnorm over the files.\n"
     "--compare A B compares, label by label, the files whose COLUMN of the metadata table FILE\n"

@@ -338,9 +338,7 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   // A shard may get no file at all (more shards than files): the Search
   // command would refuse, but the search still lists the invalid
   // expressions and the part still has to say so.
-  SearchRequest request = make_search_request(
-      state, options.encoding == Encoding::ansi ? CorpusEncoding::windows_1252 : CorpusEncoding::utf8,
-      options.case_sensitive);
+  SearchRequest request = make_search_request(state, options.encoding, options.case_sensitive);
   // The table needs only the counts, and a shard may be hundreds of
   // gigabytes; a concordance needs the spans and texts.
   request.keeping = options.concordances.empty() ? MatchKeeping::counts_only : MatchKeeping::spans;
@@ -351,7 +349,7 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   if (events.failure()) return fail(console, "search failed: " + *events.failure());
   // The files whose bytes doubt the encoding, or that lost bytes, in the
   // words the window's notices use.
-  for (const std::string& notice : file_notices(file_decodings(state), encoding_text(options.encoding))) {
+  for (const std::string& notice : file_notices(file_decodings(state), options.encoding)) {
     console.err << kProgram << notice << '\n';
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();

@@ -71,7 +71,7 @@ json to_json(const PartialResult& part) {
   return {{"format", kFormat},
           {"version", kVersion},
           {"patterns", std::move(patterns)},
-          {"encoding", encoding_text(part.encoding)},
+          {"encoding", encoding_name(part.encoding)},
           {"case_sensitive", part.case_sensitive},
           {"shard", {{"index", part.shard.index}, {"count", part.shard.count}}},
           {"total", part.corpus.size()},
@@ -182,8 +182,9 @@ PartialResult from_json(const json& document) {
   PartialResult part;
   part.patterns = patterns_from_json(document.at("patterns"));
   const std::string encoding = text_field(document.at("encoding"), "encoding");
-  if (encoding != "UTF-8" && encoding != "ANSI") throw PartFault("encoding: unknown encoding " + encoding);
-  part.encoding = encoding == "ANSI" ? Encoding::ansi : Encoding::utf8;
+  const std::optional<CorpusEncoding> named = encoding_named(encoding);
+  if (!named) throw PartFault("encoding: unknown encoding " + encoding);
+  part.encoding = *named;
   part.case_sensitive = document.at("case_sensitive").get<bool>();
   constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
   part.shard.count = whole_number(document.at("shard").at("count"), "shard.count", kMost);
@@ -297,7 +298,7 @@ std::optional<Failure> mismatch(const NamedPart& first, const NamedPart& other) 
 
 }  // namespace
 
-PartialResult partial_result_of(const AnalysisState& state, Encoding encoding, bool case_sensitive,
+PartialResult partial_result_of(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive,
                                 ShardChoice shard, std::vector<std::string> corpus) {
   PartialResult part{state.patterns, encoding, case_sensitive, shard, std::move(corpus), {}};
   part.files.reserve(state.results.size());

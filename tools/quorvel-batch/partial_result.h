@@ -24,7 +24,7 @@ struct FileCounts {
 
 struct PartialResult {
   PatternSet patterns;
-  Encoding encoding = Encoding::utf8;
+  CorpusEncoding encoding = CorpusEncoding::utf8;
   bool case_sensitive = false;
   ShardChoice shard;
   std::vector<std::string> corpus;  // every file name of the whole run, in corpus order
@@ -32,7 +32,7 @@ struct PartialResult {
 };
 
 // The outputs of state's last search as a part.
-PartialResult partial_result_of(const AnalysisState& state, Encoding encoding, bool case_sensitive,
+PartialResult partial_result_of(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive,
                                 ShardChoice shard, std::vector<std::string> corpus);
 
 // Writes part to path whole or not at all, as every table is saved (see
