@@ -9,6 +9,7 @@
 
 #include "core/base/failure.h"
 #include "core/model/concordance.h"
+#include "export/save_progress.h"
 
 namespace quorvel {
 
@@ -25,7 +26,13 @@ struct ConcordanceLines {
 // stays as it was.
 std::optional<Failure> save_concordance(const ConcordanceCell& lines, const std::string& path);
 
-// The same for lines from any source.
-std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path);
+// The same for lines from any source, telling progress how far it has got;
+// when progress asks to stop, returns kSaveCancelled's failure.
+std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path,
+                                              const SaveProgress& progress = {});
+
+// How many lines a save writes between two reports: often enough for a
+// progress bar and a prompt Cancel, rarely enough to cost nothing.
+inline constexpr std::size_t kLinesPerProgressReport = 4096;
 
 }  // namespace quorvel

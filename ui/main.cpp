@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMainWindow>
+#include <QStringList>
 #include <cstring>
 #include <iostream>
 
@@ -18,6 +19,9 @@ int run_window(int argc, char** argv) {
   quorvel::QtUserDialogs dialogs(&root);
   quorvel::LinguisticQueryTool tool(root, dialogs);
   root.show();
+  // What a file manager passes on "Open with" (the desktop entry's %F), or
+  // a shell: Qt has taken its own options out by now.
+  if (const QStringList files = QCoreApplication::arguments().mid(1); !files.isEmpty()) tool.open_files(files);
   return app.exec();
 }
 
