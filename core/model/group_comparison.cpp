@@ -168,9 +168,11 @@ std::vector<GroupComparison> compare_labels(std::span<const LabelGroups> labels)
   };
   const auto tests = std::count_if(comparisons.begin(), comparisons.end(), compared);
   for (GroupComparison& comparison : comparisons) {
-    if (compared(comparison)) {
-      comparison.log_likelihood_p_bonferroni = std::min(1.0, *comparison.log_likelihood_p * static_cast<double>(tests));
-    }
+    if (!comparison.log_likelihood_p) continue;
+    // Not compared: its p (1, as G² is 0) stands as it is, never scaled to 0.
+    comparison.log_likelihood_p_bonferroni =
+        compared(comparison) ? std::min(1.0, *comparison.log_likelihood_p * static_cast<double>(tests))
+                             : *comparison.log_likelihood_p;
   }
   return comparisons;
 }

@@ -36,9 +36,9 @@ struct GroupComparison {
   // Pooled counts. Empty when either group has no words.
   std::optional<double> log_likelihood;    // G², 1 degree of freedom
   std::optional<double> log_likelihood_p;
-  // log_likelihood_p × the number of labels compared, at most 1; filled in by
-  // compare_labels for a label with a match in either group, empty from
-  // compare_groups.
+  // log_likelihood_p × the number of labels compared, at most 1 (a label
+  // with no match in either group keeps its p of 1); filled in by
+  // compare_labels, empty from compare_groups.
   std::optional<double> log_likelihood_p_bonferroni;
   // log2 of A's rate over B's, a count of 0 taken as 0.5. Also empty when
   // both counts are 0: the figure would only restate the groups' sizes.
