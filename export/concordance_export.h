@@ -10,6 +10,7 @@
 #include "core/base/failure.h"
 #include "core/model/concordance.h"
 #include "export/delimited_text.h"
+#include "export/save_progress.h"
 
 namespace quorvel {
 
@@ -26,9 +27,15 @@ struct ConcordanceLines {
 // stays as it was.
 std::optional<Failure> save_concordance(const ConcordanceCell& lines, const std::string& path);
 
-// The same for lines from any source; a tab-separated file writes every
-// field (each is text) under guard.
+// The same for lines from any source: a tab-separated file writes every
+// field (each is text) under guard; tells progress how far it has got, and
+// when progress asks to stop, returns kSaveCancelled's failure.
 std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, const std::string& path,
-                                              FormulaGuard guard = FormulaGuard::off);
+                                              FormulaGuard guard = FormulaGuard::off,
+                                              const SaveProgress& progress = {});
+
+// How many lines a save writes between two reports: often enough for a
+// progress bar and a prompt Cancel, rarely enough to cost nothing.
+inline constexpr std::size_t kLinesPerProgressReport = 4096;
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 
 #include "core/base/failure.h"
 #include "export/concordance_export.h"
+#include "export/save_progress.h"
 #include "export/workbook_file.h"
 
 namespace quorvel {
@@ -17,8 +18,10 @@ namespace quorvel {
 // Writes the workbook in place of path, or returns why it could not (path
 // then as it was). Lines holding characters the format forbids are refused
 // before anything is written. lines_per_sheet is the sheet's limit (less
-// only for tests).
+// only for tests). progress hears of the lines written and may stop the
+// save until the moment the finished workbook would replace path.
 std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines, const std::string& path,
-                                                  std::size_t lines_per_sheet = kWorksheetMaxRows - 1);
+                                                  std::size_t lines_per_sheet = kWorksheetMaxRows - 1,
+                                                  const SaveProgress& progress = {});
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/base/text.h"
+#include "export/save_progress.h"
 #include "core/io/file_io.h"
 #include "core/io/save_file.h"
 #include "export/workbook_check.h"
@@ -195,7 +196,8 @@ std::optional<Failure> write_workbook(const std::string& path,
 
 std::optional<Failure> write_workbook(
     const std::string& path, std::size_t sheet_count,
-    const std::function<std::optional<Failure>(WorkbookSheet&, std::size_t sheet_index)>& fill) {
+    const std::function<std::optional<Failure>(WorkbookSheet&, std::size_t sheet_index)>& fill,
+    const LastWord& last_word) {
   Result<SaveFile> file = SaveFile::create(path);
   if (!file) return Failure{file.failure()};
   const std::string folder = file.value().folder();
@@ -241,6 +243,9 @@ std::optional<Failure> write_workbook(
       return Failure{"the written workbook is incomplete (" + damage + "; is the disk full?): " + path};
     }
   }
+  // Closing a big workbook compresses every row and takes long: a Cancel
+  // pressed meanwhile still keeps the old file.
+  if (last_word && !last_word()) return Failure{std::string(kSaveCancelled)};
   return file.value().commit();
 }
 

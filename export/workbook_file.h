@@ -71,6 +71,10 @@ class WorkbookSheet {
   std::optional<std::size_t> last_row_with_cells_;
 };
 
+// Asked once more after the workbook is finished and checked, just before it
+// would replace its target: false discards it (a cancelled save).
+using LastWord = std::function<bool()>;
+
 // Makes a workbook of one sheet "Sheet1" in place of path, filled by fill.
 // The temporaries of the library and the file itself stay in
 // path's folder; the finished file is read back (every member's checksum and
@@ -80,9 +84,11 @@ std::optional<Failure> write_workbook(const std::string& path,
                                       const std::function<std::optional<Failure>(WorkbookSheet&)>& fill);
 
 // The same with sheet_count sheets "Sheet1", "Sheet2", ... (at least one),
-// filled one after the other: fill(sheet, i) fills the i-th, from 0.
+// filled one after the other: fill(sheet, i) fills the i-th, from 0. A
+// last_word that says no leaves path untouched and returns kSaveCancelled.
 std::optional<Failure> write_workbook(
     const std::string& path, std::size_t sheet_count,
-    const std::function<std::optional<Failure>(WorkbookSheet&, std::size_t sheet_index)>& fill);
+    const std::function<std::optional<Failure>(WorkbookSheet&, std::size_t sheet_index)>& fill,
+    const LastWord& last_word = {});
 
 }  // namespace quorvel

@@ -1,5 +1,7 @@
 #include "frontend/commands.h"
 
+#include <filesystem>
+
 #include "core/regex/regex_engine.h"
 #include "frontend/window_texts.h"
 
@@ -106,6 +108,13 @@ std::vector<InvalidExpression> check_expressions(const PatternSet& patterns, boo
     }
   }
   return invalid;
+}
+
+std::string save_cancelled_text(const std::string& path) { return "Save cancelled: " + path + " is as it was"; }
+
+std::string save_progress_text(std::uint64_t lines, const std::string& path) {
+  const std::string file_name = std::filesystem::path(path).filename().string();
+  return "Saving " + group_thousands(lines) + (lines == 1 ? " line" : " lines") + " to " + file_name + "...";
 }
 
 }  // namespace quorvel

@@ -80,6 +80,14 @@ std::optional<UserMessage> report_save_refusal(const ReportTable& table);
 // "Comparison", "Plot" and "Chart".
 UserMessage report_save_message(ReportKind kind, const std::optional<Failure>& failure, const std::string& path);
 
+// The status line's word on a Save the user cancelled: "Save cancelled:
+// {path} is as it was".
+std::string save_cancelled_text(const std::string& path);
+
+// The progress window's text while lines go to path: "Saving 1,590,000
+// lines to {file name}...".
+std::string save_progress_text(std::uint64_t lines, const std::string& path);
+
 // The box that says a copy was cut short, or nullopt when selected lines fit.
 std::optional<UserMessage> copy_cut_short(std::size_t selected_lines);
 

@@ -77,6 +77,10 @@ std::string status_line(const StatusFacts& facts) {
                                   : plural(facts.corpus_files, "corpus file", "corpus files");
   if (facts.words) line += kSeparator + plural(*facts.words, "word", "words");
   line += kSeparator + phase_text(facts);
+  if (facts.rows_sorted) line += std::string(kSeparator) + "Rows sorted: Save writes the pattern file's order";
+  if (!facts.settings_unkept.empty()) {
+    line += std::string(kSeparator) + "Settings cannot be kept: " + facts.settings_unkept + " is not writable";
+  }
   return line;
 }
 

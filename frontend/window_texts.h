@@ -45,9 +45,13 @@ struct StatusFacts {
   std::string started_at;        // "12:03", the clock time the search started
   std::size_t searched_files = 0;
   double seconds = 0;            // how long the search took
+  bool rows_sorted = false;      // the table's rows differ from the order Save writes
+  std::string settings_unkept;   // the settings file that cannot be written, or empty
 };
 
-// "patterns.txt: 3 labels · 20 corpus files · 1,234 words · Search of 12:03 · 20 files · 4.2 s"
+// "patterns.txt: 3 labels · 20 corpus files · 1,234 words · Search of 12:03 · 20 files · 4.2 s",
+// then when they apply "Rows sorted: Save writes the pattern file's order"
+// and "Settings cannot be kept: {file} is not writable".
 std::string status_line(const StatusFacts& facts);
 
 // What decoding said of one searched file.

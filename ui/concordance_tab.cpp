@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -243,11 +244,18 @@ void ConcordanceTab::show_cell(ConcordanceCell cell, const std::string& label, s
   ++*generation_;
   pending_line_ = line;
   conc_heading_var->setText(QString::fromStdString(concordance_heading(label, cell)));
+  // A new cell starts unfiltered: a filter kept from the last one would hide
+  // lines the heading counts, and Save would write only the lines it kept.
+  // The sort chosen holds, as it hides nothing.
+  {
+    const QSignalBlocker quiet(conc_filter_var);
+    conc_filter_var->clear();
+  }
   model_->show_cell(std::move(cell));
   conc_tree->scrollToTop();
   fit_node_column();
   update_count();
-  request_order();  // the sort and filter chosen hold for the new cell too
+  request_order();
   select_pending_line();
 }
 

@@ -37,7 +37,7 @@ class ConcordanceTab final : public QWidget {
   ConcordanceTab(UserDialogs& dialogs, QWidget* parent);
   ~ConcordanceTab() override;
 
-  // Shows cell's lines, label's matches, in the sort and filter chosen,
+  // Shows cell's lines, label's matches, in the sort chosen and unfiltered,
   // with the cell's line-th line (stored order) selected and in sight when
   // given.
   void show_cell(ConcordanceCell cell, const std::string& label, std::optional<std::uint32_t> line = std::nullopt);

@@ -1,5 +1,7 @@
 #include "ui/file_text_view.h"
 
+#include <QAction>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -138,6 +140,16 @@ FileViewWindow::FileViewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(1000, 700);
   connect(previous_button, &QPushButton::clicked, this, [this] { step(-1); });
   connect(next_button, &QPushButton::clicked, this, [this] { step(1); });
+  // Closed from the keyboard as any viewer window is.
+  auto* close_action = new QAction(this);
+  QList<QKeySequence> keys = {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+  for (const QKeySequence& platform : QKeySequence::keyBindings(QKeySequence::Close)) {
+    if (!keys.contains(platform)) keys << platform;
+  }
+  close_action->setShortcuts(keys);
+  close_action->setShortcutContext(Qt::WindowShortcut);
+  connect(close_action, &QAction::triggered, this, &QWidget::close);
+  addAction(close_action);
 }
 
 void FileViewWindow::show_file(const QString& file_name, const QString& label, std::shared_ptr<const CorpusText> text,

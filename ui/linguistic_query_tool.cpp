@@ -12,13 +12,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <system_error>
@@ -38,8 +41,10 @@
 #include "ui/dispersion_tab.h"
 #include "ui/file_text_view.h"
 #include "ui/guide_view.h"
+#include "ui/opened_files.h"
 #include "ui/qt_notice_poster.h"
 #include "ui/save_commands.h"
+#include "ui/save_location.h"
 #include "ui/settings_keys.h"
 #include "ui/statistics_tab.h"
 #include "ui/pattern_tester.h"
@@ -54,9 +59,17 @@ const QString kMetadataFilter = QStringLiteral("Metadata tables (*.csv *.tsv *.t
 const QString kConcordanceFilters = QStringLiteral("Excel files (*.xlsx);;Text (Tab-separated) (*.txt)");
 
 constexpr int kRecentPatternFiles = 8;
+// A save quicker than this shows no progress window at all.
+constexpr int kSaveProgressDelayMs = 500;
+constexpr int kSaveProgressSteps = 1000;
+constexpr int kTransientStatusMs = 10000;
 
 
 QString folder_of(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+// Where an Open dialog starts: the folder last used for its kind of file,
+// when it is still a folder a dialog may list.
+QString start_folder(const QString& key) { return usable_start_folder(QSettings().value(key).toString()); }
 
 // The inputs of the display values, which is all a saved table needs: the
 // texts and spans stay with the search that made them.
@@ -107,6 +120,11 @@ LinguisticQueryTool::LinguisticQueryTool(QMainWindow& root_window, UserDialogs& 
   root.installEventFilter(this);
 
   restore_settings();
+  // Said once, where it stays in sight: every folder, choice and recent file
+  // of this session will be forgotten.
+  if (const QString settings_file = QSettings().fileName(); !can_write_file_at(settings_file)) {
+    settings_unkept_ = settings_file;
+  }
   update_status();
 }
 
@@ -201,6 +219,7 @@ void LinguisticQueryTool::create_tabs() {
   connect(statistics, &StatisticsTab::cell_opened, this,
           [this](const std::string& file_name, const std::string& label) { open_concordance(file_name, label); });
   connect(statistics, &StatisticsTab::label_opened, this, &LinguisticQueryTool::open_label_concordance);
+  connect(statistics, &StatisticsTab::row_order_changed, this, &LinguisticQueryTool::update_status);
 
   concordance = new ConcordanceTab(dialogs_, notebook);
   notebook->addTab(concordance, QStringLiteral("Concordance"));
@@ -212,8 +231,7 @@ void LinguisticQueryTool::create_tabs() {
 }
 
 void LinguisticQueryTool::create_analysis_tabs() {
-  report_saves_ = std::make_unique<SaveCommands>(
-      dialogs_, [this](std::function<UserMessage()> write) { save_in_background(std::move(write)); });
+  report_saves_ = std::make_unique<SaveCommands>(dialogs_, [this](SaveJob job) { save_in_background(std::move(job)); });
   connect(statistics, &StatisticsTab::dispersion_requested, this, &LinguisticQueryTool::plot_dispersion);
 
   dispersion = new DispersionTab(notebook);
@@ -275,7 +293,7 @@ void LinguisticQueryTool::show_line_in_file(std::uint32_t line) {
 
 void LinguisticQueryTool::load_metadata_file() {
   const QString path = dialogs_.getOpenFileName(QStringLiteral("Select metadata file"), kMetadataFilter,
-                                                QSettings().value(settings_key::metadata_folder).toString());
+                                                start_folder(settings_key::metadata_folder));
   if (path.isEmpty()) return;
   load_metadata_file_from(path);
 }
@@ -313,7 +331,7 @@ void LinguisticQueryTool::show_message(const UserMessage& message) { dialogs_.sh
 
 void LinguisticQueryTool::load_pattern_file() {
   const QString path = dialogs_.getOpenFileName(QStringLiteral("Select pattern file"), kTextFilesFilter,
-                                                QSettings().value(settings_key::pattern_folder).toString());
+                                                start_folder(settings_key::pattern_folder));
   if (path.isEmpty()) return;
   load_pattern_file_from(path);
 }
@@ -386,7 +404,7 @@ void LinguisticQueryTool::rebuild_recent_menu() {
 
 void LinguisticQueryTool::load_corpus_files() {
   const QStringList paths = dialogs_.getOpenFileNames(QStringLiteral("Select corpus files"), kTextFilesFilter,
-                                                      QSettings().value(settings_key::corpus_folder).toString());
+                                                      start_folder(settings_key::corpus_folder));
   if (paths.isEmpty()) return;
   load_corpus_files_from(paths);
 }
@@ -506,14 +524,15 @@ void LinguisticQueryTool::save_results() {
     show_message(*refusal);
     return;
   }
-  const QString path = dialogs_.getSaveFileName(QStringLiteral("Save results"), kTableFilters, QStringLiteral("csv"),
-                                                QSettings().value(settings_key::save_folder).toString());
+  const QString path = report_saves_->ask_path(QStringLiteral("Save results"), kTableFilters, QStringLiteral("csv"));
   if (path.isEmpty()) return;
-  QSettings().setValue(settings_key::save_folder, folder_of(path));
-  save_in_background([shown = shown_state_, path = path.toStdString(), transpose = statistics->transpose_var->isChecked(),
-                      guard = formula_guard_setting()] {
-    return results_save_message(quorvel::save_results(*shown, path, transpose, guard), path);
-  });
+  const std::string target = path.toStdString();
+  save_in_background({target, 0,
+                      [shown = shown_state_, target, transpose = statistics->transpose_var->isChecked(),
+                       guard = formula_guard_setting()](const SaveProgress&) {
+                        return quorvel::save_results(*shown, target, transpose, guard);
+                      },
+                      [target](const std::optional<Failure>& failure) { return results_save_message(failure, target); }});
 }
 
 void LinguisticQueryTool::save_concordance() {
@@ -523,16 +542,33 @@ void LinguisticQueryTool::save_concordance() {
     show_message(*refusal);
     return;
   }
-  const QString path = dialogs_.getSaveFileName(QStringLiteral("Save concordance"), kConcordanceFilters,
-                                                QStringLiteral("xlsx"),
-                                                QSettings().value(settings_key::save_folder).toString());
+  const QString path =
+      report_saves_->ask_path(QStringLiteral("Save concordance"), kConcordanceFilters, QStringLiteral("xlsx"));
   if (path.isEmpty()) return;
-  QSettings().setValue(settings_key::save_folder, folder_of(path));
+  const std::string target = path.toStdString();
   // The lines as shown (sorted, filtered); they share their text and spans
   // immutably, so they are safe to cut on another thread.
-  save_in_background([lines = shown.shown_lines(), path = path.toStdString(), guard = formula_guard_setting()] {
-    return concordance_save_message(quorvel::save_concordance_lines(lines, path, guard), path);
-  });
+  ConcordanceLines lines = shown.shown_lines();
+  const std::uint64_t count = lines.count;
+  save_in_background({target, count,
+                      [lines = std::move(lines), target, guard = formula_guard_setting()](const SaveProgress& progress) {
+                        return quorvel::save_concordance_lines(lines, target, guard, progress);
+                      },
+                      [target](const std::optional<Failure>& failure) { return concordance_save_message(failure, target); }});
+}
+
+void LinguisticQueryTool::open_files(const QStringList& paths) {
+  const OpenedFiles files = sort_opened_files(paths);
+  if (!files.pattern_files.isEmpty()) {
+    load_pattern_file_from(files.pattern_files.constFirst());
+    if (files.pattern_files.size() > 1) {
+      show_message({UserMessage::Kind::warning, "Pattern files",
+                    "Only one pattern file is used at a time: " +
+                        QFileInfo(files.pattern_files.constFirst()).fileName().toStdString() +
+                        " is loaded; the others given are not."});
+    }
+  }
+  if (!files.corpus_files.isEmpty()) load_corpus_files_from(files.corpus_files);
 }
 
 void LinguisticQueryTool::open_pattern_tester() {
@@ -554,23 +590,67 @@ void LinguisticQueryTool::open_pattern_tester() {
   pattern_tester->activateWindow();
 }
 
-void LinguisticQueryTool::save_in_background(std::function<UserMessage()> write) {
-  // A million-line workbook takes seconds to write; the window stays live
-  // meanwhile and shows the outcome when the save has finished. Saves run
-  // one after another, never two at once.
+void LinguisticQueryTool::save_in_background(SaveJob job) {
+  // A million-line workbook takes a minute to write; the window stays live
+  // meanwhile, shows how far the save has got with a Cancel, and shows the
+  // outcome when the save has finished. Saves run one after another, never
+  // two at once.
   ++saves_running_;
   root.setCursor(Qt::BusyCursor);
-  auto finish = [this](const UserMessage& message) {
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  QPointer<QProgressDialog> progress = new QProgressDialog(&root);
+  progress->setWindowTitle(QStringLiteral("Save"));
+  progress->setAutoClose(false);
+  progress->setAutoReset(false);
+  progress->setMinimumDuration(kSaveProgressDelayMs);
+  if (job.lines > 0) {
+    progress->setLabelText(QString::fromStdString(save_progress_text(job.lines, job.path)));
+    progress->setRange(0, kSaveProgressSteps);
+    connect(progress, &QProgressDialog::canceled, this, [progress, cancelled] {
+      cancelled->store(true);
+      progress->setLabelText(QStringLiteral("Cancelling..."));
+    });
+  } else {
+    progress->setLabelText(QStringLiteral("Saving %1...").arg(QFileInfo(QString::fromStdString(job.path)).fileName()));
+    progress->setRange(0, 0);
+    progress->setCancelButton(nullptr);  // a table of counts cannot be stopped halfway, and takes a moment
+  }
+  progress->setValue(0);  // starts the delay after which it shows
+
+  auto finish = [this, progress, word = job.word, path = job.path](const std::optional<Failure>& failure) {
     if (--saves_running_ == 0) root.unsetCursor();
-    show_message(message);
+    delete progress.data();
+    if (failure && failure->description == kSaveCancelled) {
+      root.statusBar()->showMessage(QString::fromStdString(save_cancelled_text(path)), kTransientStatusMs);
+      return;
+    }
+    if (!failure) SaveCommands::saved(path);
+    show_message(word(failure));
+  };
+  // Called on the saving thread: reads the flag and posts a new step only
+  // when the bar would move, never once per line.
+  auto report = [cancelled, progress, poster = poster_, last_step = std::make_shared<int>(-1)](std::size_t done,
+                                                                                                std::size_t total) {
+    const int step = total == 0 ? kSaveProgressSteps
+                                : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kSaveProgressSteps);
+    if (step != *last_step) {
+      *last_step = step;
+      poster->post([progress, step] {
+        if (!progress) return;
+        // The last line is written; closing and checking a workbook takes a while yet.
+        if (step >= kSaveProgressSteps) progress->setRange(0, 0);
+        else progress->setValue(step);
+      });
+    }
+    return !cancelled->load();
   };
   try {
-    saves_->post([write, finish, poster = poster_] {
-      UserMessage message = write();
-      poster->post([finish, message] { finish(message); });
+    saves_->post([write = job.write, report, finish, poster = poster_] {
+      std::optional<Failure> failure = write(SaveProgress{report});
+      poster->post([finish, failure] { finish(failure); });
     });
   } catch (const std::system_error&) {
-    finish(write());  // no thread to be had: write here rather than not at all
+    finish(job.write(SaveProgress{}));  // no thread to be had: write here rather than not at all
   }
 }
 
@@ -591,6 +671,8 @@ void LinguisticQueryTool::update_status() {
     for (const auto& [file_name, count] : state_.word_counts) words += count;
     facts.words = words;
   }
+  facts.rows_sorted = !statistics->in_pattern_order();
+  facts.settings_unkept = settings_unkept_.toStdString();
   status_var->setText(QString::fromStdString(status_line(facts)));
 }
 

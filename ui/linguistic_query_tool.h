@@ -37,6 +37,7 @@ class FileViewWindow;
 class PatternTester;
 class QtNoticePoster;
 class SaveCommands;
+struct SaveJob;
 class StatisticsTab;
 class UserDialogs;
 
@@ -74,10 +75,14 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void save_results();
   void save_concordance();
   void open_pattern_tester();
+  // Files handed over on the command line: a pattern file (told by its
+  // content) loads as one, the rest as the corpus selection.
+  void open_files(const QStringList& paths);
 
   const AnalysisState& state() const { return state_; }
   bool search_running() const;
   bool pattern_load_running() const { return pattern_loads_running_ > 0; }
+  bool save_running() const { return saves_running_ > 0; }
 
   // The window's parts. A tab is added by a class of its own, a member
   // here and a few lines in the constructor that wire its requests.
@@ -104,7 +109,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
   void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
                                 std::optional<std::uint32_t> line = std::nullopt);
-  void save_in_background(std::function<UserMessage()> write);
+  void save_in_background(SaveJob job);
   void show_message(const UserMessage& message);
   void update_status();
   void update_notices();
@@ -132,6 +137,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
   // The status line's and the notices' facts.
   QString pattern_file_name_;
+  QString settings_unkept_;  // the settings file when it cannot be written, said in the status line
   SearchPhase phase_ = SearchPhase::none;
   double progress_value_ = 0;
   QString search_started_at_;

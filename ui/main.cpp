@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
 #include <cstring>
 #include <iostream>
 
@@ -18,6 +20,12 @@ int run_window(int argc, char** argv) {
   quorvel::QtUserDialogs dialogs(&root);
   quorvel::LinguisticQueryTool tool(root, dialogs);
   root.show();
+  // What a file manager passes on "Open with" (the desktop entry's %F), or
+  // a shell: Qt has taken its own options out by now.
+  // Once the event loop runs, so that the window is on screen before any box.
+  if (const QStringList files = QCoreApplication::arguments().mid(1); !files.isEmpty()) {
+    QTimer::singleShot(0, &tool, [&tool, files] { tool.open_files(files); });
+  }
   return app.exec();
 }
 

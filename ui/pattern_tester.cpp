@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -31,6 +32,10 @@ constexpr std::size_t kSampleBytes = 100 * 1024;
 constexpr int kEditDelayMs = 150;
 constexpr auto kRunBudget = std::chrono::seconds(3);  // then the expression is called too slow
 constexpr int kMarkedMatches = 5000;  // more marks slow the text view down and show nothing new
+// Characters of a long invalid expression shown either side of its fault.
+constexpr qsizetype kMarkerContext = 40;
+// Matches are marked in these in turn: yellow, then a light blue.
+const std::array<QColor, 2> kMatchColours = {QColor(0xff, 0xe0, 0x66), QColor(0xa8, 0xd8, 0xff)};
 
 const char* const kPastedText = "Pasted text";
 
@@ -109,6 +114,9 @@ PatternTester::PatternTester(QWidget* parent)
   result_var = new QLabel(this);
   result_var->setTextFormat(Qt::PlainText);
   result_var->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long reason wraps inside the dialog rather than widening it.
+  result_var->setWordWrap(true);
+  result_var->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(result_var);
   sample_text = new QPlainTextEdit(this);
   sample_text->setPlaceholderText(QStringLiteral("Paste a sample text here"));
@@ -222,14 +230,18 @@ void PatternTester::request_run() {
 
 void PatternTester::show_matches(const std::vector<std::pair<int, int>>& matches, const QString& result) {
   QList<QTextEdit::ExtraSelection> marks;
-  QTextCharFormat format;
-  format.setBackground(QColor(0xff, 0xe0, 0x66));
-  for (const auto& [start, length] : matches) {
+  // Two colours in turn, so that matches that touch ("aa" for a) read as
+  // two and not as one long match.
+  std::array<QTextCharFormat, 2> formats;
+  formats[0].setBackground(kMatchColours[0]);
+  formats[1].setBackground(kMatchColours[1]);
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const auto& [start, length] = matches[i];
     QTextEdit::ExtraSelection mark;
     mark.cursor = QTextCursor(sample_text->document());
     mark.cursor.setPosition(start);
     mark.cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-    mark.format = format;
+    mark.format = formats[i % 2];
     marks << mark;
   }
   sample_text->setExtraSelections(marks);
@@ -249,8 +261,14 @@ void PatternTester::show_invalid(const QString& expression, const QString& reaso
     marker_var->hide();
     return;
   }
-  marker_var->setText(expression + QLatin1Char('\n') + QString(std::min<qsizetype>(position, expression.size()), QLatin1Char(' ')) +
-                      QLatin1Char('^'));
+  // A long expression shows only around the fault, so the caret stays in
+  // sight and the dialog keeps its width.
+  const qsizetype at_fault = std::min<qsizetype>(position, expression.size());
+  const qsizetype first = std::max<qsizetype>(0, at_fault - kMarkerContext);
+  const QString before = first > 0 ? QStringLiteral("\u2026") : QString();
+  const QString after = first + 2 * kMarkerContext < expression.size() ? QStringLiteral("\u2026") : QString();
+  marker_var->setText(before + expression.mid(first, 2 * kMarkerContext) + after + QLatin1Char('\n') +
+                      QString(before.size() + at_fault - first, QLatin1Char(' ')) + QLatin1Char('^'));
   marker_var->show();
 }
 

@@ -34,6 +34,13 @@ void StatisticsModel::sort(int column, Qt::SortOrder order) {
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+bool StatisticsModel::in_pattern_order() const {
+  for (std::size_t row = 0; row < row_order_.size(); ++row) {
+    if (row_order_[row] != row) return false;
+  }
+  return true;
+}
+
 std::string StatisticsModel::copy_text(const std::vector<int>& view_rows, const std::vector<int>& view_columns) const {
   std::vector<std::size_t> rows;
   for (const int row : view_rows) rows.push_back(table_row(row));

@@ -28,6 +28,8 @@ class StatisticsModel final : public QAbstractTableModel {
 
   // column < 0 restores the pattern set's order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // Whether the rows stand in the pattern set's order, the order Save writes.
+  bool in_pattern_order() const;
 
   const std::string& label(int row) const { return table_.rows[table_row(row)].label; }
   // The file a column shows (column >= 1).

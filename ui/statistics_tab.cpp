@@ -177,9 +177,13 @@ void StatisticsTab::create_table() {
   tree->header()->setMinimumSectionSize(kStatisticsMinimumWidth);
   model_ = new StatisticsModel(tree);
   tree->setModel(model_);
-  // No heading is sorted at first: the rows follow the pattern file.
+  // No heading is sorted at first: the rows follow the pattern file. A third
+  // click on a heading brings that order back.
   tree->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  tree->header()->setSortIndicatorClearable(true);
   tree->setSortingEnabled(true);
+  // After the view's own connection, which sorts the model.
+  connect(tree->header(), &QHeaderView::sortIndicatorChanged, this, &StatisticsTab::row_order_changed);
   tree->viewport()->installEventFilter(this);
   tree->installEventFilter(this);
   tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -200,6 +204,7 @@ void StatisticsTab::create_frozen_labels() {
   frozen_labels_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frozen_labels_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frozen_labels_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  frozen_labels_->header()->setSortIndicatorClearable(true);
   frozen_labels_->setSortingEnabled(true);
   frozen_labels_->header()->setSectionResizeMode(QHeaderView::Fixed);
   frozen_labels_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -261,6 +266,10 @@ void StatisticsTab::show_table(std::optional<StatisticsTable> table,
   place_frozen_labels();
 }
 
+void StatisticsTab::restore_pattern_order() { tree->header()->setSortIndicator(-1, Qt::AscendingOrder); }
+
+bool StatisticsTab::in_pattern_order() const { return model_->in_pattern_order(); }
+
 void StatisticsTab::show_notices(const std::vector<std::string>& notices) {
   QStringList all;
   for (const std::string& notice : notices) all << QString::fromStdString(notice);
@@ -311,6 +320,9 @@ void StatisticsTab::show_row_menu(const QPoint& viewport_position) {
   QAction* all = menu.addAction(QStringLiteral("Lines of %1 in all files").arg(label));
   all->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
   connect(all, &QAction::triggered, this, [this, index] { open_label(index); });
+  if (!in_pattern_order()) {
+    menu.addAction(QStringLiteral("Rows in &pattern file order"), this, &StatisticsTab::restore_pattern_order);
+  }
   menu.addSeparator();
   menu.addAction(QStringLiteral("Plot dispersion of %1").arg(label), this,
                  [this, label] { emit dispersion_requested(label); });

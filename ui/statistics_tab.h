@@ -41,6 +41,11 @@ class StatisticsTab final : public QWidget {
   // The selected cells, with their rows' labels and columns' headings, to
   // the clipboard.
   void copy_selection() const;
+  // Rows back in the pattern file's order, no heading sorted (as a third
+  // click on a heading does).
+  void restore_pattern_order();
+  // Whether the rows stand in the pattern file's order, the order Save writes.
+  bool in_pattern_order() const;
 
   QGroupBox* pattern_group = nullptr;  // a pattern file dropped here loads as one
   QCheckBox* case_var = nullptr;
@@ -65,6 +70,8 @@ class StatisticsTab final : public QWidget {
   void label_opened(const std::string& label);
   // The context menu's "Plot dispersion" on a row.
   void dispersion_requested(const QString& label);
+  // The rows were sorted, or put back in the pattern file's order.
+  void row_order_changed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

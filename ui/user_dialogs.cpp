@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "ui/save_location.h"
+
 namespace quorvel {
 
 QString QtUserDialogs::getOpenFileName(const QString& caption, const QString& filter, const QString& directory) {
@@ -14,16 +16,22 @@ QStringList QtUserDialogs::getOpenFileNames(const QString& caption, const QStrin
   return QFileDialog::getOpenFileNames(parent_, caption, directory, filter);
 }
 
-QString QtUserDialogs::getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
-                                       const QString& directory) {
+SaveAnswer QtUserDialogs::getSaveFileName(const QString& caption, const QString& filters,
+                                          const QString& default_suffix, const QString& directory) {
   // The static helper has no default suffix, hence a dialog object.
   QFileDialog dialog(parent_, caption, directory, filters);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(default_suffix);
+  // The suffix follows the filter chosen, so that the name the dialog checks
+  // for overwriting is the name that gets written.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, default_suffix](const QString& filter) {
+    const QString extension = filter_extension(filter);
+    dialog.setDefaultSuffix(extension.isEmpty() ? default_suffix : extension);
+  });
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().constFirst();
+  return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 
 namespace {

@@ -12,6 +12,13 @@ class QWidget;
 
 namespace quorvel {
 
+// A Save dialog's answer: the path (empty when cancelled) and the filter
+// chosen when it was accepted.
+struct SaveAnswer {
+  QString path;
+  QString filter;
+};
+
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
@@ -22,9 +29,10 @@ class UserDialogs {
   virtual QStringList getOpenFileNames(const QString& caption, const QString& filter,
                                        const QString& directory) = 0;
   // filters are ";;"-separated; the first one is selected. The dialog asks
-  // before replacing an existing file.
-  virtual QString getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
-                                  const QString& directory) = 0;
+  // before replacing an existing file; a name typed without an extension
+  // takes the chosen filter's.
+  virtual SaveAnswer getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
+                                     const QString& directory) = 0;
 
   virtual void showMessage(const UserMessage& message) = 0;
 };
@@ -36,8 +44,8 @@ class QtUserDialogs final : public UserDialogs {
 
   QString getOpenFileName(const QString& caption, const QString& filter, const QString& directory) override;
   QStringList getOpenFileNames(const QString& caption, const QString& filter, const QString& directory) override;
-  QString getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
-                          const QString& directory) override;
+  SaveAnswer getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
+                             const QString& directory) override;
   void showMessage(const UserMessage& message) override;
 
  private:

@@ -123,9 +123,23 @@ bool is_word_character(char32_t c) {
   return u_isalnum(static_cast<UChar32>(c)) || c == U'_' || c == U'\'' || c == U'\u2019';
 }
 
+// Apostrophes join a word ("don't") but are no word alone: a spaced
+// quotation mark (' tis ') would otherwise be the 1st word of every quote.
+bool holds_letter_or_digit(std::string_view token) {
+  std::size_t pos = 0;
+  while (pos < token.size()) {
+    const char32_t c = next_code_point(token, pos);
+    if (u_isalnum(static_cast<UChar32>(c)) || c == U'_') return true;
+  }
+  return false;
+}
+
 // The words of a context, in text order.
 std::vector<std::string_view> words_of(std::string_view utf8) {
   std::vector<std::string_view> words;
+  const auto keep = [&](std::string_view token) {
+    if (holds_letter_or_digit(token)) words.push_back(token);
+  };
   std::size_t pos = 0;
   std::size_t word_start = std::string_view::npos;
   while (pos < utf8.size()) {
@@ -133,11 +147,11 @@ std::vector<std::string_view> words_of(std::string_view utf8) {
     const bool word = is_word_character(next_code_point(utf8, pos));
     if (word && word_start == std::string_view::npos) word_start = here;
     if (!word && word_start != std::string_view::npos) {
-      words.push_back(utf8.substr(word_start, here - word_start));
+      keep(utf8.substr(word_start, here - word_start));
       word_start = std::string_view::npos;
     }
   }
-  if (word_start != std::string_view::npos) words.push_back(utf8.substr(word_start));
+  if (word_start != std::string_view::npos) keep(utf8.substr(word_start));
   return words;
 }
 

@@ -150,7 +150,8 @@ class ConcordanceFilter {
 // keys ask for, the first key first and each later one among ties of the
 // ones before (stored and position end the comparison; ties keep their
 // stored order). Words are runs of letters, digits, apostrophes and
-// underscores; they compare by the root collation ignoring case, and a line
+// underscores that hold at least one letter, digit or underscore (a lone
+// apostrophe is punctuation); they compare by the root collation ignoring case, and a line
 // without the word asked for comes after those with it. Returns nullopt as
 // soon as stop() says the answer is no longer wanted. Reads only the cell,
 // which is immutable: safe on any thread.

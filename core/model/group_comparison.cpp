@@ -161,12 +161,18 @@ std::vector<GroupComparison> compare_labels(std::span<const LabelGroups> labels)
   comparisons.reserve(labels.size());
   for (const LabelGroups& label : labels) comparisons.push_back(compare_groups(label.group_a, label.group_b));
 
-  const auto tests = std::count_if(comparisons.begin(), comparisons.end(),
-                                   [](const GroupComparison& c) { return c.log_likelihood_p.has_value(); });
+  // A label with no match in either group has G² = 0 by construction: it
+  // was never at risk of a false alarm, so it must not dilute the others.
+  const auto compared = [](const GroupComparison& c) {
+    return c.log_likelihood_p.has_value() && c.group_a.count + c.group_b.count > 0;
+  };
+  const auto tests = std::count_if(comparisons.begin(), comparisons.end(), compared);
   for (GroupComparison& comparison : comparisons) {
-    if (comparison.log_likelihood_p) {
-      comparison.log_likelihood_p_bonferroni = std::min(1.0, *comparison.log_likelihood_p * static_cast<double>(tests));
-    }
+    if (!comparison.log_likelihood_p) continue;
+    // Not compared: its p (1, as G² is 0) stands as it is, never scaled to 0.
+    comparison.log_likelihood_p_bonferroni =
+        compared(comparison) ? std::min(1.0, *comparison.log_likelihood_p * static_cast<double>(tests))
+                             : *comparison.log_likelihood_p;
   }
   return comparisons;
 }

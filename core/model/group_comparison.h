@@ -36,7 +36,8 @@ struct GroupComparison {
   // Pooled counts. Empty when either group has no words.
   std::optional<double> log_likelihood;    // G², 1 degree of freedom
   std::optional<double> log_likelihood_p;
-  // log_likelihood_p × the number of labels compared, at most 1; filled in by
+  // log_likelihood_p × the number of labels compared, at most 1 (a label
+  // with no match in either group keeps its p of 1); filled in by
   // compare_labels, empty from compare_groups.
   std::optional<double> log_likelihood_p_bonferroni;
   // log2 of A's rate over B's, a count of 0 taken as 0.5. Also empty when
@@ -64,8 +65,9 @@ struct LabelGroups {
 
 // compare_groups for each label, in order, with the Bonferroni-adjusted
 // log-likelihood p filled in. The number of labels compared is the number
-// whose log-likelihood p is defined: a label with no test adds no risk of a
-// false alarm.
+// whose log-likelihood p is defined and that have at least one match in
+// either group: a label with no test, or with nothing to test, adds no risk
+// of a false alarm.
 std::vector<GroupComparison> compare_labels(std::span<const LabelGroups> labels);
 
 }  // namespace quorvel

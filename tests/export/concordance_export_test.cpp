@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -369,6 +370,66 @@ TEST(ConcordanceSaveRefusal, WarnsAboutAnEmptyConcordance) {
   EXPECT_EQ(refusal->kind, UserMessage::Kind::warning);
   EXPECT_EQ(refusal->title, "Warning");
   EXPECT_EQ(refusal->text, "No concordance lines to save.");
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A save told to stop at any point, even after the last line while the
+// workbook is closed and checked, fails as cancelled and leaves the old file
+// and nothing else in the folder; one never stopped reports its lines in
+// order up to the total.
+TEST(ConcordanceSave, ProgressReportsAndCancelKeepsTheOldFile) {
+  const std::size_t total = 3 * kLinesPerProgressReport + 5;
+  const ConcordanceLine line{"a.txt", "left ", "node", " right"};
+  const ConcordanceLines lines{total, [&line](std::size_t) { return line; }};
+  struct Case {
+    const char* name;
+    std::size_t stop_at;  // the first report with done >= this says stop; total + 1: never
+  };
+  const Case cases[] = {
+      {"t.txt", 0},
+      {"t.txt", kLinesPerProgressReport},
+      {"t.txt", total},
+      {"t.txt", total + 1},
+      {"w.xlsx", 0},
+      {"w.xlsx", 2 * kLinesPerProgressReport},
+      {"w.xlsx", total},  // the last word, after the workbook is written
+      {"w.xlsx", total + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " stopped at " + std::to_string(c.stop_at));
+    TempDir dir;
+    const std::string path = dir.file(c.name);
+    { std::ofstream(path) << "old content"; }
+    std::vector<std::size_t> reports;
+    const SaveProgress progress{[&](std::size_t done, std::size_t all) {
+      EXPECT_EQ(all, total);
+      reports.push_back(done);
+      return done < c.stop_at;
+    }};
+    const std::optional<Failure> failure = save_concordance_lines(lines, path, FormulaGuard::off, progress);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{c.name});
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    if (c.stop_at > total) {
+      EXPECT_FALSE(failure) << failure->description;
+      EXPECT_EQ(reports.back(), total);
+      EXPECT_NE(read_file(path), "old content");
+    } else {
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->description, kSaveCancelled);
+      EXPECT_EQ(reports.back(), c.stop_at);
+      EXPECT_EQ(read_file(path), "old content");
+    }
+  }
 }
 
 }  // namespace

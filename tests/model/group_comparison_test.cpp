@@ -123,6 +123,28 @@ TEST(GroupComparison, BonferroniMultipliesByTheLabelsComparedAndStopsAtOne) {
   expect_close(comparisons[0].log_likelihood_p, kReferences[0].g2_p, "unadjusted p stays");
 }
 
+// Labels with no match in either group were never tested: they do not count
+// towards the factor, and keep their p of 1.
+TEST(GroupComparison, BonferroniLeavesOutLabelsWithoutAnyMatch) {
+  const std::vector<FileCount> silent_a = {{100, 0}, {200, 0}};
+  const std::vector<FileCount> silent_b = {{300, 0}};
+  std::vector<LabelGroups> labels;
+  labels.push_back({silent_a, silent_b});
+  for (int i = 0; i < 3; ++i) labels.push_back({kReferences[i].group_a, kReferences[i].group_b});
+  labels.push_back({silent_a, silent_b});
+  const std::vector<GroupComparison> comparisons = compare_labels(labels);
+  ASSERT_EQ(comparisons.size(), 5u);
+  // The same min(1, 3*p) as with the three labels alone.
+  expect_close(comparisons[1].log_likelihood_p_bonferroni, 0.0002180974350158191, "label 1");
+  expect_close(comparisons[3].log_likelihood_p_bonferroni, 0.0011477954743479997, "label 3");
+  expect_close(comparisons[0].log_likelihood_p_bonferroni, 1.0, "no match before");
+  expect_close(comparisons[4].log_likelihood_p_bonferroni, 1.0, "no match after");
+
+  // Nothing matched anywhere: nothing compared, and no adjusted p of 0.
+  const std::vector<GroupComparison> none = compare_labels(std::vector<LabelGroups>{{silent_a, silent_b}});
+  expect_close(none[0].log_likelihood_p_bonferroni, 1.0, "nothing anywhere");
+}
+
 TEST(GroupComparison, UndefinedFiguresAreEmpty) {
   struct Case {
     const char* name;

@@ -104,13 +104,14 @@ TEST(ComparisonTable, FiguresAreRoundedAndTheSignificantRowIsMarked) {
                 "MEAN RATE (B: natives)", "SD (B: natives)", "LOG-LIKELIHOOD", "P", "P (BONFERRONI)", "LOG RATIO",
                 "WELCH T", "WELCH P", "MANN-WHITNEY U", "MANN-WHITNEY P", "SIGNIFICANT"}));
   // X: f_A = 30 of 2,000 words, f_B = 10 of 4,000; G² = 29.0392279..., p =
-  // 7.0927398e-08, two labels tested so Bonferroni doubles it; rates 10, 20
+  // 7.0927398e-08, one label compared (Z has no match) so Bonferroni keeps
+  // it; rates 10, 20
   // against 2.5, 2.5: t = 2.5 on 1 df, p = 0.2422379; U = 4, p = 0.2206714.
   // Z has no match: G² = 0 and p = 1 are defined, and U = n₁n₂/2 = 2 of
   // four tied rates, but no test has a p.
   EXPECT_EQ(texts_of(table),
             (Texts{{"X", "30", "15.0", "15.0", "7.071", "10", "2.5", "2.5", "0.0", "29.039", "7.093e-08",
-                    "1.419e-07", "2.585", "2.5", "0.2422", "4.0", "0.2207", "*"},
+                    "7.093e-08", "2.585", "2.5", "0.2422", "4.0", "0.2207", "*"},
                    {"Z", "0", "0.0", "0.0", "0.0", "0", "0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "", "", "", "2.0",
                     "", ""}}));
 }

@@ -22,6 +22,7 @@ class FakeDialogs final : public UserDialogs {
   QString open_answer;
   QStringList open_many_answer;
   QString save_answer;
+  QString save_filter_answer;  // the filter chosen; empty: the first one offered
 
   std::vector<DialogRequest> requests;
   std::vector<UserMessage> messages;
@@ -34,10 +35,11 @@ class FakeDialogs final : public UserDialogs {
     requests.push_back({"open many", filter, {}, directory});
     return open_many_answer;
   }
-  QString getSaveFileName(const QString&, const QString& filters, const QString& default_suffix,
-                          const QString& directory) override {
+  SaveAnswer getSaveFileName(const QString&, const QString& filters, const QString& default_suffix,
+                             const QString& directory) override {
     requests.push_back({"save", filters, default_suffix, directory});
-    return save_answer;
+    if (save_answer.isEmpty()) return {};
+    return {save_answer, save_filter_answer.isEmpty() ? filters.section(QStringLiteral(";;"), 0, 0) : save_filter_answer};
   }
   void showMessage(const UserMessage& message) override { messages.push_back(message); }
 };

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QHeaderView>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "fake_dialogs.h"
 #include "ui/concordance_tab.h"
@@ -218,5 +220,30 @@ int main(int argc, char** argv) {
   tester.expression_var->setEditText("\\bnot\\s+(\\w+");
   QTest::qWait(500);
   tester.grab().save(out.filePath("pattern_tester_invalid.png"));
+
+  // Matches that touch, in two colours by turns.
+  tester.expression_var->setEditText("\\w{2}");
+  if (!QTest::qWaitFor([&] { return !tester.busy() && tester.result_var->text().contains("match"); }, 30000)) {
+    qFatal("tester did not answer");
+  }
+  QTest::qWait(300);
+  tester.grab().save(out.filePath("pattern_tester_touching.png"));
+  tester.hide();
+
+  // A long save: its progress window over the window, Cancel in reach.
+  tool.statistics->encoding_var->setCurrentText("UTF-8");
+  dialogs.open_many_answer = {write_file(out, "long.txt", sample_text(200000))};
+  tool.load_corpus_files();
+  tool.run_search();
+  if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 120000)) qFatal("search did not end");
+  tool.notebook->setCurrentIndex(0);
+  const QModelIndex busy_cell = tool.statistics->tree->model()->index(0, 1);
+  QTest::mouseDClick(tool.statistics->tree->viewport(), Qt::LeftButton, {},
+                     tool.statistics->tree->visualRect(busy_cell).center());
+  dialogs.save_answer = out.filePath("long_concordance.xlsx");
+  tool.save_concordance();
+  QTest::qWait(1500);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(out.filePath("saving.png"));
+  if (!QTest::qWaitFor([&] { return !tool.save_running(); }, 300000)) qFatal("save did not end");
   return 0;
 }

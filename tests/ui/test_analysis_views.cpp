@@ -317,10 +317,11 @@ class AnalysisViewsTest : public QObject {
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("COUNT (A: learners)"));
     // NEG: 9 of 30 words against 0 of 20: G² = 2·9·ln(9/5.4) = 9.194919...,
-    // p = erfc(√(G²/2)) = 0.0024271..., three labels compared: 0.0072813...
+    // p = erfc(√(G²/2)) = 0.0024271..., two labels compared (of three: one
+    // matches nowhere): 0.0048542...
     const QStringList neg = row_texts(model, 0);
     QCOMPARE(neg.mid(0, 3), QStringList({"NEG", "9", "300.0"}));
-    QCOMPARE(neg.mid(9, 3), QStringList({"9.195", "0.002427", "0.007281"}));
+    QCOMPARE(neg.mid(9, 3), QStringList({"9.195", "0.002427", "0.004854"}));
     QCOMPARE(neg.last(), QString("*"));
     QVERIFY(model.index(0, 0).data(Qt::FontRole).value<QFont>().bold());
     QVERIFY(!model.index(1, 0).data(Qt::FontRole).value<QFont>().bold());

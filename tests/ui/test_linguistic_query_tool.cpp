@@ -18,6 +18,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QDir>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QPlainTextEdit>
@@ -37,6 +41,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
+#include "ui/file_text_view.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/pattern_tester.h"
 #include "ui/statistics_tab.h"
@@ -1106,6 +1111,305 @@ class LinguisticQueryToolTest : public QObject {
     const QByteArray content = read_file(path);
     QCOMPARE(content.count('\n'), lines + 1);
     QVERIFY(content.startsWith("\xEF\xBB\xBF" "FILE\tLEFT\tNODE\tRIGHT\n"));
+  }
+
+  // ---- Saves: where the dialog starts, the format chosen, progress ---------
+
+  // One failed Save under /proc once froze every later Save, even after a
+  // restart: the dialog started there and read its files. The folder is
+  // remembered only once a save has succeeded there.
+  void the_save_dialog_starts_where_a_save_last_succeeded() {
+    Window w;
+    searched_window(w);
+    const auto save_to = [&](const QString& path) {
+      w.dialogs.messages.clear();
+      w.dialogs.save_answer = path;
+      w.tool.save_results();
+      return QTest::qWaitFor([&] { return !w.tool.save_running() && !w.dialogs.messages.empty(); }, kSaveTimeoutMs);
+    };
+    QVERIFY(save_to("/proc/quorvel-cannot/x.csv"));
+    QCOMPARE(w.dialogs.messages.back().kind, UserMessage::Kind::error);
+    const auto next_dialog_starts_in = [&] {
+      w.dialogs.save_answer = QString();  // cancelled
+      w.tool.save_results();
+      return w.dialogs.requests.back().directory;
+    };
+    QCOMPARE(next_dialog_starts_in(), QDir::homePath());
+
+    QVERIFY(QDir(dir_.path()).mkpath("kept"));
+    QVERIFY(save_to(dir_.filePath("kept/x.csv")));
+    QCOMPARE(w.dialogs.messages.back().kind, UserMessage::Kind::information);
+    QVERIFY(save_to("/proc/quorvel-cannot/y.csv"));
+    QCOMPARE(w.dialogs.messages.back().kind, UserMessage::Kind::error);
+    QCOMPARE(next_dialog_starts_in(), dir_.filePath("kept"));
+  }
+
+  // A folder remembered by an older version, or one since removed, is not
+  // offered by any dialog.
+  void no_dialog_starts_in_a_missing_or_kernel_folder_data() {
+    QTest::addColumn<QString>("remembered");
+    QTest::newRow("missing under /proc") << "/proc/quorvel-cannot";
+    QTest::newRow("a folder under /proc") << "/proc/self";
+    QTest::newRow("removed") << dir_.filePath("removed-since");
+  }
+  void no_dialog_starts_in_a_missing_or_kernel_folder() {
+    QFETCH(QString, remembered);
+    Window w;
+    searched_window(w);
+    for (const char* key : {"folders/patterns", "folders/corpus", "folders/saves", "folders/metadata"}) {
+      QSettings().setValue(key, remembered);
+    }
+    w.dialogs.requests.clear();
+    w.dialogs.open_answer = QString();
+    w.dialogs.open_many_answer = QStringList();
+    w.dialogs.save_answer = QString();
+    w.tool.load_pattern_file();
+    w.tool.load_corpus_files();
+    w.tool.load_metadata_file();
+    w.tool.save_results();
+    QCOMPARE(w.dialogs.requests.size(), std::size_t{4});
+    for (const DialogRequest& request : w.dialogs.requests) QCOMPARE(request.directory, QDir::homePath());
+  }
+
+  void a_name_without_extension_takes_the_chosen_format_data() {
+    QTest::addColumn<bool>("concordance");  // else the results
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("starts_with");
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("results, workbook") << false << "Excel workbook (*.xlsx)" << "counts_wb" << "counts_wb.xlsx" << QByteArray("PK");
+    QTest::newRow("results, tab-separated") << false << "Text (Tab-separated) (*.txt)" << "counts_tab" << "counts_tab.txt"
+                                            << bom + "PATTERN\ta.txt\tb.txt";
+    QTest::newRow("results, CSV") << false << "CSV (UTF-8) (*.csv)" << "counts_csv" << "counts_csv.csv"
+                                  << bom + "PATTERN,a.txt,b.txt";
+    QTest::newRow("results, extension typed") << false << "Excel workbook (*.xlsx)" << "typed.csv" << "typed.csv"
+                                              << bom + "PATTERN,a.txt,b.txt";
+    QTest::newRow("concordance, tab-separated") << true << "Text (Tab-separated) (*.txt)" << "lines_tab" << "lines_tab.txt"
+                                                << bom + "FILE\tLEFT\tNODE\tRIGHT";
+    QTest::newRow("concordance, workbook") << true << "Excel files (*.xlsx)" << "lines_wb" << "lines_wb.xlsx" << QByteArray("PK");
+  }
+  void a_name_without_extension_takes_the_chosen_format() {
+    QFETCH(bool, concordance);
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, starts_with);
+    Window w;
+    searched_window(w);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    w.dialogs.messages.clear();
+    w.dialogs.save_answer = dir_.filePath(typed);
+    w.dialogs.save_filter_answer = filter;
+    concordance ? w.tool.save_concordance() : w.tool.save_results();
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.messages.size(), std::size_t{1}, kSaveTimeoutMs);
+    const QString path = dir_.filePath(written);
+    QCOMPARE(w.dialogs.messages[0].text, (concordance ? "Concordance saved to " : "Results saved to ") + path.toStdString());
+    QVERIFY2(read_file(path).startsWith(starts_with), read_file(path).left(40).constData());
+    if (typed != written) QVERIFY(!QFileInfo::exists(dir_.filePath(typed)));
+  }
+
+  // A concordance of 200,000 lines as a workbook takes seconds: a progress
+  // window with Cancel, and a cancelled save leaves the old file and
+  // nothing else behind, with no error box.
+  void a_long_save_shows_progress_and_cancel_keeps_the_old_file() {
+    Window w;
+    w.load_patterns(write_file(dir_, "p.txt", kPatterns));
+    w.load_corpus({write_file(dir_, "long.txt", big_text(200000))});
+    QVERIFY(w.search_and_wait());
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // NEG: a "not" per sentence
+    QCOMPARE(w.concordance()->rowCount(), 200000);
+
+    QVERIFY(QDir(dir_.path()).mkpath("cancel"));
+    const QString path = dir_.filePath("cancel/lines.xlsx");
+    write_file(dir_, "cancel/lines.xlsx", "old content");
+    w.dialogs.messages.clear();
+    w.dialogs.save_answer = path;
+    w.tool.save_concordance();
+    auto* progress = w.root.findChild<QProgressDialog*>();
+    QVERIFY(progress);
+    QCOMPARE(progress->labelText(), QString("Saving 200,000 lines to lines.xlsx..."));
+    progress->findChild<QPushButton*>()->click();  // Cancel
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tool.save_running(), kSaveTimeoutMs);
+
+    QCOMPARE(read_file(path), QByteArray("old content"));
+    QCOMPARE(QDir(dir_.filePath("cancel")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"lines.xlsx"}));
+    QVERIFY(w.dialogs.messages.empty());
+    QCOMPARE(w.root.statusBar()->currentMessage(), "Save cancelled: " + path + " is as it was");
+    QVERIFY(!w.root.findChild<QProgressDialog*>());
+
+    // Not cancelled: the file is replaced and the progress window goes.
+    w.tool.save_concordance();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tool.save_running(), kSaveTimeoutMs);
+    QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
+    QCOMPARE(w.dialogs.messages[0].text, "Concordance saved to " + path.toStdString());
+    QVERIFY(read_file(path).startsWith("PK"));
+    QVERIFY(!w.root.findChild<QProgressDialog*>());
+  }
+
+  // ---- A new cell, a sorted table, the tester and the file view --------
+
+  // A filter left from the last cell once hid lines the heading counted,
+  // and Save wrote only those; a tick of the plot opens a cell the same way.
+  void a_new_cell_starts_unfiltered() {
+    Window w;
+    searched_window(w);
+    ConcordanceTab& tab = *w.tool.concordance;
+    const auto filter_out_everything = [&](const QString& count) {
+      tab.conc_filter_var->setText("zzz");
+      QTest::keyClick(tab.conc_filter_var, Qt::Key_Return);
+      return QTest::qWaitFor([&] { return tab.conc_count_var->text() == count; }, kSearchTimeoutMs);
+    };
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt
+    QVERIFY(filter_out_everything("0 of 3 lines"));
+
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(1, 1));  // Q in a.txt
+    QVERIFY(tab.conc_filter_var->text().isEmpty());
+    QTRY_COMPARE(tab.conc_count_var->text(), QString("2 lines"));
+    QCOMPARE(w.concordance()->rowCount(), 2);
+    const QString path = dir_.filePath("unfiltered.txt");
+    w.dialogs.save_answer = path;
+    w.dialogs.messages.clear();
+    w.tool.save_concordance();
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.messages.size(), std::size_t{1}, kSaveTimeoutMs);
+    QCOMPARE(read_file(path).trimmed().split('\n').size(), 1 + 2);
+
+    QVERIFY(filter_out_everything("0 of 2 lines"));
+    w.tool.open_concordance("a.txt", "NEG", 1);  // a tick of the dispersion plot
+    QVERIFY(tab.conc_filter_var->text().isEmpty());
+    QTRY_COMPARE(tab.conc_count_var->text(), QString("3 lines"));
+    QCOMPARE(tab.conc_tree->currentIndex().row(), 1);
+  }
+
+  // A third click on a heading brings the pattern file's order back (as
+  // does the rows' menu entry), and while the rows are sorted the status
+  // line says that Save writes the other order.
+  void the_pattern_files_order_comes_back_and_the_status_says_when_it_differs() {
+    Window w;
+    w.load_patterns(write_file(dir_, "unsorted.txt", "b== x\nA== y\nc== z\n"));
+    w.load_corpus({write_file(dir_, "sorted.txt", "y x x z z z")});
+    QVERIFY(w.search_and_wait());
+    const auto labels = [&] { return QStringList({w.cell(0, 0), w.cell(1, 0), w.cell(2, 0)}); };
+    const auto says_sorted = [&] { return w.tool.status_var->text().contains("Rows sorted: Save writes the pattern file's order"); };
+    QHeaderView* header = w.tool.statistics->tree->header();
+    const auto click_counts = [&] {
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
+    };
+    QVERIFY(!says_sorted());
+    click_counts();
+    QCOMPARE(labels(), QStringList({"A", "b", "c"}));  // 1, 2, 3
+    QVERIFY(says_sorted());
+    click_counts();
+    QCOMPARE(labels(), QStringList({"c", "b", "A"}));
+    QVERIFY(says_sorted());
+
+    // Save writes the pattern file's order whatever the view shows.
+    const QString path = dir_.filePath("pattern-order.csv");
+    w.dialogs.save_answer = path;
+    w.tool.save_results();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tool.save_running(), kSaveTimeoutMs);
+    QCOMPARE(read_file(path).split('\n').mid(1, 3),
+             QList<QByteArray>({"b,2", "A,1", "c,3"}));
+
+    click_counts();
+    QCOMPARE(header->sortIndicatorSection(), -1);
+    QCOMPARE(labels(), QStringList({"b", "A", "c"}));
+    QVERIFY(!says_sorted());
+
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    QCOMPARE(labels(), QStringList({"A", "b", "c"}));
+    QVERIFY(says_sorted());
+    w.tool.statistics->restore_pattern_order();
+    QCOMPARE(labels(), QStringList({"b", "A", "c"}));
+    QVERIFY(!says_sorted());
+  }
+
+  // Matches that touch are told apart by colour; a long faulty expression
+  // neither widens the dialog nor hides its caret.
+  void the_pattern_tester_tells_touching_matches_apart_and_keeps_its_width() {
+    Window w;
+    w.tool.open_pattern_tester();
+    PatternTester& tester = *w.tool.pattern_tester;
+    const int width = tester.width();
+    tester.sample_text->setPlainText("aaa b a");
+    tester.expression_var->setEditText("a");
+    QTRY_COMPARE(tester.result_var->text(), QString("4 matches"));
+    const QList<QTextEdit::ExtraSelection> marks = tester.sample_text->extraSelections();
+    QCOMPARE(marks.size(), 4);
+    const auto colour = [&](int i) { return marks.at(i).format.background().color(); };
+    QVERIFY(colour(0) != colour(1));
+    QCOMPARE(colour(2), colour(0));
+    QCOMPARE(colour(3), colour(1));
+
+    const QString expression = QString(300, 'x') + "(" + QString(100, 'y');
+    tester.expression_var->setEditText(expression);
+    QTRY_VERIFY(tester.result_var->text().startsWith("Invalid expression: "));
+    QVERIFY(tester.result_var->wordWrap());
+    QVERIFY2(tester.minimumSizeHint().width() <= width, qPrintable(QString::number(tester.minimumSizeHint().width())));
+    const QStringList marker = tester.marker_var->text().split('\n');
+    QCOMPARE(marker.size(), 2);
+    // Only the stretch around the fault, the cut marked, the caret in it.
+    QVERIFY2(marker[0].size() < 100, qPrintable(marker[0]));
+    QVERIFY(marker[0].startsWith(QChar(0x2026)));
+    const qsizetype caret = marker[1].indexOf('^');
+    QVERIFY(caret > 0 && caret <= marker[0].size());
+  }
+
+  void the_file_view_closes_from_the_keyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+  }
+  void the_file_view_closes_from_the_keyboard() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Window w;
+    searched_window(w);
+    w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));
+    w.tool.show_line_in_file(0);
+    QWidget* view = w.tool.file_view;
+    QVERIFY(view->isVisible());
+    // The offscreen platform leaves activation to the application.
+    QApplication::setActiveWindow(view);
+    QCOMPARE(QApplication::activeWindow(), view);
+    QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!view->isVisible());
+    QVERIFY(w.root.isVisible());
+  }
+
+  // ---- Settings that cannot be kept; files from the command line ----------
+
+  void settings_that_cannot_be_kept_are_said_once_in_the_status_line() {
+    const QString blocker = write_file(dir_, "blocker", "a file where the settings folder should be");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker + "/settings");
+    {
+      Window w;
+      const QString expected = "Settings cannot be kept: " + QSettings().fileName() + " is not writable";
+      QVERIFY2(w.tool.status_var->text().contains(expected), qPrintable(w.tool.status_var->text()));
+      w.load_corpus({write_file(dir_, "a.txt", "not")});
+      QCOMPARE(w.tool.status_var->text().count("Settings cannot be kept"), 1);
+    }
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
+    Window w;
+    QVERIFY(!w.tool.status_var->text().contains("Settings cannot be kept"));
+  }
+
+  // What a file manager or a shell hands over: the pattern file is told by
+  // its content, whatever its name, and the rest is the corpus.
+  void files_given_on_the_command_line_open_by_their_content() {
+    Window w;
+    const QString patterns = write_file(dir_, "negation.dat", "# negation\n\nNEG== \\bnot\\b\nQ== \\?\n");
+    const QString first = write_file(dir_, "first.txt", "I do not know == maybe.\n");
+    const QString second = write_file(dir_, "second.txt", "Not now?\n");
+    w.tool.open_files({first, patterns, second});
+    QTRY_VERIFY(!w.tool.pattern_load_running());
+    QCOMPARE(w.tool.state().patterns.size(), std::size_t{2});
+    QCOMPARE(w.tool.state().corpus_file_paths.size(), std::size_t{2});
+    QVERIFY(w.search_and_wait());
+    QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "first.txt", "second.txt"}));
   }
 
  private:

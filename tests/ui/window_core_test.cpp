@@ -61,6 +61,40 @@ TEST(ConcordanceOrder, SortsByTheChosenWord) {
   }
 }
 
+// Spaced quotation marks (Brown's ' and '') are punctuation, not the
+// first word of every quote; an apostrophe inside or after a word stays.
+TEST(ConcordanceOrder, TokensWithoutALetterOrDigitAreNoWords) {
+  struct Case {
+    const char* name;
+    std::string text;  // nodes are X, Y, Z (in stored order)
+    ConcordanceSort sort;
+    std::vector<std::string> nodes;
+  };
+  const Case cases[] = {
+      // 1st right: ' then b / c / a: skipping the quote gives b, c, a.
+      {"lone apostrophe", "X ' b. Y c. Z a", ConcordanceSort::right1, {"Z", "X", "Y"}},
+      {"doubled apostrophes", "X '' b. Y c. Z a", ConcordanceSort::right1, {"Z", "X", "Y"}},
+      {"typographic apostrophe", "X \u2019 b. Y c. Z a", ConcordanceSort::right1, {"Z", "X", "Y"}},
+      // 1st left: b ' / c / a.
+      {"before the node", "b ' X. c Y. a Z", ConcordanceSort::left1, {"Z", "X", "Y"}},
+      // 'tis and o' keep their apostrophe: 'tis < o' < zed.
+      {"apostrophe inside a word", "X zed. Y 'tis. Z o'", ConcordanceSort::right1, {"Y", "Z", "X"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpanList spans;
+    for (const char* node : {"X", "Y", "Z"}) {
+      const std::size_t byte = c.text.find(node);
+      const auto at = static_cast<std::uint32_t>(count_code_points(std::string_view(c.text).substr(0, byte)));
+      spans.push_back({at, at + 1});
+    }
+    const ConcordanceCell cell = cell_of(c.text, spans);
+    const auto order = concordance_order(cell, c.sort, "");
+    ASSERT_TRUE(order);
+    EXPECT_EQ(nodes_in_order(cell, *order), c.nodes);
+  }
+}
+
 TEST(ConcordanceOrder, LinesWithoutTheWordGoLastAndPositionOrdersByStart) {
   const ConcordanceCell cell = cell_of("b a c", {{4, 5}, {0, 1}, {2, 3}});  // c b a, stored
   const auto by_left = concordance_order(cell, ConcordanceSort::left1, "");
