@@ -22,15 +22,17 @@ struct ExampleCase {
 };
 
 // Each text holds, beside what a label counts, the near misses its comment
-// leaves out: the answer word "No,", the month "May", "a kind of", "appeared
-// on", a question after a comma or a quotation mark, "not" inside a passive,
-// "I/O", "i.e." and "Table I".
+// leaves out or must not miss: the answer word "No,", the month "May", "a
+// kind of", "appeared on", a question after a comma or a quotation mark,
+// "not" inside a passive, "I/O", "i.e." and "Table I", and phrases broken
+// over two lines.
 const ExampleCase kExamples[] = {
     {"english-negation.txt",
      "I do not know. Nothing is certain, and nobody cares. She cannot come; he can't, and they won't. "
      "No one said no idea was bad. I never knew knots. Neither you nor I. It isn\u2019t over. "
-     "No, I didn't say no. There was no-one there, No. 5 aside. He couldn't and she mustn't.",
-     {{"NOT", 1}, {"CANNOT", 1}, {"NT", 6}, {"NO", 1}, {"NEG_PRONOUN", 4}, {"NEVER", 1}, {"NEITHER_NOR", 2}}},
+     "No, I didn't say no. There was no-one there, No. 5 aside. He couldn't and she mustn't. And no\n"
+     "one came.",
+     {{"NOT", 1}, {"CANNOT", 1}, {"NT", 6}, {"NO", 1}, {"NEG_PRONOUN", 5}, {"NEVER", 1}, {"NEITHER_NOR", 2}}},
     {"english-modality.txt",
      "I can swim and could dive. You may go; it might rain in May. We must leave. Shall we? You should. "
      "It will be fine, I would say, and I'll call. We have to, she has to, they had to, you need to, "
@@ -45,13 +47,13 @@ const ExampleCase kExamples[] = {
      "is indeed certain. Of course, without a doubt, it is clear that we won. It seems likely. "
      "A kind of tree grew; what sort of thing is this sort of book? It's kinda weird. The ghost appeared "
      "on the stairs and appeared to him. It appears to be wrong, and it appeared likely that they would "
-     "appear as if lost.",
+     "appear as if lost. We saw this\nkind of thing, of\ncourse.",
      {{"HEDGE_VERB", 6},
       {"HEDGE_ADVERB", 4},
       {"APPROXIMATOR", 2},
       {"HEDGE_PHRASE", 4},
       {"BOOSTER_ADVERB", 2},
-      {"BOOSTER_PHRASE", 3}}},
+      {"BOOSTER_PHRASE", 4}}},
     {"english-questions.txt",
      "What is this? Is it yours? You know, don't you? Why?? I wonder who came.\n"
      "How odd. Did they stay?\n"
