@@ -42,13 +42,14 @@ const ExampleCase kExamples[] = {
      // "A tin can" is the noun the file's comment warns of.
      {{"CAN", 6}, {"MAY", 4}, {"MUST", 2}, {"SHALL", 4}, {"WILL", 5}, {"SEMI_MODAL", 6}}},
     {"english-hedges-boosters.txt",
-     "The results seem robust and suggested a trend. Perhaps it is probably fine. About 20 people came, "
+     "The results seem robust and suggest that a trend exists. I suggested a walk; the flag indicates the "
+     "mode, as indicated. Perhaps it is probably fine. About 20 people came, "
      "roughly 3.5 hours. Talk about it. It was sort of odd, kind of sad, to some extent true. Clearly, this "
      "is indeed certain. Of course, without a doubt, it is clear that we won. It seems likely. "
      "A kind of tree grew; what sort of thing is this sort of book? It's kinda weird. The ghost appeared "
      "on the stairs and appeared to him. It appears to be wrong, and it appeared likely that they would "
-     "appear as if lost. We saw this\nkind of thing, of\ncourse.",
-     {{"HEDGE_VERB", 6},
+     "appear as if lost. We saw this\nkind of thing, of\ncourse. Data indicated that it works.",
+     {{"HEDGE_VERB", 7},
       {"HEDGE_ADVERB", 4},
       {"APPROXIMATOR", 2},
       {"HEDGE_PHRASE", 4},
