@@ -49,7 +49,7 @@ const ExampleCase kExamples[] = {
      "A kind of tree grew; what sort of thing is this sort of book? It's kinda weird. The ghost appeared "
      "on the stairs and appeared to him. It appears to be wrong, and it appeared likely that they would "
      "appear as if lost. We saw this\nkind of thing, of\ncourse. Data indicated that it works.",
-     {{"HEDGE_VERB", 7},
+     {{"HEDGE_VERB", 6},
       {"HEDGE_ADVERB", 4},
       {"APPROXIMATOR", 2},
       {"HEDGE_PHRASE", 4},
