@@ -59,8 +59,9 @@ const ExampleCase kExamples[] = {
      "What is this? Is it yours? You know, don't you? Why?? I wonder who came.\n"
      "How odd. Did they stay?\n"
      "They left, didn't they? He asked, \"Where are you going?\" Tell me, when did it start? "
-     "\"Stop!\" Who said that? I know, did you? Well, is that so? (Was it him?)",
-     {{"QUESTION_MARK", 12}, {"WH_QUESTION", 5}, {"YES_NO_QUESTION", 4}, {"QUESTION_TAG", 3}}},
+     "\"Stop!\" Who said that? I know, did you? Well, is that so? (Was it him?) They asked what he\n"
+     "should do? And\nwhere to?\n\nWhere now?",
+     {{"QUESTION_MARK", 15}, {"WH_QUESTION", 6}, {"YES_NO_QUESTION", 4}, {"QUESTION_TAG", 3}}},
     {"english-passives.txt",
      "The door was opened. It is widely used. The book was written in 1990 and is known everywhere. "
      "He got arrested and gets paid well. I was there. They were tired. She is reading. "
