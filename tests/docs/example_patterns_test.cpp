@@ -73,8 +73,8 @@ const ExampleCase kExamples[] = {
      "I think my friend and me should ask ourselves. We said: tell us, not the US. Us? "
      "You and your team, yourselves. I'm Mine. The I/O port, i.e. the bus, is in Table I and Type I "
      "errors of World War I, see (i) and item i. Thou art and thee and thy house, ye people. Then I left. "
-     "In Perl, my $x = $list[i] and our @all; I<bold> (?i:x). A delay of 150 us (us).",
-     {{"FIRST_SINGULAR", 6}, {"FIRST_PLURAL", 4}, {"SECOND_PERSON", 7}}},
+     "In Perl, my $x = $list[i] and our @all; I<bold> (?i:x). A delay of 150 us (us). i think so, but i moduli no.",
+     {{"FIRST_SINGULAR", 7}, {"FIRST_PLURAL", 4}, {"SECOND_PERSON", 7}}},
     {"german-negation-modality.txt",
      "Ich kann das nicht. Du musst doch mal kommen! Keiner wei\u00df es, niemand sagt nichts. "
      "Das m\u00f6chte ich eben nicht. Dein Buch liegt dir zu F\u00fc\u00dfen. Ja, das ist halt so. "
