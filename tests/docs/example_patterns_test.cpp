@@ -31,8 +31,8 @@ const ExampleCase kExamples[] = {
      "I do not know. Nothing is certain, and nobody cares. She cannot come; he can't, and they won't. "
      "No one said no idea was bad. I never knew knots. Neither you nor I. It isn\u2019t over. "
      "No, I didn't say no. There was no-one there, No. 5 aside. He couldn't and she mustn't. And no\n"
-     "one came.",
-     {{"NOT", 1}, {"CANNOT", 1}, {"NT", 6}, {"NO", 1}, {"NEG_PRONOUN", 5}, {"NEVER", 1}, {"NEITHER_NOR", 2}}},
+     "one came. Use --no-ff, not BUF_FLAG_NO_CACHE.",
+     {{"NOT", 2}, {"CANNOT", 1}, {"NT", 6}, {"NO", 1}, {"NEG_PRONOUN", 5}, {"NEVER", 1}, {"NEITHER_NOR", 2}}},
     {"english-modality.txt",
      "I can swim and could dive. You may go; it might rain in May. We must leave. Shall we? You should. "
      "It will be fine, I would say, and I'll call. We have to, she has to, they had to, you need to, "
