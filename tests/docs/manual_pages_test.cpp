@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -23,6 +24,9 @@ struct Program {
   const char* page;               // built from the template and the help
   const char* command_line_code;  // the source that parses the options
 };
+
+// Test names and failure messages name the program.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 const std::array<Program, 2> kPrograms{{
     {"quorvel", QUORVEL_WINDOW_PATH, QUORVEL_MAN_DIR "/quorvel.1", QUORVEL_SOURCE_DIR "/ui/main.cpp"},
