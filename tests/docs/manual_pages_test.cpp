@@ -131,8 +131,9 @@ TEST_P(ManualPage, HoldsEveryParagraphOfTheHelp) {
   const std::string page = page_words(file_text(GetParam().page));
   for (std::string paragraph : paragraphs(help)) {
     if (paragraph.starts_with("usage: ")) paragraph.erase(0, 7);
-    // A titled block's title becomes the section heading, upper-cased.
-    paragraph = std::regex_replace(paragraph, std::regex(R"(^(Exit status|Examples):\s*)"), "");
+    // A block that opens with a title ("Exit status:", "Examples:") becomes a
+    // section under that title, upper-cased.
+    paragraph = std::regex_replace(paragraph, std::regex(R"(^[A-Z][a-z]+(?: [a-z]+)?:\s*)"), "");
     const std::string words = collapsed_spaces(paragraph);
     EXPECT_NE(page.find(words.substr(words.find_first_not_of(' '))), std::string::npos)
         << GetParam().page << " lacks this paragraph of --help:\n" << paragraph;
