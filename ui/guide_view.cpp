@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ui/about_dialog.h"
@@ -20,6 +22,31 @@ QString guide_markdown() {
   return QString::fromUtf8(guide.readAll());
 }
 
+namespace {
+
+// A pipe inside a table cell is written "\|" in the guide, as GitHub's tables
+// want it; Qt's Markdown reader splits the cells right but keeps the
+// backslash, so that `cat\|dog` would show as cat\|dog. Outside tables
+// "\|" is the expression's own escaped pipe and stays.
+void unescape_pipes_in_tables(QTextDocument& document) {
+  const QString escaped_pipe = QStringLiteral("\\|");
+  for (QTextCursor found = document.find(escaped_pipe); !found.isNull();
+       found = document.find(escaped_pipe, found)) {
+    if (found.currentTable() == nullptr) continue;
+    QTextCursor backslash(&document);
+    backslash.setPosition(found.selectionStart());
+    backslash.setPosition(found.selectionStart() + 1, QTextCursor::KeepAnchor);
+    backslash.removeSelectedText();
+  }
+}
+
+}  // namespace
+
+void show_guide(QTextDocument& document) {
+  document.setMarkdown(guide_markdown());
+  unescape_pipes_in_tables(document);
+}
+
 QWidget* open_guide_view(QWidget* parent) {
   auto* window = new QDialog(parent);
   window->setObjectName(QStringLiteral("guide_view"));
@@ -30,7 +57,7 @@ QWidget* open_guide_view(QWidget* parent) {
   auto* browser = new QTextBrowser(window);
   // Links in the guide lead to places in the guide; nothing is fetched.
   browser->setOpenExternalLinks(false);
-  browser->setMarkdown(guide_markdown());
+  show_guide(*browser->document());
   layout->addWidget(browser);
   window->show();
   return window;

@@ -6,12 +6,16 @@
 #include <QString>
 
 class QMainWindow;
+class QTextDocument;
 class QWidget;
 
 namespace quorvel {
 
 // The guide's Markdown text, as built into the program.
 QString guide_markdown();
+
+// Fills document with the guide rendered as the window shows it.
+void show_guide(QTextDocument& document);
 
 // A non-modal window over parent showing the guide; closing it deletes it.
 QWidget* open_guide_view(QWidget* parent);

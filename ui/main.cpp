@@ -8,6 +8,7 @@
 #include "ui/about_dialog.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/user_dialogs.h"
+#include "ui/window_usage.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
   // Answered before Qt looks for a display, so that it works over ssh too.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::cout << quorvel::about_text().toStdString() << "\n";
+    return 0;
+  }
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << quorvel::kWindowUsage;
     return 0;
   }
   // Every thread the window started (searches, saves, sorting) is joined

@@ -138,5 +138,14 @@ TEST(GuideExamples, WordCountsAreWhatTheGuideSays) {
   }
 }
 
+// The citation a user copies must name the version they ran, not the one
+// the guide was last edited for.
+TEST(GuideExamples, CitationNamesTheProgramsVersion) {
+  const std::string citation = "Quorvel, version " QUORVEL_VERSION ":";
+  bool found = false;
+  for (const std::string& line : guide_lines()) found = found || line.find(citation) != std::string::npos;
+  EXPECT_TRUE(found) << "no \"" << citation << "\" in the guide's \"How to cite\"";
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
 #include <QtTest>
 
 #include "fake_dialogs.h"
@@ -77,6 +80,28 @@ class HelpMenuTest : public QObject {
     QVERIFY(!shown.contains(QStringLiteral("## ")));
     QVERIFY(shown.contains(QStringLiteral("\\bnot\\b")));
     QVERIFY(!shown.contains(QStringLiteral("`\\bnot\\b`")));
+  }
+
+  // A table cell writes a pipe as "\\|"; Qt's reader kept the backslash, so
+  // the alternation examples showed cat\\|dog. No expression of the guide
+  // needs a literal backslash before a pipe, so none may show.
+  void rendered_code_spans_show_no_backslash_before_a_pipe() {
+    QTextDocument document;
+    show_guide(document);
+    int code_fragments = 0;
+    QStringList escaped;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.charFormat().fontFixedPitch()) continue;
+        ++code_fragments;
+        if (fragment.text().contains(QStringLiteral("\\|"))) escaped << fragment.text();
+      }
+    }
+    QVERIFY2(code_fragments > 100, "the guide's code spans are not told apart from its text");
+    QVERIFY2(escaped.isEmpty(), qPrintable(escaped.join(QStringLiteral("\n"))));
+    QVERIFY(document.toPlainText().contains(QStringLiteral("cat|dog")));
+    QVERIFY(document.toPlainText().contains(QStringLiteral("\\b(?:can|could)\\b")));
   }
 
   void about_names_quorvel_and_the_libraries_it_runs_with() {
