@@ -1,0 +1,55 @@
+// Tokens and their types: the one definition the word list, keywords,
+// collocates and clusters share.
+//
+// A token is a maximal run of word characters (letters, numbers, "_") and
+// of combining marks that follow one of them; a single apostrophe (U+0027,
+// U+2019) or hyphen (U+002D) between a token's character and a word
+// character joins the two ("don't", "well-known", "l'été"). Everything else
+// separates tokens. A token's type is its simple lowercase, code point by
+// code point, or the token itself when case matters.
+//
+// This is not the whitespace word count of CorpusText::words(), which the
+// display modes keep using.
+//
+// Thread safety: a TokenScanner belongs to one thread; the free functions
+// share no state.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// The Case box: ticked, "The" and "the" are two types.
+enum class TypeCase { folded, as_written };
+
+// A token's bytes in the scanned text: [begin, end).
+struct TokenSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool operator==(const TokenSpan&) const = default;
+};
+
+// Walks the tokens of valid UTF-8 text (decode_corpus_bytes makes it so),
+// first to last.
+class TokenScanner {
+ public:
+  explicit TokenScanner(std::string_view utf8) : text_(utf8) {}
+
+  // The next token, or nullopt after the last.
+  std::optional<TokenSpan> next();
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// Replaces out with token's type (out is the caller's buffer, so that a
+// walk over a file allocates once).
+void make_type(std::string_view token, TypeCase type_case, std::string& out);
+
+std::string token_type(std::string_view token, TypeCase type_case);
+
+}  // namespace quorvel
