@@ -1,16 +1,29 @@
 #include "core/io/type_counts.h"
 
-#include <functional>
+#include <cstring>
 
 namespace quorvel {
 namespace {
 
+constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
+constexpr std::size_t kFirstIndexSize = 64;
+
+// A multiply-and-fold hash over eight bytes at a time: types are short, and
+// this runs once per token.
 std::uint32_t hash_of(std::string_view type) {
-  const std::size_t hash = std::hash<std::string_view>{}(type);
+  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ type.size();
+  std::size_t pos = 0;
+  for (; pos + kWordBytes <= type.size(); pos += kWordBytes) {
+    std::uint64_t block;
+    std::memcpy(&block, type.data() + pos, kWordBytes);
+    hash = (hash ^ block) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 32;
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, type.data() + pos, type.size() - pos);
+  hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ULL;
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
-
-constexpr std::size_t kFirstIndexSize = 64;
 
 }  // namespace
 
@@ -23,75 +36,88 @@ TypeCounts TypeCounts::of_file(std::string_view utf8, TypeCase type_case) {
     const std::string_view text = utf8.substr(token->begin, token->end - token->begin);
     // A token as written is its own type: no copy.
     if (type_case == TypeCase::folded) make_type(text, type_case, type);
-    Entry& entry = counts.find_or_add(type_case == TypeCase::folded ? std::string_view(type) : text);
-    entry.count.files = 1;
-    ++entry.count.frequency;
+    const std::size_t record = counts.find_or_add(type_case == TypeCase::folded ? std::string_view(type) : text);
+    ++counts.records_[record];     // frequency
+    counts.records_[record + 1] = 1;  // files
     ++counts.tokens_;
   }
   return counts;
 }
 
-void TypeCounts::merge(const TypeCounts& other) {
-  for (const Entry& theirs : other.entries_) {
-    Entry& ours = find_or_add(other.text_of(theirs));
-    ours.count.frequency += theirs.count.frequency;
-    ours.count.files += theirs.count.files;
+template <typename Visit>
+void TypeCounts::for_each_record(Visit visit) const {
+  for (std::size_t record = 0; record < records_.size();) {
+    visit(record);
+    record += kHeaderWords + (records_[record + 2] + kWordBytes - 1) / kWordBytes;
   }
+}
+
+void TypeCounts::merge(const TypeCounts& other) {
+  other.for_each_record([&](std::size_t theirs) {
+    const std::size_t ours = find_or_add(other.text_at(theirs));
+    records_[ours] += other.records_[theirs];
+    records_[ours + 1] += other.records_[theirs + 1];
+  });
   tokens_ += other.tokens_;
   files_ += other.files_;
 }
 
 TypeCount TypeCounts::count_of(std::string_view type) const {
-  const std::size_t index = find(type, hash_of(type));
-  return index < entries_.size() ? entries_[index].count : TypeCount{};
+  const std::size_t record = find(type, hash_of(type));
+  return record != kNotFound ? count_at(record) : TypeCount{};
 }
 
 std::vector<TypeEntry> TypeCounts::entries() const {
   std::vector<TypeEntry> entries;
-  entries.reserve(entries_.size());
-  for (const Entry& entry : entries_) entries.push_back({text_of(entry), entry.count});
+  entries.reserve(types_);
+  for_each_record([&](std::size_t record) { entries.push_back({text_at(record), count_at(record)}); });
   return entries;
 }
 
 bool TypeCounts::operator==(const TypeCounts& other) const {
-  if (tokens_ != other.tokens_ || files_ != other.files_ || entries_.size() != other.entries_.size()) return false;
-  for (const Entry& entry : entries_) {
-    if (other.count_of(text_of(entry)) != entry.count) return false;
-  }
-  return true;
+  if (tokens_ != other.tokens_ || files_ != other.files_ || types_ != other.types_) return false;
+  bool same = true;
+  for_each_record([&](std::size_t record) { same = same && other.count_of(text_at(record)) == count_at(record); });
+  return same;
 }
 
 std::size_t TypeCounts::find(std::string_view type, std::uint32_t hash) const {
-  if (slots_.empty()) return entries_.size();
+  if (slots_.empty()) return kNotFound;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t held = slots_[slot];
-    if (held == kEmptySlot) return entries_.size();
-    const Entry& entry = entries_[held - 1];
-    if (entry.hash == hash && text_of(entry) == type) return held - 1;
+    const Slot& held = slots_[slot];
+    if (held.record == 0) return kNotFound;
+    if (held.hash == hash && text_at(held.record - 1) == type) return held.record - 1;
   }
 }
 
-TypeCounts::Entry& TypeCounts::find_or_add(std::string_view type) {
+std::size_t TypeCounts::find_or_add(std::string_view type) {
   const std::uint32_t hash = hash_of(type);
-  if (const std::size_t index = find(type, hash); index < entries_.size()) return entries_[index];
-  if ((entries_.size() + 1) * 2 > slots_.size()) grow_index();
-  entries_.push_back({texts_.size(), static_cast<std::uint32_t>(type.size()), hash, {}});
-  texts_.append(type);
+  if (const std::size_t record = find(type, hash); record != kNotFound) return record;
+  if ((types_ + 1) * 2 > slots_.size()) grow_index();
+
+  const std::size_t record = records_.size();
+  records_.resize(record + kHeaderWords + (type.size() + kWordBytes - 1) / kWordBytes);
+  records_[record + 2] = type.size();
+  std::memcpy(&records_[record + kHeaderWords], type.data(), type.size());
+  ++types_;
+
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = hash & mask;
-  while (slots_[slot] != kEmptySlot) slot = (slot + 1) & mask;
-  slots_[slot] = static_cast<std::uint32_t>(entries_.size());
-  return entries_.back();
+  while (slots_[slot].record != 0) slot = (slot + 1) & mask;
+  slots_[slot] = {hash, static_cast<std::uint32_t>(record + 1)};
+  return record;
 }
 
 void TypeCounts::grow_index() {
-  slots_.assign(slots_.empty() ? kFirstIndexSize : slots_.size() * 2, kEmptySlot);
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? kFirstIndexSize : old.size() * 2, Slot{});
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = entries_[i].hash & mask;
-    while (slots_[slot] != kEmptySlot) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  for (const Slot& held : old) {
+    if (held.record == 0) continue;
+    std::size_t slot = held.hash & mask;
+    while (slots_[slot].record != 0) slot = (slot + 1) & mask;
+    slots_[slot] = held;
   }
 }
 

@@ -1,7 +1,7 @@
 // TypeCounts: how often each type occurs and in how many files, with the
 // tokens and files counted; one file's counts, or many files' and shards'
-// merged, in the same compact form (type texts side by side in one buffer,
-// an open-addressing index over them).
+// merged, in the same compact form: one record per type (its counts and
+// text side by side in one buffer) and an open-addressing index over them.
 //
 // Thread safety: none inside; a search fills one per file on the thread that
 // reads the file and merges them afterwards. A finished TypeCounts may be
@@ -39,7 +39,7 @@ class TypeCounts {
 
   std::uint64_t tokens() const { return tokens_; }
   std::uint64_t files() const { return files_; }
-  std::size_t types() const { return entries_.size(); }
+  std::size_t types() const { return types_; }
 
   // {0, 0} for a type that never occurs.
   TypeCount count_of(std::string_view type) const;
@@ -52,26 +52,32 @@ class TypeCounts {
   bool operator==(const TypeCounts& other) const;
 
  private:
-  struct Entry {
-    std::uint64_t text_offset;
-    std::uint32_t text_length;
-    std::uint32_t hash;
-    TypeCount count;
+  // A record is kHeaderWords words (frequency, files, the text's length in
+  // bytes) and then the text, padded to whole words: a token's lookup reads
+  // one index slot and one record, both cache misses in a large table.
+  static constexpr std::size_t kHeaderWords = 3;
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t record = 0;  // the record's offset in words + 1; 0 marks an empty slot
   };
-  static constexpr std::uint32_t kEmptySlot = 0;  // slots hold entry index + 1
 
-  std::string_view text_of(const Entry& entry) const {
-    return std::string_view(texts_).substr(entry.text_offset, entry.text_length);
+  std::string_view text_at(std::size_t record) const {
+    return {reinterpret_cast<const char*>(&records_[record + kHeaderWords]), records_[record + 2]};
   }
-  // The entry for type, made with a zero count when it is new.
-  Entry& find_or_add(std::string_view type);
-  // The index of type's entry, or entries_.size() when it has none.
+  TypeCount count_at(std::size_t record) const { return {records_[record], records_[record + 1]}; }
+  // The offset of type's record, or kNotFound.
   std::size_t find(std::string_view type, std::uint32_t hash) const;
+  // The offset of type's record, made with zero counts when it is new.
+  std::size_t find_or_add(std::string_view type);
   void grow_index();
+  // Every record's offset, first seen first.
+  template <typename Visit>
+  void for_each_record(Visit visit) const;
 
-  std::string texts_;
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // a power of two long, at most half full
+  std::vector<std::uint64_t> records_;
+  std::size_t types_ = 0;
+  std::vector<Slot> slots_;  // a power of two long, at most half full
   std::uint64_t tokens_ = 0;
   std::uint64_t files_ = 0;
 };
