@@ -92,27 +92,58 @@ std::optional<TokenSpan> TokenScanner::next() {
   return TokenSpan{begin, pos_};
 }
 
+namespace {
+
+// Appends the code point starting at text[pos] to out, lowercased as a
+// type is, and moves pos past it.
+void append_folded(std::string_view text, std::size_t& pos, std::string& out) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (is_ascii(byte)) {
+    out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
+    ++pos;
+    return;
+  }
+  append_utf8(out, simple_lowercase(next_code_point(text, pos)));
+}
+
+}  // namespace
+
 void make_type(std::string_view token, TypeCase type_case, std::string& out) {
   if (type_case == TypeCase::as_written) {
     out.assign(token);
     return;
   }
   out.clear();
-  for (std::size_t pos = 0; pos < token.size();) {
-    const auto byte = static_cast<unsigned char>(token[pos]);
-    if (is_ascii(byte)) {
-      out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
-      ++pos;
-      continue;
-    }
-    append_utf8(out, simple_lowercase(next_code_point(token, pos)));
-  }
+  for (std::size_t pos = 0; pos < token.size();) append_folded(token, pos, out);
 }
 
 std::string token_type(std::string_view token, TypeCase type_case) {
   std::string type;
   make_type(token, type_case, type);
   return type;
+}
+
+std::string form_type(std::string_view match, TypeCase type_case) {
+  std::string form;
+  form.reserve(match.size());
+  bool after_whitespace = false;
+  for (std::size_t pos = 0; pos < match.size();) {
+    std::size_t next = pos;
+    if (is_whitespace(next_code_point(match, next))) {
+      if (!after_whitespace) form.push_back(' ');
+      after_whitespace = true;
+      pos = next;
+      continue;
+    }
+    after_whitespace = false;
+    if (type_case == TypeCase::folded) {
+      append_folded(match, pos, form);
+    } else {
+      form.append(match.substr(pos, next - pos));
+      pos = next;
+    }
+  }
+  return form;
 }
 
 }  // namespace quorvel

@@ -52,4 +52,9 @@ void make_type(std::string_view token, TypeCase type_case, std::string& out);
 
 std::string token_type(std::string_view token, TypeCase type_case);
 
+// A match's form: its text with every run of whitespace (the program's
+// whitespace set) made one space, and then lowercased as a token's type is
+// unless case matters. Matches need not be tokens: "kind of", "n't".
+std::string form_type(std::string_view match, TypeCase type_case);
+
 }  // namespace quorvel

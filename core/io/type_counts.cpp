@@ -36,12 +36,23 @@ TypeCounts TypeCounts::of_file(std::string_view utf8, TypeCase type_case) {
     const std::string_view text = utf8.substr(token->begin, token->end - token->begin);
     // A token as written is its own type: no copy.
     if (type_case == TypeCase::folded) make_type(text, type_case, type);
-    const std::size_t record = counts.find_or_add(type_case == TypeCase::folded ? std::string_view(type) : text);
-    ++counts.records_[record];     // frequency
-    counts.records_[record + 1] = 1;  // files
-    ++counts.tokens_;
+    counts.add_in_file(type_case == TypeCase::folded ? std::string_view(type) : text);
   }
   return counts;
+}
+
+TypeCounts TypeCounts::of_file_types(std::span<const std::string> types) {
+  TypeCounts counts;
+  counts.files_ = 1;
+  for (const std::string& type : types) counts.add_in_file(type);
+  return counts;
+}
+
+void TypeCounts::add_in_file(std::string_view type) {
+  const std::size_t record = find_or_add(type);
+  ++records_[record];     // frequency
+  records_[record + 1] = 1;  // files
+  ++tokens_;
 }
 
 template <typename Visit>

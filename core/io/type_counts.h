@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ class TypeCounts {
  public:
   // The tokens of one file (one file even when it has no token).
   static TypeCounts of_file(std::string_view utf8, TypeCase type_case);
+
+  // One file's occurrences of types made elsewhere (a label's forms in the
+  // file, each match one occurrence); tokens() then counts the occurrences.
+  static TypeCounts of_file_types(std::span<const std::string> types);
 
   // Adds other's types, tokens and files: the counts of the two sets of
   // files together (the sets must not share a file).
@@ -66,6 +71,8 @@ class TypeCounts {
     return {reinterpret_cast<const char*>(&records_[record + kHeaderWords]), records_[record + 2]};
   }
   TypeCount count_at(std::size_t record) const { return {records_[record], records_[record + 1]}; }
+  // One more occurrence of type in the one file counted.
+  void add_in_file(std::string_view type);
   // The offset of type's record, or kNotFound.
   std::size_t find(std::string_view type, std::uint32_t hash) const;
   // The offset of type's record, made with zero counts when it is new.

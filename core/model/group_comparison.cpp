@@ -49,11 +49,6 @@ GroupFigures figures_of(std::span<const FileCount> files, const std::vector<doub
   return figures;
 }
 
-// O·ln(O/E), with the limit 0 for O = 0.
-double log_likelihood_term(double observed, double expected) {
-  return observed > 0.0 ? observed * std::log(observed / expected) : 0.0;
-}
-
 void add_pooled_tests(GroupComparison& comparison) {
   const PooledTest pooled = pooled_test(comparison.group_a.count, comparison.group_a.words,
                                         comparison.group_b.count, comparison.group_b.words);
@@ -128,6 +123,10 @@ void add_mann_whitney_test(GroupComparison& comparison, const std::vector<double
 }
 
 }  // namespace
+
+double log_likelihood_term(double observed, double expected) {
+  return observed > 0.0 ? observed * std::log(observed / expected) : 0.0;
+}
 
 PooledTest pooled_test(std::uint64_t count_a, std::uint64_t words_a, std::uint64_t count_b, std::uint64_t words_b) {
   PooledTest test;

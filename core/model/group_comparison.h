@@ -53,6 +53,9 @@ struct GroupComparison {
   std::optional<double> mann_whitney_p;  // normal approximation, tie- and continuity-corrected
 };
 
+// O·ln(O/E), with the limit 0 for O = 0: one cell's part of G²/2.
+double log_likelihood_term(double observed, double expected);
+
 // The pooled counts' test: count_a of words_a against count_b of words_b
 // (words, or tokens for keywords). G² over the two cells, with the expected
 // counts E_A = words_a (count_a + count_b) / (words_a + words_b) and E_B

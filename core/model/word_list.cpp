@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-ReportTable word_list_table(const TypeCounts& counts, std::uint64_t minimum_frequency) {
+std::vector<TypeEntry> by_frequency(const TypeCounts& counts, std::uint64_t minimum_frequency) {
   std::vector<TypeEntry> entries = counts.entries();
   std::erase_if(entries, [&](const TypeEntry& entry) { return entry.count.frequency < minimum_frequency; });
   // UTF-8 byte order is code-point order.
@@ -15,6 +15,11 @@ ReportTable word_list_table(const TypeCounts& counts, std::uint64_t minimum_freq
     if (x.count.frequency != y.count.frequency) return x.count.frequency > y.count.frequency;
     return x.type < y.type;
   });
+  return entries;
+}
+
+ReportTable word_list_table(const TypeCounts& counts, std::uint64_t minimum_frequency) {
+  const std::vector<TypeEntry> entries = by_frequency(counts, minimum_frequency);
 
   ReportTable table;
   table.headings = {"TYPE", "FREQUENCY", "RANGE", "PER 1,000 TOKENS"};

@@ -4,11 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/io/type_counts.h"
 #include "core/model/report_table.h"
 
 namespace quorvel {
+
+// The types of counts with at least minimum_frequency occurrences, by
+// frequency descending, then type in code-point order: the order of the word
+// list and of a label's forms.
+std::vector<TypeEntry> by_frequency(const TypeCounts& counts, std::uint64_t minimum_frequency = 1);
 
 // Columns: TYPE, FREQUENCY, RANGE ("3 / 20": files with the type of all
 // files counted), PER 1,000 TOKENS (rounded to 3 decimals as the Ratio mode
