@@ -1,5 +1,6 @@
 #include "core/io/tokens.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -90,6 +91,24 @@ std::optional<TokenSpan> TokenScanner::next() {
     }
   }
   return TokenSpan{begin, pos_};
+}
+
+std::vector<TokenSpan> token_spans(std::string_view utf8) {
+  std::vector<TokenSpan> tokens;
+  TokenScanner scanner(utf8);
+  while (const auto token = scanner.next()) tokens.push_back(*token);
+  return tokens;
+}
+
+// Tokens lie in order without overlapping, so their ends ascend as their
+// beginnings do and both can be searched.
+TokensAround tokens_around(std::span<const TokenSpan> tokens, std::size_t begin, std::size_t end) {
+  const auto ending_after = std::upper_bound(tokens.begin(), tokens.end(), begin,
+                                             [](std::size_t byte, const TokenSpan& token) { return byte < token.end; });
+  const auto starting_from = std::lower_bound(ending_after, tokens.end(), end,
+                                              [](const TokenSpan& token, std::size_t byte) { return token.begin < byte; });
+  return {static_cast<std::size_t>(ending_after - tokens.begin()),
+          static_cast<std::size_t>(starting_from - tokens.begin())};
 }
 
 namespace {

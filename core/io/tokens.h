@@ -18,7 +18,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -45,6 +47,19 @@ class TokenScanner {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// Every token of valid UTF-8 text, first to last.
+std::vector<TokenSpan> token_spans(std::string_view utf8);
+
+// Where a stretch of text [begin, end) (a match, in bytes) stands among the
+// text's tokens: tokens [0, before_end) end at or before begin, tokens
+// [after_begin, size) start at or after end, and any between overlap the
+// stretch (the tokens a match covers, or the token it lies inside).
+struct TokensAround {
+  std::size_t before_end = 0;
+  std::size_t after_begin = 0;
+};
+TokensAround tokens_around(std::span<const TokenSpan> tokens, std::size_t begin, std::size_t end);
 
 // Replaces out with token's type (out is the caller's buffer, so that a
 // walk over a file allocates once).

@@ -64,6 +64,11 @@ void TypeCounts::for_each_record(Visit visit) const {
 }
 
 void TypeCounts::merge(const TypeCounts& other) {
+  if (&other == this) {  // its records would move under the views read from them
+    const TypeCounts copy = other;
+    merge(copy);
+    return;
+  }
   other.for_each_record([&](std::size_t theirs) {
     const std::size_t ours = find_or_add(other.text_at(theirs));
     records_[ours] += other.records_[theirs];

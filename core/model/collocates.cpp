@@ -16,36 +16,16 @@ void CollocateCounts::merge(const CollocateCounts& other) {
 CollocateCounts collocate_counts(const CorpusText& text, std::span<const MatchSpan> nodes, CollocateWindow window,
                                  TypeCase type_case) {
   const std::string_view utf8 = text.utf8();
-  std::vector<TokenSpan> tokens;
-  TokenScanner scanner(utf8);
-  while (const auto token = scanner.next()) tokens.push_back(*token);
-
-  // Tokens lie in order without overlapping, so their ends ascend as their
-  // beginnings do and both can be searched.
+  const std::vector<TokenSpan> tokens = token_spans(utf8);
   std::vector<bool> in_window(tokens.size(), false);
   std::vector<bool> in_node(tokens.size(), false);
-  const auto ends_by = [&](std::size_t byte) {  // the number of tokens that end at or before byte
-    return static_cast<std::size_t>(std::upper_bound(tokens.begin(), tokens.end(), byte,
-                                                     [](std::size_t b, const TokenSpan& t) { return b < t.end; }) -
-                                    tokens.begin());
-  };
-  const auto first_from = [&](std::size_t byte) {  // the first token that starts at or after byte
-    return static_cast<std::size_t>(std::lower_bound(tokens.begin(), tokens.end(), byte,
-                                                     [](const TokenSpan& t, std::size_t b) { return t.begin < b; }) -
-                                    tokens.begin());
-  };
   for (const MatchSpan& node : nodes) {
-    const std::size_t begin = text.byte_offset(node.start);
-    const std::size_t end = text.byte_offset(node.end);
-    const std::size_t before_end = ends_by(begin);
-    const std::size_t before_begin = before_end - std::min<std::size_t>(before_end, window.before);
-    const std::size_t after_begin = first_from(end);
-    const std::size_t after_end = std::min(tokens.size(), after_begin + window.after);
-    for (std::size_t i = before_begin; i < before_end; ++i) in_window[i] = true;
-    for (std::size_t i = after_begin; i < after_end; ++i) in_window[i] = true;
-    // What lies between the two sides overlaps the node: the tokens it
-    // covers, or the token an empty node or a node inside a token falls in.
-    for (std::size_t i = before_end; i < after_begin; ++i) in_node[i] = true;
+    const TokensAround around = tokens_around(tokens, text.byte_offset(node.start), text.byte_offset(node.end));
+    const std::size_t before_begin = around.before_end - std::min<std::size_t>(around.before_end, window.before);
+    const std::size_t after_end = std::min(tokens.size(), around.after_begin + window.after);
+    for (std::size_t i = before_begin; i < around.before_end; ++i) in_window[i] = true;
+    for (std::size_t i = around.after_begin; i < after_end; ++i) in_window[i] = true;
+    for (std::size_t i = around.before_end; i < around.after_begin; ++i) in_node[i] = true;
   }
 
   std::vector<std::string> types;

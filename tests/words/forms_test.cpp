@@ -62,5 +62,50 @@ TEST(Forms, TableListsEachLabelsFormsWithRangeAndShare) {
                   }));
 }
 
+using Clusters = std::vector<std::string>;
+
+// "not" at code points 5, 18 and 26; "happy" inside "unhappy"; a match
+// over a run of whitespace.
+TEST(Clusters, TakeTheFormWithFullSidesOfTokens) {
+  const char* const negation = "I do not know. Do NOT go! not";
+  const std::vector<MatchSpan> nots = {{5, 8}, {18, 21}, {26, 29}};
+  const struct {
+    const char* what;
+    const char* text;
+    std::vector<MatchSpan> matches;
+    ClusterSpan span;
+    TypeCase type_case;
+    Clusters clusters;
+  } cases[] = {
+      {"one each side; the last has none after it", negation, nots, {1, 1}, TypeCase::folded,
+       {"do not know", "do not go"}},
+      {"two before, across sentences", negation, nots, {2, 0}, TypeCase::folded, {"i do not", "know do not", "not go not"}},
+      {"the form alone", negation, nots, {0, 0}, TypeCase::folded, {"not", "not", "not"}},
+      {"as written", negation, nots, {1, 0}, TypeCase::as_written, {"do not", "Do NOT", "go not"}},
+      {"too few tokens before the first", negation, nots, {3, 0}, TypeCase::folded, {"not know do not", "do not go not"}},
+      {"a match inside a token has no token before it", "unhappy days", {{2, 7}}, {1, 1}, TypeCase::folded, {}},
+      {"a match inside a token, after it", "unhappy days", {{2, 7}}, {0, 1}, TypeCase::folded, {"happy days"}},
+      {"whitespace in and around the match", "a kind \n of thing", {{1, 12}}, {1, 1}, TypeCase::folded,
+       {"a kind of thing"}},
+  };
+  for (const auto& c : cases) {
+    const CorpusText text(c.text);
+    EXPECT_EQ(cluster_types(text, c.matches, c.span, c.type_case), c.clusters) << c.what;
+  }
+}
+
+TEST(Clusters, TableCountsFrequencyAndRange) {
+  TypeCounts clusters = TypeCounts::of_file_types(Clusters{"do not know", "do not go"});
+  clusters.merge(TypeCounts::of_file_types(Clusters{"do not go"}));
+  clusters.merge(TypeCounts::of_file_types(Clusters{}));
+  const ReportTable table = clusters_table(clusters);
+  EXPECT_EQ(table.headings, (std::vector<std::string>{"CLUSTER", "FREQUENCY", "RANGE"}));
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(cell_text(table.rows[0][0]) + "|" + cell_text(table.rows[0][1]) + "|" + cell_text(table.rows[0][2]),
+            "do not go|2|2 / 3");
+  EXPECT_EQ(cell_text(table.rows[1][0]) + "|" + cell_text(table.rows[1][1]) + "|" + cell_text(table.rows[1][2]),
+            "do not know|1|1 / 3");
+}
+
 }  // namespace
 }  // namespace quorvel
