@@ -20,7 +20,7 @@ std::uint32_t hash_of(std::string_view type) {
     hash ^= hash >> 32;
   }
   std::uint64_t rest = 0;
-  std::memcpy(&rest, type.data() + pos, type.size() - pos);
+  if (pos < type.size()) std::memcpy(&rest, type.data() + pos, type.size() - pos);
   hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ULL;
   return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
@@ -50,8 +50,8 @@ TypeCounts TypeCounts::of_file_types(std::span<const std::string> types) {
 
 void TypeCounts::add_in_file(std::string_view type) {
   const std::size_t record = find_or_add(type);
-  ++records_[record];     // frequency
-  records_[record + 1] = 1;  // files
+  ++records_[record + kFrequencyWord];
+  records_[record + kFilesWord] = 1;
   ++tokens_;
 }
 
@@ -59,7 +59,7 @@ template <typename Visit>
 void TypeCounts::for_each_record(Visit visit) const {
   for (std::size_t record = 0; record < records_.size();) {
     visit(record);
-    record += kHeaderWords + (records_[record + 2] + kWordBytes - 1) / kWordBytes;
+    record += kHeaderWords + (records_[record + kLengthWord] + kWordBytes - 1) / kWordBytes;
   }
 }
 
@@ -71,8 +71,8 @@ void TypeCounts::merge(const TypeCounts& other) {
   }
   other.for_each_record([&](std::size_t theirs) {
     const std::size_t ours = find_or_add(other.text_at(theirs));
-    records_[ours] += other.records_[theirs];
-    records_[ours + 1] += other.records_[theirs + 1];
+    records_[ours + kFrequencyWord] += other.records_[theirs + kFrequencyWord];
+    records_[ours + kFilesWord] += other.records_[theirs + kFilesWord];
   });
   tokens_ += other.tokens_;
   files_ += other.files_;
@@ -114,8 +114,8 @@ std::size_t TypeCounts::find_or_add(std::string_view type) {
 
   const std::size_t record = records_.size();
   records_.resize(record + kHeaderWords + (type.size() + kWordBytes - 1) / kWordBytes);
-  records_[record + 2] = type.size();
-  std::memcpy(&records_[record + kHeaderWords], type.data(), type.size());
+  records_[record + kLengthWord] = type.size();
+  if (!type.empty()) std::memcpy(records_.data() + record + kHeaderWords, type.data(), type.size());
   ++types_;
 
   const std::size_t mask = slots_.size() - 1;

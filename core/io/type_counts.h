@@ -60,6 +60,9 @@ class TypeCounts {
   // A record is kHeaderWords words (frequency, files, the text's length in
   // bytes) and then the text, padded to whole words: a token's lookup reads
   // one index slot and one record, both cache misses in a large table.
+  static constexpr std::size_t kFrequencyWord = 0;
+  static constexpr std::size_t kFilesWord = 1;
+  static constexpr std::size_t kLengthWord = 2;
   static constexpr std::size_t kHeaderWords = 3;
   static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
   struct Slot {
@@ -68,9 +71,11 @@ class TypeCounts {
   };
 
   std::string_view text_at(std::size_t record) const {
-    return {reinterpret_cast<const char*>(&records_[record + kHeaderWords]), records_[record + 2]};
+    return {reinterpret_cast<const char*>(records_.data() + record + kHeaderWords), records_[record + kLengthWord]};
   }
-  TypeCount count_at(std::size_t record) const { return {records_[record], records_[record + 1]}; }
+  TypeCount count_at(std::size_t record) const {
+    return {records_[record + kFrequencyWord], records_[record + kFilesWord]};
+  }
   // One more occurrence of type in the one file counted.
   void add_in_file(std::string_view type);
   // The offset of type's record, or kNotFound.

@@ -40,6 +40,19 @@ TEST(TypeCounts, AFileWithoutTokensStillCountsAsAFile) {
   }
 }
 
+// Forms and clusters are counted from types made elsewhere; an empty match
+// has the empty form.
+TEST(TypeCounts, OneFileCountsTypesMadeElsewhereTheEmptyOneToo) {
+  const std::vector<std::string> forms = {"kind of", "", "kind of", "sort of"};
+  const TypeCounts counts = TypeCounts::of_file_types(forms);
+  EXPECT_EQ(counts.tokens(), 4u);
+  EXPECT_EQ(counts.files(), 1u);
+  EXPECT_EQ(counts.types(), 3u);
+  EXPECT_EQ(counts.count_of("kind of"), (TypeCount{2, 1}));
+  EXPECT_EQ(counts.count_of(""), (TypeCount{1, 1}));
+  EXPECT_EQ(counts.count_of("kind"), (TypeCount{}));
+}
+
 // Enough distinct types to make the index grow many times over: every count
 // must survive the moves.
 TEST(TypeCounts, KeepEveryTypeAsTheIndexGrows) {
