@@ -29,17 +29,6 @@ std::vector<FileCount> counts_of(const AnalysisState& state, const std::string& 
   return counts;
 }
 
-// value to digits significant digits, correctly rounded as round_decimal
-// rounds to decimals.
-ReportCell significant_cell(std::optional<double> value, int digits) {
-  if (!value || !std::isfinite(*value)) return std::monostate{};
-  char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, *value, std::chars_format::scientific, digits - 1);
-  double rounded = *value;
-  std::from_chars(text, written.ptr, rounded);
-  return DisplayValue::fraction(rounded);
-}
-
 ReportCell count_cell(std::uint64_t count) { return DisplayValue::whole(count); }
 
 }  // namespace

@@ -11,6 +11,10 @@ ReportCell rate_cell(std::uint64_t count, std::uint64_t words) {
   return rounded_cell(per_thousand_words(count, static_cast<double>(words)), 3);
 }
 
+std::string range_text(std::uint64_t files_with, std::uint64_t files) {
+  return std::to_string(files_with) + " / " + std::to_string(files);
+}
+
 std::optional<FileCount> file_count_of(const AnalysisState& state, const std::string& file, const std::string& label) {
   const auto* counts = state.results.find(file);
   if (counts == nullptr) return std::nullopt;
@@ -36,7 +40,7 @@ ReportTable dispersion_table(const AnalysisState& state) {
         label,
         DisplayValue::whole(dispersion.total),
         rate_cell(dispersion.total, words),
-        std::to_string(dispersion.files_with_matches) + " / " + std::to_string(dispersion.files),
+        range_text(dispersion.files_with_matches, dispersion.files),
         rounded_cell(dispersion.dp, 4),
         rounded_cell(dispersion.dp_norm, 4),
     });

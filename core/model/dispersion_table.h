@@ -22,6 +22,10 @@ std::optional<FileCount> file_count_of(const AnalysisState& state, const std::st
 // empty cell when words is 0.
 ReportCell rate_cell(std::uint64_t count, std::uint64_t words);
 
+// A range as every table writes it: "7 / 20", files with an occurrence of
+// all files.
+std::string range_text(std::uint64_t files_with, std::uint64_t files);
+
 // Columns: PATTERN, TOTAL, PER 1,000 WORDS, RANGE ("7 / 20"), DP, DPNORM.
 // Rows in pattern order. The rate is rounded to 3 decimals as the Ratio mode
 // rounds, DP and DPnorm to 4 (both lie in [0, 1], where 3 decimals hide the

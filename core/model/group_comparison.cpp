@@ -49,32 +49,12 @@ GroupFigures figures_of(std::span<const FileCount> files, const std::vector<doub
   return figures;
 }
 
-// O·ln(O/E), with the limit 0 for O = 0.
-double log_likelihood_term(double observed, double expected) {
-  return observed > 0.0 ? observed * std::log(observed / expected) : 0.0;
-}
-
 void add_pooled_tests(GroupComparison& comparison) {
-  const GroupFigures& a = comparison.group_a;
-  const GroupFigures& b = comparison.group_b;
-  if (a.words == 0 || b.words == 0) return;
-
-  const double count_a = static_cast<double>(a.count);
-  const double count_b = static_cast<double>(b.count);
-  const double words_a = static_cast<double>(a.words);
-  const double words_b = static_cast<double>(b.words);
-  const double expected_a = words_a * (count_a + count_b) / (words_a + words_b);
-  const double expected_b = words_b * (count_a + count_b) / (words_a + words_b);
-  // Rounding can leave a hair below 0 when the two rates are equal.
-  const double g2 =
-      std::max(0.0, 2.0 * (log_likelihood_term(count_a, expected_a) + log_likelihood_term(count_b, expected_b)));
-  comparison.log_likelihood = g2;
-  comparison.log_likelihood_p = boost::math::cdf(boost::math::complement(boost::math::chi_squared(1.0), g2));
-
-  if (a.count == 0 && b.count == 0) return;
-  const double corrected_a = a.count == 0 ? 0.5 : count_a;
-  const double corrected_b = b.count == 0 ? 0.5 : count_b;
-  comparison.log_ratio = std::log2((corrected_a / words_a) / (corrected_b / words_b));
+  const PooledTest pooled = pooled_test(comparison.group_a.count, comparison.group_a.words,
+                                        comparison.group_b.count, comparison.group_b.words);
+  comparison.log_likelihood = pooled.log_likelihood;
+  comparison.log_likelihood_p = pooled.log_likelihood_p;
+  comparison.log_ratio = pooled.log_ratio;
 }
 
 void add_welch_test(GroupComparison& comparison, const std::vector<double>& rates_a,
@@ -144,6 +124,34 @@ void add_mann_whitney_test(GroupComparison& comparison, const std::vector<double
 
 }  // namespace
 
+double log_likelihood_term(double observed, double expected) {
+  return observed > 0.0 ? observed * std::log(observed / expected) : 0.0;
+}
+
+PooledTest pooled_test(std::uint64_t count_a, std::uint64_t words_a, std::uint64_t count_b, std::uint64_t words_b) {
+  PooledTest test;
+  if (words_a == 0 || words_b == 0) return test;
+
+  const double f_a = static_cast<double>(count_a);
+  const double f_b = static_cast<double>(count_b);
+  const double n_a = static_cast<double>(words_a);
+  const double n_b = static_cast<double>(words_b);
+  const double expected_a = n_a * (f_a + f_b) / (n_a + n_b);
+  const double expected_b = n_b * (f_a + f_b) / (n_a + n_b);
+  // Rounding can leave a hair below 0 when the two rates are equal.
+  const double g2 = std::max(0.0, 2.0 * (log_likelihood_term(f_a, expected_a) + log_likelihood_term(f_b, expected_b)));
+  test.log_likelihood = g2;
+  test.log_likelihood_p = boost::math::cdf(boost::math::complement(boost::math::chi_squared(1.0), g2));
+
+  if (count_a == 0 && count_b == 0) return test;
+  const double corrected_a = count_a == 0 ? 0.5 : f_a;
+  const double corrected_b = count_b == 0 ? 0.5 : f_b;
+  test.log_ratio = std::log2((corrected_a / n_a) / (corrected_b / n_b));
+  return test;
+}
+
+double bonferroni_adjusted(double p, std::size_t tests) { return std::min(1.0, p * static_cast<double>(tests)); }
+
 GroupComparison compare_groups(std::span<const FileCount> group_a, std::span<const FileCount> group_b) {
   const std::vector<double> rates_a = rates_of(group_a);
   const std::vector<double> rates_b = rates_of(group_b);
@@ -171,7 +179,7 @@ std::vector<GroupComparison> compare_labels(std::span<const LabelGroups> labels)
     if (!comparison.log_likelihood_p) continue;
     // Not compared: its p (1, as G² is 0) stands as it is, never scaled to 0.
     comparison.log_likelihood_p_bonferroni =
-        compared(comparison) ? std::min(1.0, *comparison.log_likelihood_p * static_cast<double>(tests))
+        compared(comparison) ? bonferroni_adjusted(*comparison.log_likelihood_p, static_cast<std::size_t>(tests))
                              : *comparison.log_likelihood_p;
   }
   return comparisons;

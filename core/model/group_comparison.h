@@ -54,6 +54,24 @@ struct GroupComparison {
   std::optional<double> mann_whitney_p;  // normal approximation, tie- and continuity-corrected
 };
 
+// O·ln(O/E), with the limit 0 for O = 0: one cell's part of G²/2.
+double log_likelihood_term(double observed, double expected);
+
+// The pooled counts' test: count_a of words_a against count_b of words_b
+// (words, or tokens for keywords). G² over the two cells, with the expected
+// counts E_A = words_a (count_a + count_b) / (words_a + words_b) and E_B
+// likewise; its p from χ² with 1 degree of freedom; the log ratio as in
+// GroupComparison. All empty when either side has no words.
+struct PooledTest {
+  std::optional<double> log_likelihood;
+  std::optional<double> log_likelihood_p;
+  std::optional<double> log_ratio;
+};
+PooledTest pooled_test(std::uint64_t count_a, std::uint64_t words_a, std::uint64_t count_b, std::uint64_t words_b);
+
+// p multiplied by the number of tests made, at most 1.
+double bonferroni_adjusted(double p, std::size_t tests);
+
 // One label's comparison of the files of group A with those of group B.
 GroupComparison compare_groups(std::span<const FileCount> group_a, std::span<const FileCount> group_b);
 

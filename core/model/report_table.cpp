@@ -27,4 +27,13 @@ ReportCell rounded_cell(std::optional<double> value, int digits) {
   return DisplayValue::fraction(round_decimal(*value, digits));
 }
 
+ReportCell significant_cell(std::optional<double> value, int digits) {
+  if (!value || !std::isfinite(*value)) return std::monostate{};
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, *value, std::chars_format::scientific, digits - 1);
+  double rounded = *value;
+  std::from_chars(text, written.ptr, rounded);
+  return DisplayValue::fraction(rounded);
+}
+
 }  // namespace quorvel

@@ -32,4 +32,9 @@ std::optional<double> cell_number(const ReportCell& cell);
 // empty cell when undefined.
 ReportCell rounded_cell(std::optional<double> value, int digits);
 
+// value to digits significant digits, correctly rounded as round_decimal
+// rounds to decimals (p-values, so that a tiny p still reads as one), or an
+// empty cell when undefined.
+ReportCell significant_cell(std::optional<double> value, int digits);
+
 }  // namespace quorvel
