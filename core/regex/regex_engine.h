@@ -40,7 +40,8 @@ class Regex {
 
   // Compiles expression in case-sensitive or case-insensitive mode. The
   // failure's description says what is wrong and where, for the pattern
-  // author ("nothing to repeat at position 3").
+  // author ("nothing to repeat at position 3"). Throws bad_alloc when
+  // memory runs out: that is no fault of the expression.
   //
   // An alternation too large for PCRE2, such as a word list of thousands of
   // words in \b(?:...)\b, is compiled in parts that together give exactly
