@@ -41,9 +41,15 @@ namespace {
 // Spans are 32-bit code-point offsets, so a longer text cannot be searched.
 constexpr std::size_t kMaxTextLength = Regex::kMaxTextCodePoints;
 
-// Memory kept free for everything else the process holds while a span list
-// grows or the expressions compile.
-constexpr std::uint64_t kMemoryReserve = 64ull * 1024 * 1024;
+// Memory kept free for what the search takes beyond what it measures (the
+// texts being read are reserved, the span lists and compiled expressions
+// checked as they grow): threads, match state, JIT stacks, notices, the
+// allocator's slack. Measured with quorvel-batch, 2 threads, the English
+// modality examples over 4 files of 9 MB: a peak of 28 MB against 9.5 MB for
+// an empty file, nearly all of it the two texts in flight, the rest under
+// 2 MB. 16 MB leaves room to spare without refusing small jobs in small
+// control groups (a job with a 70 MB peak in a 110 MB group).
+constexpr std::uint64_t kMemoryReserve = 16ull * 1024 * 1024;
 
 // How often a searching thread asks the events whether to stop.
 constexpr long long kStopPollNanoseconds = 1'000'000;
@@ -98,7 +104,7 @@ struct CompiledPatternSet {
 // then fails before it compiles what cannot fit, not when the system ends
 // it. Memory running out inside the engine ends the search as a failure
 // (bad_alloc), never as an invalid expression.
-CompiledPatternSet compile_pattern_set(const SearchRequest& request, SearchEvents& events) {
+CompiledPatternSet compile_pattern_set(const SearchRequest& request, const std::function<bool()>& stop_requested) {
   std::size_t total = 0;
   for (const auto& [label, expressions] : request.pattern_set) total += expressions.size();
   CompiledPatternSet set;
@@ -111,7 +117,7 @@ CompiledPatternSet compile_pattern_set(const SearchRequest& request, SearchEvent
   const auto room_for_the_rest = [&] {
     unchecked_expressions = 0;
     unchecked_bytes = 0;
-    if (events.stop_requested()) {
+    if (stop_requested()) {
       set.end = SearchEnd::stopped();
       return false;
     }
@@ -619,7 +625,7 @@ class ParallelSearch {
 };
 
 SearchEnd search_unguarded(const SearchRequest& request, SearchEvents& events) {
-  CompiledPatternSet compiled = compile_pattern_set(request, events);
+  CompiledPatternSet compiled = compile_pattern_set(request, [&events] { return events.stop_requested(); });
   if (compiled.end) return std::move(*compiled.end);
   return ParallelSearch(request, events, std::move(compiled.labels)).run();
 }
@@ -647,6 +653,26 @@ class SearchEndGuard {
 };
 
 }  // namespace
+
+PatternSetCheck check_pattern_set(const SearchRequest& request, const std::function<bool()>& stop_requested) {
+  PatternSetCheck check;
+  try {
+    CompiledPatternSet compiled = compile_pattern_set(request, stop_requested);
+    check.cut_short = std::move(compiled.end);
+    if (check.cut_short) return check;
+    for (const CompiledLabel& label : compiled.labels) {
+      for (const CompiledExpression& expression : label.expressions) {
+        if (!expression.regex) {
+          check.invalid.push_back({*label.label, *expression.source, expression.regex.failure()});
+        }
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    check.invalid.clear();
+    check.cut_short = SearchEnd::out_of_memory();
+  }
+  return check;
+}
 
 void search_corpus(const SearchRequest& request, SearchEvents& events) noexcept {
   SearchEndGuard guard(events);

@@ -112,6 +112,20 @@ class SearchEvents {
   virtual void write_output_line(const std::string& line) = 0;
 };
 
+// What compiling a request's pattern set finds before any search: the
+// expressions that do not compile, in pattern-file order; or, when it could
+// not finish, why (stopped, or the set does not fit in the memory left, as
+// the search would find).
+struct PatternSetCheck {
+  std::vector<InvalidExpression> invalid;
+  std::optional<SearchEnd> cut_short;
+};
+
+// Compiles the request's pattern set under the search's memory budget,
+// asking stop_requested between expressions now and then (as the search
+// does), and lets it go again. Never throws for want of memory.
+PatternSetCheck check_pattern_set(const SearchRequest& request, const std::function<bool()>& stop_requested);
+
 // Searches every file of the request: posts the invalid expressions,
 // progress and each file's outputs in file order, then its SearchEnd:
 // completed, stopped (the events asked), or failed with the first failure (a

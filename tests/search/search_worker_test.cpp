@@ -263,7 +263,7 @@ TEST(SearchWorker, APatternSetTooLargeForTheMemoryLeftFailsBeforeTheSearch) {
     std::vector<std::string> summary;
   };
   const std::uint64_t mebibyte = 1024 * 1024;
-  for (const Case& c : {Case{70 * mebibyte, {"fail: the pattern set needs more memory than is available: its 5000 "
+  for (const Case& c : {Case{17 * mebibyte, {"fail: the pattern set needs more memory than is available: its 5000 "
                                              "expressions take about "}},
                         Case{1024 * mebibyte, {"p0", "file a.txt", "p100", "done"}}}) {
     request.available_memory = [&c] { return std::optional<std::uint64_t>(c.available); };
@@ -271,7 +271,7 @@ TEST(SearchWorker, APatternSetTooLargeForTheMemoryLeftFailsBeforeTheSearch) {
     search_corpus(request, sink);
     std::vector<std::string> summary = sink.summary();
     if (!summary.empty() && summary[0].starts_with("fail: ")) {
-      EXPECT_TRUE(summary[0].ends_with(" MB compiled, and 70 MB are left")) << summary[0];
+      EXPECT_TRUE(summary[0].ends_with(" MB compiled, and 17 MB are left")) << summary[0];
       summary[0] = summary[0].substr(0, c.summary[0].size());
     }
     EXPECT_EQ(summary, c.summary) << c.available / mebibyte << " MB";
@@ -346,6 +346,21 @@ TEST(SearchWorker, TheTimeBudgetCountsProcessorTimeNotWaiting) {
   ASSERT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "the search never waited";
   ASSERT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file t.txt", "p100", "done"}));
   EXPECT_EQ(*sink.file(0).counts.find("X"), 1'000'000u);
+}
+
+// A small job fits in a small control group: with 40 MiB left, a search
+// that keeps a few megabytes of spans completes (a fixed reserve of 64 MB
+// refused it at its first span).
+TEST(SearchWorker, ASmallSearchFitsInTheMemoryOfASmallGroup) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 100'000; ++i) text += "a b ";
+  SearchRequest request = request_for({{"A", {"a"}}, {"B", {"\\bb\\b"}}}, {{"t.txt", dir.write("t.txt", text)}});
+  request.available_memory = [] { return std::optional<std::uint64_t>(40 * 1024 * 1024); };
+  RecordingSink sink;
+  search_corpus(request, sink);
+  ASSERT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file t.txt", "p100", "done"}));
+  EXPECT_EQ(sink.file(0).spans.find("B")->get()->size(), 100'000u);
 }
 
 // Counting keeps neither texts nor spans, and counts what storing keeps,
