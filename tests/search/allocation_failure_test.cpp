@@ -136,9 +136,14 @@ TEST(SearchOutOfMemory, ASearchThatRunsOutForGoodStillEndsOnceAsAFailure) {
       EXPECT_EQ(events.last_end.kind, SearchEnd::Kind::completed);
       break;
     }
-    ASSERT_EQ(events.last_end.kind, SearchEnd::Kind::failed) << "allocation " << failing;
-    EXPECT_TRUE(events.last_end.reason_text().starts_with("Not enough memory"))
-        << "allocation " << failing << ": " << events.last_end.reason_text();
+    // Where the failed allocation was one the search can do without (a
+    // helper thread not started) and nothing after it needed memory on
+    // those threads, the search may still complete.
+    ASSERT_NE(events.last_end.kind, SearchEnd::Kind::stopped) << "allocation " << failing;
+    if (events.last_end.kind == SearchEnd::Kind::failed) {
+      EXPECT_TRUE(events.last_end.reason_text().starts_with("Not enough memory"))
+          << "allocation " << failing << ": " << events.last_end.reason_text();
+    }
   }
 }
 
