@@ -24,6 +24,12 @@ UserMessage load_corpus_files_at(AnalysisState& state, const std::vector<std::st
   return {UserMessage::Kind::information, "Success", "Loaded " + std::to_string(loaded) + " corpus files."};
 }
 
+UserMessage out_of_memory_message() {
+  return {UserMessage::Kind::error, "Error",
+          "Not enough memory to finish. Files on disk were left as they were; close other programs or "
+          "choose fewer files, and try again."};
+}
+
 std::optional<UserMessage> search_refusal(const AnalysisState& state) {
   if (state.patterns.empty() || state.corpus_file_paths.empty()) {
     return UserMessage{UserMessage::Kind::error, "Error", "Please load pattern and corpus files first."};
@@ -99,15 +105,12 @@ std::optional<UserMessage> copy_cut_short(std::size_t selected_lines) {
                          " selected lines. Save the concordance to keep all of them."};
 }
 
-std::vector<InvalidExpression> check_expressions(const PatternSet& patterns, bool case_sensitive) {
-  std::vector<InvalidExpression> invalid;
-  for (const auto& [label, expressions] : patterns) {
-    for (const std::string& expression : expressions) {
-      Result<Regex> compiled = Regex::compile(expression, case_sensitive);
-      if (!compiled) invalid.push_back({label, expression, compiled.failure()});
-    }
-  }
-  return invalid;
+PatternSetCheck check_expressions(const PatternSet& patterns, bool case_sensitive,
+                                  const std::function<bool()>& stop_requested) {
+  SearchRequest request;
+  request.pattern_set.assign(patterns.begin(), patterns.end());
+  request.case_sensitive = case_sensitive;
+  return check_pattern_set(request, stop_requested);
 }
 
 std::string save_cancelled_text(const std::string& path) { return "Save cancelled: " + path + " is as it was"; }

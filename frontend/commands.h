@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,15 @@ PatternLoadOutcome load_pattern_file_at(AnalysisState& state, const std::string&
 
 // The expressions of patterns that do not compile, with label and reason
 // (which says where), in pattern-file order: what a search would skip, told
-// as soon as the file is loaded.
-std::vector<InvalidExpression> check_expressions(const PatternSet& patterns, bool case_sensitive);
+// as soon as the file is loaded. Compiles under the search's memory budget;
+// stop_requested ends it early (the window closing).
+PatternSetCheck check_expressions(const PatternSet& patterns, bool case_sensitive,
+                                  const std::function<bool()>& stop_requested = [] { return false; });
+
+// The box when memory ran out in the middle of a command (building a table,
+// saving): the command is dropped, and a save never replaces a file with a
+// part of it.
+UserMessage out_of_memory_message();
 
 // "Corpus Files" after the dialog returned a non-empty list of paths.
 UserMessage load_corpus_files_at(AnalysisState& state, const std::vector<std::string>& paths);

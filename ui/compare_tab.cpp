@@ -195,16 +195,25 @@ void CompareTab::regroup() {
 
 void CompareTab::compare() {
   ComparedGroups groups;
+  comparison_refusal_.clear();
   if (group_a_var->currentIndex() >= 0 && group_b_var->currentIndex() >= 0) {
-    groups = compared_groups(grouping_, group_a_var->currentData().toString().toStdString(),
-                             group_b_var->currentData().toString().toStdString());
+    Result<ComparedGroups> chosen = compared_groups(grouping_, group_a_var->currentData().toString().toStdString(),
+                                                    group_b_var->currentData().toString().toStdString());
+    if (chosen) {
+      groups = std::move(chosen.value());
+    } else {
+      comparison_refusal_ = QString::fromStdString(chosen.failure());
+    }
   }
+  update_notices();
   groups.name_a = group_a_var->currentIndex() >= 0 ? shown_name(groups.name_a).toStdString() : "";
   groups.name_b = group_b_var->currentIndex() >= 0 ? shown_name(groups.name_b).toStdString() : "";
   AnalysisState nothing;
   comparisons_ = compare_groups_of(counts_ ? *counts_ : nothing, groups);
   ReportTable table = comparison_table(comparisons_, groups);
-  if (!counts_ || counts_->results.empty() || grouping_.groups.empty()) table.rows.clear();
+  if (!counts_ || counts_->results.empty() || grouping_.groups.empty() || !comparison_refusal_.isEmpty()) {
+    table.rows.clear();
+  }
   std::vector<bool> marked;
   for (const GroupComparison& comparison : comparisons_.comparisons) marked.push_back(significant(comparison));
   view->report_model().show_table(std::move(table), std::move(marked));
@@ -241,6 +250,7 @@ void CompareTab::update_notices() {
   QStringList notices;
   if (!extra_notice_.isEmpty()) notices << extra_notice_;
   if (!grouping_failure_.isEmpty()) notices << grouping_failure_;
+  if (!comparison_refusal_.isEmpty()) notices << comparison_refusal_;
   if (metadata_) {
     for (const std::string& notice : grouping_notices(grouping_, group_by_var->currentText().toStdString())) {
       notices << QString::fromStdString(notice);

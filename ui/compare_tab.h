@@ -72,6 +72,7 @@ class CompareTab final : public QWidget {
   std::shared_ptr<const AnalysisState> counts_;
   FileGrouping grouping_;
   QString grouping_failure_;
+  QString comparison_refusal_;  // group A and B are the same group
   QString extra_notice_;
   LabelComparisons comparisons_;
   std::optional<QString> chosen_group_by_;  // the user's last picks

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <string>
 #include <system_error>
+#include <new>
 #include <thread>
 
 #include "frontend/commands.h"
@@ -132,6 +133,9 @@ LinguisticQueryTool::~LinguisticQueryTool() {
   QSettings().setValue(settings_key::geometry, root.saveGeometry());
   // A running worker may still post; from now on its notices go nowhere.
   poster_->detach();
+  // A pattern file still loading hears the stop between two expressions.
+  for (PatternLoad& load : pattern_loads_) load.stop->store(true);
+  for (PatternLoad& load : pattern_loads_) load.thread.join();
   // The tabs go with the tool: their threads are joined while the dialogs
   // they report to still stand.
   delete root.takeCentralWidget();
@@ -338,16 +342,17 @@ void LinguisticQueryTool::load_pattern_file() {
 
 void LinguisticQueryTool::load_pattern_file_from(const QString& path) {
   QSettings().setValue(settings_key::pattern_folder, folder_of(path));
-  // Read on a thread of its own: a big file takes seconds, and a special
-  // file may never end; the window stays live either way. The reader works
-  // on a copy of the pattern set, which replaces the window's when it is
-  // done, so the set stays as it was when the file cannot be opened.
+  // Read on a thread of its own: a big file takes seconds to read and
+  // compile, and the window stays live meanwhile. The reader works on a copy
+  // of the pattern set, which replaces the window's when it is done, so the
+  // set stays as it was when the file cannot be opened. The thread is the
+  // window's: closing the window tells it to stop and joins it.
+  join_finished_pattern_loads();
   const std::uint64_t generation = ++pattern_load_generation_;
   ++pattern_loads_running_;
   auto attempt = std::make_shared<AnalysisState>();
   attempt->patterns = state_.patterns;
-  auto finish = [this, generation, attempt, path](const PatternLoadOutcome& outcome,
-                                                 const std::vector<InvalidExpression>& invalid) {
+  auto finish = [this, generation, attempt, path](const PatternLoadOutcome& outcome, const PatternSetCheck& check) {
     --pattern_loads_running_;
     if (generation != pattern_load_generation_) return;  // a later load replaces this one
     state_.patterns = std::move(attempt->patterns);
@@ -355,29 +360,49 @@ void LinguisticQueryTool::load_pattern_file_from(const QString& path) {
       pattern_file_name_ = QFileInfo(path).fileName();
       remember_recent_pattern_file(path);
       // What the search would skip, said before any search.
-      invalid_expressions_ = invalid;
+      invalid_expressions_ = check.invalid;
       update_notices();
     }
     update_status();
-    show_message(outcome.message);
+    if (outcome.loaded && check.cut_short && check.cut_short->kind == SearchEnd::Kind::failed) {
+      // Loaded, but a search of it would fail: say so now, in the search's words.
+      show_message({UserMessage::Kind::warning, outcome.message.title, std::string(check.cut_short->reason_text())});
+    } else {
+      show_message(outcome.message);
+    }
   };
+  auto stop = std::make_shared<std::atomic<bool>>(false);
   // Compiling every expression takes as long as reading the file: on the
-  // same thread.
-  auto load = [attempt, file = path.toStdString(), case_sensitive = statistics->case_var->isChecked()] {
+  // same thread, under the search's memory budget.
+  auto load = [attempt, stop, file = path.toStdString(), case_sensitive = statistics->case_var->isChecked()] {
     PatternLoadOutcome outcome = load_pattern_file_at(*attempt, file);
-    std::vector<InvalidExpression> invalid;
-    if (outcome.loaded) invalid = check_expressions(attempt->patterns, case_sensitive);
-    return std::make_pair(std::move(outcome), std::move(invalid));
+    PatternSetCheck check;
+    if (outcome.loaded) check = check_expressions(attempt->patterns, case_sensitive, [&stop] { return stop->load(); });
+    return std::make_pair(std::move(outcome), std::move(check));
   };
+  auto done = std::make_shared<std::atomic<bool>>(false);
   try {
-    std::thread([load, poster = poster_, finish] {
-      auto [outcome, invalid] = load();
-      poster->post([finish, outcome = std::move(outcome), invalid = std::move(invalid)] { finish(outcome, invalid); });
-    }).detach();
+    pattern_loads_.reserve(pattern_loads_.size() + 1);  // so that a started thread is always kept, and joined
+    pattern_loads_.push_back({std::thread([load, poster = poster_, finish, done] {
+                                auto [outcome, check] = load();
+                                poster->post([finish, outcome = std::move(outcome), check = std::move(check)] {
+                                  finish(outcome, check);
+                                });
+                                done->store(true);
+                              }),
+                              stop, done});
   } catch (const std::system_error&) {
-    auto [outcome, invalid] = load();  // no thread to be had: read here
-    finish(outcome, invalid);
+    auto [outcome, check] = load();  // no thread to be had: read here
+    finish(outcome, check);
   }
+}
+
+void LinguisticQueryTool::join_finished_pattern_loads() {
+  std::erase_if(pattern_loads_, [](PatternLoad& load) {
+    if (!load.done->load()) return false;
+    load.thread.join();
+    return true;
+  });
 }
 
 void LinguisticQueryTool::remember_recent_pattern_file(const QString& path) {
@@ -646,7 +671,13 @@ void LinguisticQueryTool::save_in_background(SaveJob job) {
   };
   try {
     saves_->post([write = job.write, report, finish, poster = poster_] {
-      std::optional<Failure> failure = write(SaveProgress{report});
+      std::optional<Failure> failure;
+      try {
+        failure = write(SaveProgress{report});
+      } catch (const std::bad_alloc&) {
+        // The save's own memory is back by now; SaveFile never replaced the file.
+        failure = Failure{"not enough memory to finish; the file on disk was left as it was"};
+      }
       poster->post([finish, failure] { finish(failure); });
     });
   } catch (const std::system_error&) {

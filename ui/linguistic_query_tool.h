@@ -9,11 +9,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/search/analysis_state.h"
@@ -115,6 +117,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void update_notices();
   void search_ended(SearchPhase phase);
   void remember_recent_pattern_file(const QString& path);
+  void join_finished_pattern_loads();
   void rebuild_recent_menu();
   bool handle_drop(QEvent* event);
 
@@ -148,6 +151,14 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
   std::uint64_t pattern_load_generation_ = 0;
   int pattern_loads_running_ = 0;
+  // The threads that read and compile pattern files; told to stop and
+  // joined when the window closes, never left running behind it.
+  struct PatternLoad {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<PatternLoad> pattern_loads_;
   int saves_running_ = 0;
 
   // Last: destroyed first, so that its thread is joined while the rest of

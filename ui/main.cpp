@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <iostream>
 
 #include "ui/about_dialog.h"
@@ -12,14 +14,35 @@
 
 namespace {
 
+// Memory may run out in any command the window runs on its own thread
+// (building a table, opening a concordance): the command is dropped and the
+// user told, instead of the process ending. Qt itself is left in a sound
+// state, since the failure is in our handlers, not inside Qt's bookkeeping.
+class Application final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  std::function<void()> on_out_of_memory;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+      // Told once the handler's memory has been given back.
+      if (on_out_of_memory) QTimer::singleShot(0, this, on_out_of_memory);
+      return true;
+    }
+  }
+};
+
 int run_window(int argc, char** argv) {
-  QApplication app(argc, argv);
+  Application app(argc, argv);
   // Where QSettings keeps the folders, geometry and choices between runs.
   QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
   QMainWindow root;
   quorvel::QtUserDialogs dialogs(&root);
   quorvel::LinguisticQueryTool tool(root, dialogs);
+  app.on_out_of_memory = [&dialogs] { dialogs.showMessage(quorvel::out_of_memory_message()); };
   root.show();
   // What a file manager passes on "Open with" (the desktop entry's %F), or
   // a shell: Qt has taken its own options out by now.

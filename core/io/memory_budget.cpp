@@ -85,6 +85,52 @@ std::vector<std::string> folders_up_from(const std::string& mount, const std::st
   return folders;
 }
 
+// The names under which a statistics file gives the file cache, active and
+// inactive, and the part of it that is dirty or being written back.
+struct FileCacheKeys {
+  std::string_view active;
+  std::string_view inactive;
+  std::string_view dirty;
+  std::string_view writeback;
+};
+constexpr FileCacheKeys kMeminfoCacheKeys{"Active(file):", "Inactive(file):", "Dirty:", "Writeback:"};
+constexpr FileCacheKeys kVersion2CacheKeys{"active_file", "inactive_file", "file_dirty", "file_writeback"};
+// v1's "total_" figures cover the groups below as its usage does.
+constexpr FileCacheKeys kVersion1CacheKeys{"total_active_file", "total_inactive_file", "total_dirty",
+                                           "total_writeback"};
+
+// File cache the kernel gives back when a program asks for memory: all of
+// it, active or inactive (a file read twice moves to the active list but is
+// no less reclaimable), except what must be written first. unit: bytes per
+// unit of the figures (1024 for /proc/meminfo's kB).
+std::uint64_t clean_file_cache(std::string_view stat, const FileCacheKeys& keys, std::uint64_t unit) {
+  const std::uint64_t cache = keyed_number(stat, keys.active).value_or(0) + keyed_number(stat, keys.inactive).value_or(0);
+  const std::uint64_t unwritten = keyed_number(stat, keys.dirty).value_or(0) + keyed_number(stat, keys.writeback).value_or(0);
+  return (cache > unwritten ? cache - unwritten : 0) * unit;
+}
+
+// Dirty file cache and cache under writeback: counted in the kernel's
+// MemAvailable, though it cannot be given back until it is written.
+std::uint64_t unwritten_file_cache(std::string_view meminfo) {
+  return (keyed_number(meminfo, kMeminfoCacheKeys.dirty).value_or(0) +
+          keyed_number(meminfo, kMeminfoCacheKeys.writeback).value_or(0)) *
+         1024;
+}
+
+// The system's figure: the kernel's MemAvailable (free memory and the
+// reclaimable caches, active and inactive) less what is unwritten; on a
+// kernel too old to give it, free memory and the clean file cache.
+std::optional<std::uint64_t> system_available_bytes(std::string_view meminfo) {
+  if (const std::optional<std::uint64_t> kibibytes = keyed_number(meminfo, "MemAvailable:")) {
+    const std::uint64_t available = *kibibytes * 1024;
+    const std::uint64_t unwritten = unwritten_file_cache(meminfo);
+    return available > unwritten ? available - unwritten : 0;
+  }
+  const std::optional<std::uint64_t> free_kibibytes = keyed_number(meminfo, "MemFree:");
+  if (!free_kibibytes) return std::nullopt;
+  return *free_kibibytes * 1024 + clean_file_cache(meminfo, kMeminfoCacheKeys, 1024);
+}
+
 // What is left under the tightest limit above the process.
 std::optional<std::uint64_t> control_group_available_bytes(const SystemFileReader& read_file) {
   const std::optional<std::string> membership = read_file("/proc/self/cgroup");
@@ -94,8 +140,7 @@ std::optional<std::uint64_t> control_group_available_bytes(const SystemFileReade
   const std::string mount = group->version_1 ? "/sys/fs/cgroup/memory" : "/sys/fs/cgroup";
   const char* const limit_file = group->version_1 ? "/memory.limit_in_bytes" : "/memory.max";
   const char* const usage_file = group->version_1 ? "/memory.usage_in_bytes" : "/memory.current";
-  // v1's "total_" figure covers the groups below as its usage does.
-  const std::string_view reclaimable_key = group->version_1 ? "total_inactive_file" : "inactive_file";
+  const FileCacheKeys& cache_keys = group->version_1 ? kVersion1CacheKeys : kVersion2CacheKeys;
 
   std::optional<std::uint64_t> tightest;
   for (const std::string& folder : folders_up_from(mount, group->path)) {
@@ -106,7 +151,7 @@ std::optional<std::uint64_t> control_group_available_bytes(const SystemFileReade
     const std::optional<std::uint64_t> usage = parse_number(*usage_text);
     if (!limit || !usage) continue;  // "max": no limit here
     const std::optional<std::string> stat = read_file(folder + "/memory.stat");
-    const std::uint64_t reclaimable = stat ? keyed_number(*stat, reclaimable_key).value_or(0) : 0;
+    const std::uint64_t reclaimable = stat ? clean_file_cache(*stat, cache_keys, 1) : 0;
     const std::uint64_t used = *usage > reclaimable ? *usage - reclaimable : 0;
     const std::uint64_t left = *limit > used ? *limit - used : 0;
     tightest = tightest ? std::min(*tightest, left) : left;
@@ -134,11 +179,7 @@ std::optional<std::string> read_system_file(const std::string& path) {
 
 std::optional<std::uint64_t> available_memory_bytes(const SystemFileReader& read_file) {
   std::optional<std::uint64_t> system;
-  if (const std::optional<std::string> meminfo = read_file("/proc/meminfo")) {
-    if (const std::optional<std::uint64_t> kibibytes = keyed_number(*meminfo, "MemAvailable:")) {
-      system = *kibibytes * 1024;
-    }
-  }
+  if (const std::optional<std::string> meminfo = read_file("/proc/meminfo")) system = system_available_bytes(*meminfo);
   const std::optional<std::uint64_t> group = control_group_available_bytes(read_file);
   if (system && group) return std::min(*system, *group);
   return system ? system : group;

@@ -1,9 +1,10 @@
 // How much memory the process may still take before the system refuses it or
 // ends the process: the smaller of the system's available memory and what is
-// left under every control-group limit (v1 or v2) above the process. File
-// cache the kernel would reclaim counts as available, as it does in the
-// kernel's own "available" figure: reading a corpus fills that cache, and
-// counting it as used would fail searches that fit with room to spare.
+// left under every control-group limit (v1 or v2) above the process. Clean
+// file cache, active and inactive, counts as available in both figures (what
+// is dirty or under writeback does not): reading a corpus fills that cache,
+// a file read twice moves to the active list, and counting either as used
+// would fail searches that fit with room to spare.
 //
 // Thread safety: the free functions keep no state and may run on any thread;
 // a MemoryReservations may be shared by any number of threads.

@@ -33,7 +33,9 @@ ReportCell count_cell(std::uint64_t count) { return DisplayValue::whole(count); 
 
 }  // namespace
 
-ComparedGroups compared_groups(const FileGrouping& grouping, const std::string& group_a, const std::string& group_b) {
+Result<ComparedGroups> compared_groups(const FileGrouping& grouping, const std::string& group_a,
+                                       const std::string& group_b) {
+  if (group_a == group_b) return Failure{"group A and group B are both " + group_a + ": choose two different groups"};
   ComparedGroups groups{group_a, group_b, {}, {}};
   if (const FileGroup* a = find_group(grouping, group_a)) groups.files_a = a->file_names;
   if (group_b == kAllOtherFiles) {

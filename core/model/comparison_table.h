@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/failure.h"
 #include "core/model/file_metadata.h"
 #include "core/model/group_comparison.h"
 #include "core/model/report_table.h"
@@ -28,8 +29,10 @@ inline constexpr const char* kAllOtherFiles = "all other files";
 // Group A against group B of grouping, or against every file of the other
 // groups when group_b is kAllOtherFiles. Files that belong to no group
 // (no metadata row, no value) stay out of both. An unknown name gives an
-// empty group.
-ComparedGroups compared_groups(const FileGrouping& grouping, const std::string& group_a, const std::string& group_b);
+// empty group. A group against itself is refused: its figures would pass
+// for a comparison. The window and batch both choose their groups here.
+Result<ComparedGroups> compared_groups(const FileGrouping& grouping, const std::string& group_a,
+                                       const std::string& group_b);
 
 // Each label of the state's pattern set, in order, with its comparison over
 // the files of the last search; a file of either group that the search did

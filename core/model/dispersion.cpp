@@ -43,22 +43,4 @@ Dispersion compute_dispersion(std::span<const FileCount> files) {
   return result;
 }
 
-namespace {
-
-std::string optional_fraction_text(const std::optional<double>& value) {
-  return value ? fraction_text(round_decimal(*value, 3)) : std::string();
-}
-
-}  // namespace
-
-DispersionTexts dispersion_texts(const Dispersion& dispersion) {
-  return {
-      .total = std::to_string(dispersion.total),
-      .per_thousand_words = optional_fraction_text(dispersion.per_thousand_words),
-      .range = std::to_string(dispersion.files_with_matches) + " / " + std::to_string(dispersion.files),
-      .dp = optional_fraction_text(dispersion.dp),
-      .dp_norm = optional_fraction_text(dispersion.dp_norm),
-  };
-}
-
 }  // namespace quorvel

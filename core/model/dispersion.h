@@ -34,17 +34,4 @@ struct Dispersion {
 // counts: its expected share of the matches is 0.
 Dispersion compute_dispersion(std::span<const FileCount> files);
 
-// One row of the dispersion table as the user reads it. Fractions are
-// rounded to 3 decimals and written like the Ratio display values ("24.39",
-// "0.0"); an undefined measure is the empty text, never "0" or "nan".
-struct DispersionTexts {
-  std::string total;               // "42"
-  std::string per_thousand_words;  // "1.234"
-  std::string range;               // "7 / 20"
-  std::string dp;                  // "0.412"
-  std::string dp_norm;             // "0.5"
-};
-
-DispersionTexts dispersion_texts(const Dispersion& dispersion);
-
 }  // namespace quorvel

@@ -232,6 +232,9 @@ Result<std::shared_ptr<const Regex::Compiled>> Regex::compile_whole(std::string_
       PCRE2_UTF | PCRE2_UCP | PCRE2_NO_UTF_CHECK | PCRE2_USE_OFFSET_LIMIT | pattern.pcre2_options, &error_code, &error_offset,
       context.get());
   if (code == nullptr) {
+    // Memory running out is not the pattern author's problem: the search
+    // that compiles the expression fails as a whole.
+    if (error_code == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
     // The translator has checked the syntax, so what is left are PCRE2's own
     // limits (look-behind length, pattern size); its offset refers to the
     // translated text and would mislead.

@@ -40,7 +40,8 @@ class Regex {
 
   // Compiles expression in case-sensitive or case-insensitive mode. The
   // failure's description says what is wrong and where, for the pattern
-  // author ("nothing to repeat at position 3").
+  // author ("nothing to repeat at position 3"). Throws bad_alloc when
+  // memory runs out: that is no fault of the expression.
   //
   // An alternation too large for PCRE2, such as a word list of thousands of
   // words in \b(?:...)\b, is compiled in parts that together give exactly
@@ -55,9 +56,10 @@ class Regex {
   // What lets a searcher pass over text where no match can start: every
   // match holds byte or other_case (the same byte, or a letter's other
   // case) and spans at most max_match_code_points code points. Given only
-  // where that is certain and PCRE2 has no start information of its own
-  // (where it has, its own search for a start is faster), and for an
-  // expression compiled whole.
+  // where that is certain, for an expression compiled whole, and where
+  // PCRE2 knows no selective start of its own (a first character, or a
+  // small set of first bytes: its own search for a start is faster then);
+  // for a letter, only where PCRE2 knows nothing of the start at all.
   struct SkipHint {
     unsigned char byte;
     unsigned char other_case;
@@ -65,8 +67,9 @@ class Regex {
   };
   const std::optional<SkipHint>& skip_hint() const;
 
-  // False where matching runs on PCRE2's interpreter: the translation holds
-  // a shape the linked JIT mishandles, or the JIT could not compile it.
+  // False where matching runs on PCRE2's interpreter: the JIT could not
+  // compile the expression (or one of its parts), or this build has no JIT
+  // (a PCRE2 older than 10.46).
   bool uses_jit() const;
 
   // The memory the compiled expression holds (PCRE2's code and JIT code

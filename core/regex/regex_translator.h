@@ -37,10 +37,12 @@ enum class WordClassForm {
 WordClassForm word_class_form_for_linked_pcre2();
 
 // The deepest nesting of groups an expression may have. PCRE2 allows 250
-// levels, and the translation may make up to seven of each level (an
-// optional possessive atomic group becomes look-aheads in look-aheads) and
-// add up to five inside (case sets, word boundaries). The parser recurses
-// once per level.
+// levels of parentheses, and the translation adds groups of its own to a
+// level (a possessive repeat becomes an atomic group around the group, a
+// repeated zero-width item an alternation) and inside the deepest one (case
+// sets, word boundaries in the property form); 35 levels of the heaviest
+// such shapes still compile (the regex tests build them). The parser
+// recurses once per level, so the bound also keeps its stack small.
 constexpr int kMaxGroupNesting = 35;
 
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive);

@@ -1,6 +1,7 @@
 #include "core/search/corpus_search.h"
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,11 @@
 
 namespace quorvel {
 
+std::string_view SearchEnd::reason_text() const noexcept {
+  if (kind == Kind::failed && reason.empty()) return kSearchOutOfMemory;
+  return reason;
+}
+
 SearchRequest make_search_request(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive) {
   SearchRequest request;
   request.pattern_set.assign(state.patterns.begin(), state.patterns.end());
@@ -35,24 +41,40 @@ namespace {
 // Spans are 32-bit code-point offsets, so a longer text cannot be searched.
 constexpr std::size_t kMaxTextLength = Regex::kMaxTextCodePoints;
 
-// Memory kept free for everything else the process holds while a span list
-// grows or the expressions compile.
-constexpr std::uint64_t kMemoryReserve = 64ull * 1024 * 1024;
+// Memory kept free for what the search takes beyond what it measures (the
+// texts being read are reserved, the span lists and compiled expressions
+// checked as they grow): threads, match state, JIT stacks, notices, the
+// allocator's slack. Measured with quorvel-batch, 2 threads, the English
+// modality examples over 4 files of 9 MB: a peak of 28 MB against 9.5 MB for
+// an empty file, nearly all of it the two texts in flight, the rest under
+// 2 MB. 16 MB leaves room to spare without refusing small jobs in small
+// control groups (a job with a 70 MB peak in a 110 MB group).
+constexpr std::uint64_t kMemoryReserve = 16ull * 1024 * 1024;
 
 // How often a searching thread asks the events whether to stop.
 constexpr long long kStopPollNanoseconds = 1'000'000;
 
-// How many expressions compile between two looks at the memory left and
-// at a stop request.
-constexpr std::size_t kCompileCheckInterval = 1024;
-
 constexpr std::uint64_t kMebibyte = 1024 * 1024;
 
-// What ends a search when something escapes a thread's work: what, the
-// exception's text, or null when memory ran out. May throw bad_alloc.
-std::string failure_text(const char* what) {
-  if (what == nullptr) return "Not enough memory to go on with the search";
-  return std::string("The search failed: ") + what;
+// How many expressions, or how many bytes of compiled code, may pass between
+// two looks at the memory left and at a stop request. A look reads a dozen
+// system files, too much for each of a million short expressions; counting
+// the bytes as well makes sure that a few huge word lists, each compiled
+// into megabytes, are each measured (the look after the last expression
+// included).
+constexpr std::size_t kCompileCheckInterval = 1024;
+constexpr std::uint64_t kCompileCheckBytes = 4 * kMebibyte;
+
+// The end of a search that something escaping a thread's work ended: what,
+// the exception's text, or null when memory ran out. Never throws: where
+// even the wording runs out of memory, the end says so in its fixed text.
+SearchEnd failure_end(const char* what) noexcept {
+  if (what == nullptr) return SearchEnd::out_of_memory();
+  try {
+    return SearchEnd::failed(std::string("The search failed: ") + what);
+  } catch (...) {
+    return SearchEnd::out_of_memory();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -73,43 +95,55 @@ struct CompiledLabel {
 
 struct CompiledPatternSet {
   std::vector<CompiledLabel> labels;
-  std::optional<Failure> failure;  // the set does not fit in memory
-  bool stopped = false;
+  std::optional<SearchEnd> end;  // the search ends here: stopped, or the set does not fit in memory
 };
 
 // Compiled expressions take memory (a few kilobytes each, far more for a
-// long word list), and a pattern set may hold millions. What the first ones
-// took, projected over the rest, must fit in what is left: the search then
-// fails before it compiles what cannot fit, not when the system ends it.
-CompiledPatternSet compile_pattern_set(const SearchRequest& request, SearchEvents& events) {
+// long word list), and a pattern set may hold millions. What those compiled
+// so far took, projected over the rest, must fit in what is left: the search
+// then fails before it compiles what cannot fit, not when the system ends
+// it. Memory running out inside the engine ends the search as a failure
+// (bad_alloc), never as an invalid expression.
+CompiledPatternSet compile_pattern_set(const SearchRequest& request, const std::function<bool()>& stop_requested) {
   std::size_t total = 0;
   for (const auto& [label, expressions] : request.pattern_set) total += expressions.size();
   CompiledPatternSet set;
   set.labels.reserve(request.pattern_set.size());
   std::size_t compiled = 0;
   std::uint64_t compiled_bytes = 0;
+  std::size_t unchecked_expressions = 0;
+  std::uint64_t unchecked_bytes = 0;
+  // False once the search must end: stopped, or out of room.
+  const auto room_for_the_rest = [&] {
+    unchecked_expressions = 0;
+    unchecked_bytes = 0;
+    if (stop_requested()) {
+      set.end = SearchEnd::stopped();
+      return false;
+    }
+    const std::uint64_t projected = compiled_bytes / compiled * (total - compiled);
+    const std::optional<std::uint64_t> available = request.available_memory();
+    if (!available || projected + kMemoryReserve <= *available) return true;
+    set.end = SearchEnd::failed("the pattern set needs more memory than is available: its " + std::to_string(total) +
+                                " expressions take about " +
+                                std::to_string((compiled_bytes + projected) / kMebibyte) + " MB compiled, and " +
+                                std::to_string(*available / kMebibyte) + " MB are left");
+    return false;
+  };
   for (const auto& [label, expressions] : request.pattern_set) {
     CompiledLabel compiled_label{&label, {}};
     compiled_label.expressions.reserve(expressions.size());
     for (const std::string& expression : expressions) {
-      if (compiled > 0 && compiled % kCompileCheckInterval == 0) {
-        if (events.stop_requested()) {
-          set.stopped = true;
-          return set;
-        }
-        const std::uint64_t projected = compiled_bytes / compiled * (total - compiled);
-        const std::optional<std::uint64_t> available = request.available_memory();
-        if (available && projected + kMemoryReserve > *available) {
-          set.failure = Failure{"the pattern set needs more memory than is available: its " + std::to_string(total) +
-                                " expressions take about " + std::to_string((compiled_bytes + projected) / kMebibyte) +
-                                " MB compiled, and " + std::to_string(*available / kMebibyte) + " MB are left"};
-          return set;
-        }
-      }
       Result<Regex> regex = Regex::compile(expression, request.case_sensitive);
-      if (regex) compiled_bytes += regex.value().memory_bytes() + expression.size();
+      const std::uint64_t bytes = (regex ? regex.value().memory_bytes() : 0) + expression.size();
       compiled_label.expressions.push_back({&expression, std::move(regex)});
       ++compiled;
+      compiled_bytes += bytes;
+      ++unchecked_expressions;
+      unchecked_bytes += bytes;
+      const bool check = compiled == total || unchecked_expressions >= kCompileCheckInterval ||
+                         unchecked_bytes >= kCompileCheckBytes;
+      if (check && !room_for_the_rest()) return set;
     }
     set.labels.push_back(std::move(compiled_label));
   }
@@ -119,32 +153,48 @@ CompiledPatternSet compile_pattern_set(const SearchRequest& request, SearchEvent
 // ---------------------------------------------------------------------------
 // Searching
 
-// How long one expression may take over one file (MatchTimeBudget).
+// The processor time the calling thread has used, in nanoseconds.
+long long thread_cpu_nanoseconds() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return time.tv_sec * 1'000'000'000LL + time.tv_nsec;
+}
+
+// How long one expression may take over one file (MatchTimeBudget), in the
+// searching thread's own processor time. Built and asked on that thread.
 class MatchDeadline {
  public:
   MatchDeadline(const MatchTimeBudget& budget, std::size_t text_bytes)
-      : started_(coarse_now_nanoseconds()),
-        deadline_(started_ + budget.grace_nanoseconds +
-                  static_cast<long long>(text_bytes >> 20) * budget.nanoseconds_per_mebibyte) {}
+      : started_(thread_cpu_nanoseconds()),
+        budget_(budget.grace_nanoseconds + static_cast<long long>(text_bytes >> 20) * budget.nanoseconds_per_mebibyte),
+        looked_at_(coarse_now_nanoseconds()) {}
 
   // Asked before every match call, which an expression that matches
-  // everywhere makes millions of times: the coarse clock costs a few
-  // nanoseconds, and its few milliseconds of resolution are plenty here.
+  // everywhere makes millions of times. The thread's processor clock is a
+  // system call (a few hundred nanoseconds), so it is read only when the
+  // coarse wall clock (a few nanoseconds) shows kLookInterval gone by; the
+  // budget is seconds, so hearing it a few milliseconds late is plenty.
   bool passed() {
-    passed_ = passed_ || coarse_now_nanoseconds() > deadline_;
+    if (passed_) return true;
+    const long long now = coarse_now_nanoseconds();
+    if (now - looked_at_ < kLookInterval) return false;
+    looked_at_ = now;
+    passed_ = thread_cpu_nanoseconds() - started_ > budget_;
     return passed_;
   }
   bool has_passed() const { return passed_; }
-  // The time truly spent, in whole seconds: the searcher hears the deadline
-  // between calls, a little after it passed.
+  // The processor time truly spent, in whole seconds: the searcher hears the
+  // deadline between calls, a little after it passed.
   long long seconds_spent() const {
-    return (coarse_now_nanoseconds() - started_ + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
+    return (thread_cpu_nanoseconds() - started_ + kNanosecondsPerSecond / 2) / kNanosecondsPerSecond;
   }
 
  private:
   static constexpr long long kNanosecondsPerSecond = 1'000'000'000;
+  static constexpr long long kLookInterval = 5'000'000;
   long long started_;
-  long long deadline_;
+  long long budget_;
+  long long looked_at_;
   bool passed_ = false;
 };
 
@@ -177,33 +227,56 @@ class ParallelSearch {
         threads_(pool_size(request)),
         read_reservations_(request.available_memory) {}
 
-  void run() {
+  // Returns how the search ended; every thread it started has ended.
+  SearchEnd run() {
     {
       std::lock_guard lock(mutex_);
-      if (events_.stop_requested()) return;
+      if (events_.stop_requested()) return SearchEnd::stopped();
       post_invalid_expressions();
       if (files_.empty()) {
         finish_with_completion();
-        return;
+        return std::move(*end_);
       }
       events_.post(ProgressNotice{0.0});
     }
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads_; ++i) {
+    {
+      HelperThreads helpers(*this);
+      helpers.start(threads_ - 1);
+      work_guarded();
+    }
+    std::lock_guard lock(mutex_);
+    return end_ ? std::move(*end_) : SearchEnd::out_of_memory();
+  }
+
+ private:
+  // The pool's other threads, joined on every way out of the scope that
+  // started them (the search told to end first, so that none waits for work).
+  class HelperThreads {
+   public:
+    explicit HelperThreads(ParallelSearch& search) : search_(search) {}
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+    ~HelperThreads() {
+      if (threads_.empty()) return;
+      search_.stop_all();
+      for (std::thread& thread : threads_) thread.join();
+    }
+
+    // Fewer threads than asked (the system refuses one, or memory runs out)
+    // is slower, not wrong.
+    void start(std::size_t count) noexcept {
       try {
-        helpers.emplace_back([this] { work_guarded(); });
+        threads_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { search_.work_guarded(); });
       } catch (const std::system_error&) {
-        break;  // fewer threads: slower, not wrong
       } catch (const std::bad_alloc&) {
-        break;
       }
     }
-    work_guarded();
-    for (std::thread& helper : helpers) helper.join();
-    // A thread's own failure (memory ran out where no file was to blame)
-    // is told once every thread has ended.
-    if (thread_failure_ && !ended_) events_.post(FailureNotice{std::move(*thread_failure_)});
-  }
+
+   private:
+    ParallelSearch& search_;
+    std::vector<std::thread> threads_;
+  };
 
  private:
   // Under the mutex. Once per search, so the window can list them however
@@ -265,13 +338,9 @@ class ParallelSearch {
 
   // what: the exception's text, or null when memory ran out.
   void fail_from_thread(const char* what) noexcept {
-    try {
-      std::lock_guard lock(mutex_);
-      if (!thread_failure_) thread_failure_ = failure_text(what);
-    } catch (...) {
-      // Not even the failure's text fits: the search still ends, silently.
-    }
-    stop_all();
+    SearchEnd end = failure_end(what);
+    std::lock_guard lock(mutex_);
+    end_with(std::move(end));
   }
 
   void work() {
@@ -319,7 +388,7 @@ class ParallelSearch {
     if (now - poll_time < kStopPollNanoseconds) return false;
     poll_time = now;
     std::lock_guard lock(mutex_);
-    if (events_.stop_requested()) stop_all();
+    if (events_.stop_requested()) end_with(SearchEnd::stopped());
     return finished_.load();
   }
 
@@ -485,14 +554,14 @@ class ParallelSearch {
   // Under the mutex.
   void post_file(std::size_t index) {
     FileJob& file = files_[index];
-    if (file.stopped || events_.stop_requested()) return stop_all();
+    if (file.stopped || events_.stop_requested()) return end_with(SearchEnd::stopped());
     if (file.failure) return finish_with_failure(std::move(file.failure->description));
     FileSearchResult& result = *file.result;
     for (std::size_t l = 0; l < file.labels.size(); ++l) {
       LabelOutcome& label = file.labels[l];
       for (const std::string& line : label.lines) events_.write_output_line(line);
       if (label.failure) return finish_with_failure(std::move(label.failure->description));
-      if (label.stopped) return stop_all();
+      if (label.stopped) return end_with(SearchEnd::stopped());
       const std::string& name = *labels_[l].label;
       result.counts.assign(name, label.count);
       if (request_.keeping == MatchKeeping::spans) {
@@ -503,7 +572,7 @@ class ParallelSearch {
     file.labels.clear();
     events_.post(FileFinishedNotice{std::shared_ptr<const FileSearchResult>(std::move(file.result))});
     if (index + 1 == files_.size()) return finish_with_completion();
-    if (events_.stop_requested()) return stop_all();
+    if (events_.stop_requested()) return end_with(SearchEnd::stopped());
     events_.post(ProgressNotice{static_cast<double>(index + 1) / static_cast<double>(files_.size()) * 100.0});
   }
 
@@ -513,18 +582,20 @@ class ParallelSearch {
     if (index < failed_file_.load()) failed_file_.store(index);
   }
 
-  // ended_ only once the last notice is out: where posting it runs out of
-  // memory, the thread's failure is posted instead (run).
+  // Under the mutex. The completion is recorded only once the last progress
+  // is out: where posting it runs out of memory, the thread's failure ends
+  // the search instead.
   void finish_with_completion() {
     events_.post(ProgressNotice{100.0});
-    events_.post(CompletionNotice{});
-    ended_ = true;
-    stop_all();
+    end_with(SearchEnd::completed());
   }
 
-  void finish_with_failure(std::string description) {
-    events_.post(FailureNotice{std::move(description)});
-    ended_ = true;
+  void finish_with_failure(std::string description) { end_with(SearchEnd::failed(std::move(description))); }
+
+  // Under the mutex: the first end told is the search's; every thread then
+  // leaves its work.
+  void end_with(SearchEnd end) noexcept {
+    if (!end_) end_ = std::move(end);
     stop_all();
   }
 
@@ -544,8 +615,7 @@ class ParallelSearch {
   std::size_t next_file_ = 0;     // the next file to read
   std::size_t next_to_post_ = 0;  // the earliest file not yet posted
   std::uint64_t stored_spans_ = 0;
-  bool ended_ = false;                        // the completion or a failure was posted
-  std::optional<std::string> thread_failure_;  // what ended a thread
+  std::optional<SearchEnd> end_;  // the first end told
   // The files being read ahead at once share what memory is available.
   MemoryReservations read_reservations_;
   // Read without the mutex by searching threads, written under it.
@@ -553,36 +623,66 @@ class ParallelSearch {
   std::atomic<std::size_t> failed_file_{std::numeric_limits<std::size_t>::max()};
 };
 
-void search_unguarded(const SearchRequest& request, SearchEvents& events) {
-  CompiledPatternSet compiled = compile_pattern_set(request, events);
-  if (compiled.stopped) return;
-  if (compiled.failure) return events.post(FailureNotice{std::move(compiled.failure->description)});
-  ParallelSearch(request, events, std::move(compiled.labels)).run();
+SearchEnd search_unguarded(const SearchRequest& request, SearchEvents& events) {
+  CompiledPatternSet compiled = compile_pattern_set(request, [&events] { return events.stop_requested(); });
+  if (compiled.end) return std::move(*compiled.end);
+  return ParallelSearch(request, events, std::move(compiled.labels)).run();
 }
 
-// Tells events that the search failed (what as for failure_text). Where even
-// that fails for want of memory, the caller sees the search end without a
-// last notice, as after a stop.
-void post_failure_quietly(SearchEvents& events, const char* what) noexcept {
-  try {
-    events.post(FailureNotice{failure_text(what)});
-  } catch (...) {
+// Posts the search's end when the search leaves its scope, whichever way;
+// until told otherwise the end is a failure for want of memory, which needs
+// no memory to tell.
+class SearchEndGuard {
+ public:
+  explicit SearchEndGuard(SearchEvents& events) : events_(events) {}
+  SearchEndGuard(const SearchEndGuard&) = delete;
+  SearchEndGuard& operator=(const SearchEndGuard&) = delete;
+  ~SearchEndGuard() {
+    try {
+      events_.post(SearchNotice{std::move(end)});
+    } catch (...) {
+      // Nothing is left to tell it with (search_corpus).
+    }
   }
-}
+
+  SearchEnd end = SearchEnd::out_of_memory();
+
+ private:
+  SearchEvents& events_;
+};
 
 }  // namespace
 
-void search_corpus(const SearchRequest& request, SearchEvents& events) {
-  // The top of the calling thread: memory may run out while the expressions
-  // compile or before the pool has started.
+PatternSetCheck check_pattern_set(const SearchRequest& request, const std::function<bool()>& stop_requested) {
+  PatternSetCheck check;
   try {
-    search_unguarded(request, events);
+    CompiledPatternSet compiled = compile_pattern_set(request, stop_requested);
+    check.cut_short = std::move(compiled.end);
+    if (check.cut_short) return check;
+    for (const CompiledLabel& label : compiled.labels) {
+      for (const CompiledExpression& expression : label.expressions) {
+        if (!expression.regex) {
+          check.invalid.push_back({*label.label, *expression.source, expression.regex.failure()});
+        }
+      }
+    }
   } catch (const std::bad_alloc&) {
-    post_failure_quietly(events, nullptr);
+    check.invalid.clear();
+    check.cut_short = SearchEnd::out_of_memory();
+  }
+  return check;
+}
+
+void search_corpus(const SearchRequest& request, SearchEvents& events) noexcept {
+  SearchEndGuard guard(events);
+  try {
+    guard.end = search_unguarded(request, events);
+  } catch (const std::bad_alloc&) {
+    guard.end = SearchEnd::out_of_memory();
   } catch (const std::exception& error) {
-    post_failure_quietly(events, error.what());
+    guard.end = failure_end(error.what());
   } catch (...) {
-    post_failure_quietly(events, "an unknown error");
+    guard.end = failure_end("an unknown error");
   }
 }
 

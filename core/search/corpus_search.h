@@ -13,6 +13,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -29,11 +30,13 @@ enum class MatchKeeping {
   counts_only  // the counts alone: a corpus of any size costs no span memory
 };
 
-// How long one expression may take over one file: a grace period plus a
-// time per mebibyte of text. PCRE2's limits bound each match attempt, not
-// the sum of them, so an expression that is slow at every position
-// ((?:\w+\s)+\d, say) would otherwise run for hours. Real expressions run at
-// tens of megabytes per second or more.
+// How much of its own thread's processor time one expression may take over
+// one file: a grace period plus a time per mebibyte of text. PCRE2's limits
+// bound each match attempt, not the sum of them, so an expression that is
+// slow at every position ((?:\w+\s)+\d, say) would otherwise run for hours.
+// Processor time, not the wall clock, so that a machine busy with other work
+// does not refuse an expression that is merely waiting its turn. Real
+// expressions run at tens of megabytes per second or more.
 struct MatchTimeBudget {
   long long grace_nanoseconds = 10'000'000'000;
   long long nanoseconds_per_mebibyte = 1'000'000'000;
@@ -62,7 +65,6 @@ struct ProgressNotice {
 struct FileFinishedNotice {  // one file's outputs, ready to install
   std::shared_ptr<const FileSearchResult> file;
 };
-struct CompletionNotice {};
 // The expressions that do not compile, reported once before the first file
 // when there are any: the standard-output lines reach no desktop user.
 struct InvalidExpression {
@@ -73,11 +75,29 @@ struct InvalidExpression {
 struct InvalidExpressionsNotice {
   std::vector<InvalidExpression> expressions;
 };
-struct FailureNotice {
-  std::string description;
+
+// How a search ended. Every search ends in exactly one of these, its last
+// notice, posted once every thread it started has ended.
+struct SearchEnd {
+  enum class Kind { completed, stopped, failed };
+  Kind kind = Kind::failed;
+  // Why it failed. Empty when memory ran out before the reason could be
+  // worded; reason_text() then gives a fixed text that needs no memory.
+  std::string reason;
+
+  static SearchEnd completed() { return {Kind::completed, {}}; }
+  static SearchEnd stopped() { return {Kind::stopped, {}}; }
+  static SearchEnd failed(std::string reason) { return {Kind::failed, std::move(reason)}; }
+  // A failure for want of memory; never allocates.
+  static SearchEnd out_of_memory() noexcept { return {Kind::failed, {}}; }
+
+  std::string_view reason_text() const noexcept;
 };
-using SearchNotice = std::variant<ProgressNotice, FileFinishedNotice, CompletionNotice, FailureNotice,
-                                  InvalidExpressionsNotice>;
+
+// The reason of a search that ran out of memory.
+inline constexpr std::string_view kSearchOutOfMemory = "Not enough memory to go on with the search";
+
+using SearchNotice = std::variant<ProgressNotice, FileFinishedNotice, InvalidExpressionsNotice, SearchEnd>;
 
 // The search's only way out. Called from the pool's threads, one at a time.
 class SearchEvents {
@@ -85,21 +105,39 @@ class SearchEvents {
   virtual ~SearchEvents() = default;
   virtual void post(SearchNotice notice) = 0;
   // True once the results are no longer wanted (Stop, a newer search, the
-  // window gone); the search then returns early without a last notice.
+  // window gone); the search then ends early, as stopped.
   virtual bool stop_requested() const = 0;
   // One standard-output line ("Regex error for pattern '…': …"), without its
   // line break.
   virtual void write_output_line(const std::string& line) = 0;
 };
 
+// What compiling a request's pattern set finds before any search: the
+// expressions that do not compile, in pattern-file order; or, when it could
+// not finish, why (stopped, or the set does not fit in the memory left, as
+// the search would find).
+struct PatternSetCheck {
+  std::vector<InvalidExpression> invalid;
+  std::optional<SearchEnd> cut_short;
+};
+
+// Compiles the request's pattern set under the search's memory budget,
+// asking stop_requested between expressions now and then (as the search
+// does), and lets it go again. Never throws for want of memory.
+PatternSetCheck check_pattern_set(const SearchRequest& request, const std::function<bool()>& stop_requested);
+
 // Searches every file of the request: posts the invalid expressions,
-// progress and each file's outputs in file order, then the completion or
-// the first failure (a file that cannot be read or searched, an expression
-// that gives up, memory running out), and returns once every thread it
-// started has ended. Files, and the labels within a file, are searched on a
-// pool of threads that lives for this call; the notices come out as from
-// one thread going through the files in order. Never throws: what would
-// (memory running out anywhere) ends the search with a failure notice.
-void search_corpus(const SearchRequest& request, SearchEvents& events);
+// progress and each file's outputs in file order, then its SearchEnd:
+// completed, stopped (the events asked), or failed with the first failure (a
+// file that cannot be read or searched, an expression that gives up, memory
+// running out anywhere). Returns once every thread it started has ended.
+// Files, and the labels within a file, are searched on a pool of threads
+// that lives for this call; the notices come out as from one thread going
+// through the files in order. Never throws.
+//
+// The end is posted on every path, by a guard, after everything else. If
+// post throws for it there is nothing left to tell: events that must never
+// lose it take it without allocating (moving it into a place of their own).
+void search_corpus(const SearchRequest& request, SearchEvents& events) noexcept;
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 #include "core/search/search_controller.h"
 
+#include <chrono>
 #include <cstdio>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -30,6 +32,11 @@ void OutputLineWriter::write(const std::string& line) {
 // the window may close while it runs: the controller is then reached only
 // through `controller`, which its destructor clears on the GUI thread, the
 // same thread that runs the posted tasks that read it.
+//
+// The search's end is kept, not posted, when it comes: keeping it needs no
+// memory, and posting it once search_corpus has returned (with the search's
+// memory given back) is retried until it goes through, so that the window
+// never stays "running" after memory ran out.
 class SearchController::Events final : public SearchEvents {
  public:
   Events(std::shared_ptr<NoticePoster> poster, std::shared_ptr<SearchController*> controller, std::uint64_t generation,
@@ -41,21 +48,46 @@ class SearchController::Events final : public SearchEvents {
         output_(std::move(output)) {}
 
   void post(SearchNotice notice) override {
-    poster_->post([controller = controller_, generation = generation_, notice = std::move(notice)] {
-      if (*controller != nullptr) (*controller)->apply(generation, notice);
-    });
+    if (auto* end = std::get_if<SearchEnd>(&notice)) {
+      end_ = std::move(*end);
+      return;
+    }
+    post_task(std::move(notice));
   }
 
   bool stop_requested() const override { return stop_->load(std::memory_order_relaxed); }
 
   void write_output_line(const std::string& line) override { output_->write(line); }
 
+  // On the search's thread, after search_corpus returned. Gives up only
+  // when the search is no longer wanted (its end would be dropped anyway).
+  void post_end() noexcept {
+    const SearchEnd end = end_ ? std::move(*end_) : SearchEnd::out_of_memory();
+    for (;;) {
+      try {
+        post_task(end);
+        return;
+      } catch (...) {
+      }
+      if (stop_requested()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
  private:
+  // Posts notice (the end too), which may throw.
+  void post_task(SearchNotice notice) {
+    poster_->post([controller = controller_, generation = generation_, notice = std::move(notice)] {
+      if (*controller != nullptr) (*controller)->apply(generation, notice);
+    });
+  }
+
   std::shared_ptr<NoticePoster> poster_;
   std::shared_ptr<SearchController*> controller_;
   std::uint64_t generation_;
   std::shared_ptr<std::atomic<bool>> stop_;
   std::shared_ptr<OutputLineWriter> output_;
+  std::optional<SearchEnd> end_;
 };
 
 SearchController::SearchController(AnalysisState& state, SearchObserver& observer,
@@ -89,20 +121,32 @@ void SearchController::start(SearchRequest request) {
   pending_.clear_outputs();
   files_searched_ = 0;
   running_ = true;
-  stop_current_ = std::make_shared<std::atomic<bool>>(false);
-
-  auto events = std::make_shared<Events>(poster_, self_, generation_, stop_current_, output_);
-  auto owned_request = std::make_shared<const SearchRequest>(std::move(request));
-  auto done = std::make_shared<std::atomic<bool>>(false);
   try {
+    stop_current_ = std::make_shared<std::atomic<bool>>(false);
+    auto events = std::make_shared<Events>(poster_, self_, generation_, stop_current_, output_);
+    auto owned_request = std::make_shared<const SearchRequest>(std::move(request));
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.reserve(workers_.size() + 1);  // so that a started thread is always kept, and joined
     workers_.push_back({std::thread([owned_request, events, done] {
                           search_corpus(*owned_request, *events);
+                          events->post_end();
                           done->store(true);
                         }),
                         done});
   } catch (const std::system_error& error) {
-    running_ = false;
-    observer_.on_failure(std::string("Could not start the search: ") + error.what());
+    fail_to_start(error.what());
+  } catch (const std::bad_alloc&) {
+    fail_to_start(nullptr);
+  }
+}
+
+void SearchController::fail_to_start(const char* what) noexcept {
+  running_ = false;
+  try {
+    observer_.on_failure(what == nullptr ? std::string(kSearchOutOfMemory)
+                                         : std::string("Could not start the search: ") + what);
+  } catch (...) {
+    // The search is not running, which is what the window shows.
   }
 }
 
@@ -118,22 +162,44 @@ void SearchController::stop() {
 
 void SearchController::apply(std::uint64_t generation, const SearchNotice& notice) {
   if (generation != generation_) return;  // a replaced or stopped search's late notice
+  try {
+    apply_current(notice);
+  } catch (const std::bad_alloc&) {
+    // Installing a file's outputs ran out of memory: the search is over.
+    stop();
+    try {
+      observer_.on_failure(std::string(kSearchOutOfMemory));
+    } catch (...) {
+    }
+  }
+}
+
+void SearchController::apply_current(const SearchNotice& notice) {
   if (const auto* progress = std::get_if<ProgressNotice>(&notice)) {
     observer_.on_progress(progress->value);
   } else if (const auto* finished = std::get_if<FileFinishedNotice>(&notice)) {
     pending_.install_file_result(*finished->file);
     ++files_searched_;
-  } else if (std::holds_alternative<CompletionNotice>(notice)) {
-    running_ = false;
-    static_cast<SearchOutputs&>(state_) = std::move(pending_);
-    pending_.clear_outputs();
-    observer_.on_complete();
-  } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
-    running_ = false;
-    pending_.clear_outputs();
-    observer_.on_failure(failure->description);
   } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
     observer_.on_invalid_expressions(invalid->expressions);
+  } else if (const auto* end = std::get_if<SearchEnd>(&notice)) {
+    running_ = false;
+    switch (end->kind) {
+      case SearchEnd::Kind::completed:
+        static_cast<SearchOutputs&>(state_) = std::move(pending_);
+        pending_.clear_outputs();
+        observer_.on_complete();
+        break;
+      case SearchEnd::Kind::failed:
+        pending_.clear_outputs();
+        observer_.on_failure(std::string(end->reason_text()));
+        break;
+      case SearchEnd::Kind::stopped:
+        // Only a stop the window asked for ends a search this way, and
+        // stop() has already changed the generation; kept for safety.
+        pending_.clear_outputs();
+        break;
+    }
   }
 }
 

@@ -92,6 +92,8 @@ class SearchController {
     std::shared_ptr<std::atomic<bool>> done;
   };
   void apply(std::uint64_t generation, const SearchNotice& notice);
+  void apply_current(const SearchNotice& notice);
+  void fail_to_start(const char* what) noexcept;  // what: the error, or null when memory ran out
   void join_finished_workers();
 
   AnalysisState& state_;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/io/corpus_encoding.h"
 #include "tests/batch/batch_test_support.h"
 #include "tests/foundation/shell_command.h"
@@ -727,6 +729,37 @@ TEST_F(BatchCli, APartIsSavedOnlyOverAFileAndNeverThroughAPlantedLink) {
   // No temporary left beside the fixture's files and what the test made.
   EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt", "c.txt", "fifo", "part.json", "part.json.partial",
                                           "patterns.txt", "victim.txt"}));
+}
+
+// Memory running out while the search compiles or searches ends it with a
+// failure: batch exits 1 and saves no table (before, it exited 0 with a
+// table of labels only), and the probe's notices end with the failure. A
+// limit on the address space runs both short of memory; sanitizers reserve
+// far more address space than any such limit, so they skip this.
+TEST_F(BatchCli, ASearchThatRunsOutOfMemoryFailsAndSavesNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  std::string patterns;
+  for (int i = 0; i < 10'000; ++i) {
+    patterns += "L" + std::to_string(i) + "== \\bword" + std::to_string(i) + "(?:s|ed)?\\b; w" + std::to_string(i) + "x\n";
+  }
+  dir_.write("many.txt", patterns);
+  const std::string limit = "--as=130000000";
+
+  const ProcessRun searched = run(dir_, "prlimit", with_corpus({limit, QUORVEL_BATCH_PATH, "--patterns", "many.txt", "--out", "t.csv"}));
+  EXPECT_EQ(searched.status, 1) << searched.err;
+  EXPECT_NE(searched.err.find("quorvel-batch: search failed: Not enough memory"), std::string::npos) << searched.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "t.csv"));
+
+  const ProcessRun probed = run(dir_, "prlimit", {limit, QUORVEL_PROBE_PATH, "--patterns", "many.txt", "--corpus",
+                                                 "a.txt", "--corpus", "b.txt", "--json", "probe.json"});
+  EXPECT_EQ(probed.status, 0) << probed.err;  // the probe exits 0 whatever its steps reported
+  const nlohmann::json report = nlohmann::json::parse(file_content((dir_.path() / "probe.json").string()));
+  const nlohmann::json& notices = report.at("search").at("notices");
+  ASSERT_FALSE(notices.empty());
+  EXPECT_TRUE(notices.back().at("failure").get<std::string>().starts_with("Not enough memory")) << notices.dump();
+  EXPECT_TRUE(report.at("search").at("files").empty());
 }
 
 }  // namespace

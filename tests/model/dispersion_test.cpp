@@ -57,32 +57,6 @@ TEST(Dispersion, HandWorkedCases) {
   }
 }
 
-TEST(Dispersion, TextsRoundLikeTheRatioModeAndLeaveUndefinedCellsEmpty) {
-  // W 1000, C 10: DPnorm 2/9 = 0.2222...
-  DispersionTexts texts = dispersion_texts(compute_dispersion(std::vector<FileCount>{{100, 3}, {200, 1}, {700, 6}}));
-  EXPECT_EQ(texts.total, "10");
-  EXPECT_EQ(texts.per_thousand_words, "10.0");
-  EXPECT_EQ(texts.range, "3 / 3");
-  EXPECT_EQ(texts.dp, "0.2");
-  EXPECT_EQ(texts.dp_norm, "0.222");
-
-  // 1000 × 1/128 = 7.8125 exactly: the tie goes to the even digit.
-  texts = dispersion_texts(compute_dispersion(std::vector<FileCount>{{128, 1}}));
-  EXPECT_EQ(texts.per_thousand_words, "7.812");
-  EXPECT_EQ(texts.dp, "0.0");
-  EXPECT_EQ(texts.dp_norm, "");
-
-  texts = dispersion_texts(compute_dispersion(std::vector<FileCount>{{100, 0}, {0, 0}, {50, 0}}));
-  EXPECT_EQ(texts.total, "0");
-  EXPECT_EQ(texts.per_thousand_words, "0.0");
-  EXPECT_EQ(texts.range, "0 / 3");
-  EXPECT_EQ(texts.dp, "");
-  EXPECT_EQ(texts.dp_norm, "");
-
-  texts = dispersion_texts(compute_dispersion(std::vector<FileCount>{{0, 0}}));
-  EXPECT_EQ(texts.per_thousand_words, "");
-}
-
 // The deviations above and below the expected shares cancel (both sets of
 // shares sum to 1), so DP is also the sum of the positive parts alone, and
 // its largest value is reached by putting every match in the smallest file.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/model/file_metadata.h"
+#include "tests/foundation/temp_dir.h"
 
 namespace quorvel {
 namespace {
@@ -141,10 +142,11 @@ TEST(FileMetadata, FindsARepeatAmongTwoHundredThousandHeadings) {
 }
 
 TEST(FileMetadata, ReadsAFileAndReportsAMissingOne) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorvel_model_metadata_test";
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / "learners.txt").string();
-  std::ofstream(path, std::ios::binary) << "file\tl1\na.txt\tGerman, Swiss\n";
+  // A folder of its own: runs at once (ctest -j, two build trees) never
+  // share one.
+  const testing::TempDir dir;
+  const std::filesystem::path& folder = dir.path();
+  const std::string path = dir.write("learners.txt", "file\tl1\na.txt\tGerman, Swiss\n");
 
   const auto metadata = read_file_metadata(path);
   ASSERT_TRUE(metadata) << metadata.failure();
@@ -153,7 +155,6 @@ TEST(FileMetadata, ReadsAFileAndReportsAMissingOne) {
   const auto missing = read_file_metadata((folder / "missing.csv").string());
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.failure().find("missing.csv"), std::string::npos) << missing.failure();
-  std::filesystem::remove_all(folder);
 }
 
 OrderedMap<std::string, std::string> selection(const std::vector<std::string>& paths) {

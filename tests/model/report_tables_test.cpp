@@ -63,6 +63,19 @@ TEST(DispersionTable, RowsFollowThePatternsWithRoundedMeasuresAndEmptyUndefinedC
                                     {"LATE", "0", "0.0", "0 / 3", "", ""}}));
 }
 
+// What the tab shows and batch writes, at its edges: DP and DPnorm keep a
+// fourth decimal (3, 1, 6 over 100, 200, 700 words: DP 0.2, DPnorm 2/9); a
+// rate of exactly 7.8125 rounds its tie to the even digit; one file has a DP
+// of 0 and no DPnorm.
+TEST(DispersionTable, FourDecimalsForTheMeasuresTiesToEvenAndOneFileHasNoDpNorm) {
+  EXPECT_EQ(texts_of(dispersion_table(state_of({"X"}, {{"a.txt", 100, {{"X", 3}}},
+                                                        {"b.txt", 200, {{"X", 1}}},
+                                                        {"c.txt", 700, {{"X", 6}}}}))),
+            (Texts{{"X", "10", "10.0", "3 / 3", "0.2", "0.2222"}}));
+  EXPECT_EQ(texts_of(dispersion_table(state_of({"X"}, {{"a.txt", 128, {{"X", 1}}}}))),
+            (Texts{{"X", "1", "7.812", "1 / 1", "0.0", ""}}));
+}
+
 TEST(DispersionTable, FilesWithoutWordsLeaveTheRateAndMeasuresEmpty) {
   const ReportTable table = dispersion_table(state_of({"X"}, {{"empty.txt", 0, {{"X", 0}}}}));
   EXPECT_EQ(texts_of(table), (Texts{{"X", "0", "", "0 / 1", "", ""}}));
@@ -95,7 +108,7 @@ AnalysisState comparison_state() {
 }
 
 TEST(ComparisonTable, FiguresAreRoundedAndTheSignificantRowIsMarked) {
-  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "natives");
+  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "natives").value();
   const ReportTable table = comparison_table(compare_groups_of(comparison_state(), groups), groups);
   EXPECT_EQ(table.headings,
             (std::vector<std::string>{
@@ -117,7 +130,7 @@ TEST(ComparisonTable, FiguresAreRoundedAndTheSignificantRowIsMarked) {
 }
 
 TEST(ComparisonTable, AllOtherFilesTakesEveryOtherGroupButNotUngroupedFiles) {
-  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", kAllOtherFiles);
+  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", kAllOtherFiles).value();
   EXPECT_EQ(groups.files_a, (std::vector<std::string>{"a1.txt", "a2.txt"}));
   EXPECT_EQ(groups.files_b, (std::vector<std::string>{"b1.txt", "b2.txt", "unsearched.txt", "t.txt"}));
   // The unsearched file is left out: B pools 5 + 5 + 900 matches of 5,000 words.
@@ -126,8 +139,18 @@ TEST(ComparisonTable, AllOtherFilesTakesEveryOtherGroupButNotUngroupedFiles) {
   EXPECT_EQ(comparisons.comparisons[0].group_b.words, 5000u);
 }
 
+// Comparing a group with itself is refused, whichever group: the window
+// once showed such a table (every figure equal, nothing significant).
+TEST(ComparisonTable, AGroupAgainstItselfIsRefused) {
+  for (const char* group : {"learners", "natives", kAllOtherFiles}) {
+    const Result<ComparedGroups> groups = compared_groups(fixture_grouping(), group, group);
+    ASSERT_FALSE(groups) << group;
+    EXPECT_EQ(groups.failure(), std::string("group A and group B are both ") + group + ": choose two different groups");
+  }
+}
+
 TEST(ComparisonTable, AnUnknownGroupIsEmptyAndItsFiguresUndefined) {
-  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "nobody");
+  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "nobody").value();
   EXPECT_TRUE(groups.files_b.empty());
   const ReportTable table = comparison_table(compare_groups_of(comparison_state(), groups), groups);
   const Texts texts = texts_of(table);

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "core/search/search_controller.h"
 #include "tests/foundation/temp_dir.h"
@@ -19,15 +21,18 @@ namespace {
 
 // Allocations left before the one that fails; negative: none fails.
 std::atomic<long> allocations_before_failure{-1};
+// Whether every allocation after that one fails too, as when a process has
+// truly run out: then even wording the failure fails.
+std::atomic<bool> failures_persist{false};
 // The test's own thread allocates freely.
 thread_local bool allocates_freely = false;
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (!allocates_freely && allocations_before_failure.load(std::memory_order_relaxed) >= 0 &&
-      allocations_before_failure.fetch_sub(1) == 0) {
-    throw std::bad_alloc();
+  if (!allocates_freely && allocations_before_failure.load(std::memory_order_relaxed) >= 0) {
+    const long left = allocations_before_failure.fetch_sub(1);
+    if (left == 0 || (left < 0 && failures_persist.load())) throw std::bad_alloc();
   }
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
@@ -89,6 +94,87 @@ TEST(SearchOutOfMemory, AnyFailedAllocationOnItsThreadsEndsTheSearchWithAFailure
   }
   EXPECT_GT(failing, 20) << "the search allocates; the injection must have hit it";
   EXPECT_TRUE(thread_level_failure_seen);
+}
+
+// Keeps the end without allocating, as batch and the probe do.
+class EndKeeper final : public SearchEvents {
+ public:
+  void post(SearchNotice notice) override {
+    if (auto* end = std::get_if<SearchEnd>(&notice)) {
+      ++ends;
+      last_end = std::move(*end);
+    }
+  }
+  bool stop_requested() const override { return false; }
+  void write_output_line(const std::string&) override {}
+
+  int ends = 0;
+  SearchEnd last_end;
+};
+
+// Once memory has run out for good, every later allocation fails too,
+// wording the failure included: the search still ends, once, as a failure
+// for want of memory. Before, the failure's text failed and the search
+// ended with no last notice, so that batch saved a table of labels only.
+TEST(SearchOutOfMemory, ASearchThatRunsOutForGoodStillEndsOnceAsAFailure) {
+  allocates_freely = true;
+  testing::TempDir dir;
+  SearchRequest request;
+  request.pattern_set = {{"X", {"x", "("}}, {"Y", {"y"}}};
+  request.corpus = {{"a.txt", dir.write("a.txt", "x y")}, {"b.txt", dir.write("b.txt", "y")}};
+  request.threads = 2;
+  for (long failing = 0;; failing += failing < 100 ? 1 : 11) {
+    ASSERT_LT(failing, 20000) << "the search never ran without a failed allocation";
+    EndKeeper events;
+    failures_persist = true;
+    allocations_before_failure = failing;
+    std::thread([&] { search_corpus(request, events); }).join();  // on a thread whose allocations fail
+    const bool injected = allocations_before_failure.exchange(-1) < 0;
+    failures_persist = false;
+    ASSERT_EQ(events.ends, 1) << "allocation " << failing;
+    if (!injected) {
+      EXPECT_EQ(events.last_end.kind, SearchEnd::Kind::completed);
+      break;
+    }
+    // Where the failed allocation was one the search can do without (a
+    // helper thread not started) and nothing after it needed memory on
+    // those threads, the search may still complete.
+    ASSERT_NE(events.last_end.kind, SearchEnd::Kind::stopped) << "allocation " << failing;
+    if (events.last_end.kind == SearchEnd::Kind::failed) {
+      EXPECT_TRUE(events.last_end.reason_text().starts_with("Not enough memory"))
+          << "allocation " << failing << ": " << events.last_end.reason_text();
+    }
+  }
+}
+
+// The window's side: the end waits until it can be posted, so the window
+// never stays "running" once memory has run out on the search's threads.
+TEST(SearchOutOfMemory, TheWindowHearsTheEndOnceMemoryIsBack) {
+  allocates_freely = true;
+  testing::TempDir dir;
+  SearchRequest request;
+  request.pattern_set = {{"X", {"x"}}};
+  request.corpus = {{"a.txt", dir.write("a.txt", "x y")}};
+  auto queue = std::make_shared<TaskQueue>();
+  AnalysisState state;
+  Outcome outcome;
+  {
+    SearchController controller(state, outcome, queue, std::make_shared<OutputLineWriter>([](const std::string&) {}));
+    failures_persist = true;
+    allocations_before_failure = 0;
+    controller.start(request);
+    // Memory comes back a while after the search has ended.
+    std::thread release([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      allocations_before_failure = -1;
+      failures_persist = false;
+    });
+    queue->run_until([&] { return outcome.finished(); });
+    release.join();
+    EXPECT_FALSE(controller.running());
+  }
+  EXPECT_EQ(outcome.completions, 0);
+  EXPECT_EQ(outcome.failures, std::vector<std::string>{"Not enough memory to go on with the search"});
 }
 
 }  // namespace

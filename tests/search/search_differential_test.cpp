@@ -213,7 +213,8 @@ TEST(SearchDifferential, ParallelSearchGivesThePlainLoopsSpansOverAMultiFileCorp
     request.threads = 4;  // more than the files in flight at times, fewer at others
     CollectingSink sink;
     search_corpus(request, sink);
-    ASSERT_TRUE(std::holds_alternative<CompletionNotice>(sink.notices.back()));
+    ASSERT_TRUE(std::holds_alternative<SearchEnd>(sink.notices.back()));
+    ASSERT_EQ(std::get<SearchEnd>(sink.notices.back()).kind, SearchEnd::Kind::completed);
 
     std::size_t file_index = 0;
     for (const SearchNotice& notice : sink.notices) {

@@ -2,7 +2,9 @@
 // posts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/search/corpus_search.h"
@@ -37,8 +39,11 @@ class RecordingSink : public SearchEvents {
     for (const SearchNotice& notice : notices) {
       if (const auto* p = std::get_if<ProgressNotice>(&notice)) out.push_back(progress_text(p->value));
       if (const auto* f = std::get_if<FileFinishedNotice>(&notice)) out.push_back("file " + f->file->file_name);
-      if (std::holds_alternative<CompletionNotice>(notice)) out.push_back("done");
-      if (const auto* f = std::get_if<FailureNotice>(&notice)) out.push_back("fail: " + f->description);
+      if (const auto* end = std::get_if<SearchEnd>(&notice)) {
+        if (end->kind == SearchEnd::Kind::completed) out.push_back("done");
+        if (end->kind == SearchEnd::Kind::stopped) out.push_back("stopped");
+        if (end->kind == SearchEnd::Kind::failed) out.push_back("fail: " + std::string(end->reason_text()));
+      }
     }
     return out;
   }
@@ -189,7 +194,7 @@ TEST(SearchWorker, StopsBetweenFilesWhenAsked) {
   RecordingSink sink;
   sink.stop_after_notices = 2;  // after the first file's outputs
   search_corpus(request_for({{"X", {"x"}}}, {{"a.txt", a}, {"b.txt", b}}), sink);
-  EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt"}));
+  EXPECT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file a.txt", "stopped"}));
 }
 
 // However many threads search, the notices come out as from one thread going
@@ -258,7 +263,7 @@ TEST(SearchWorker, APatternSetTooLargeForTheMemoryLeftFailsBeforeTheSearch) {
     std::vector<std::string> summary;
   };
   const std::uint64_t mebibyte = 1024 * 1024;
-  for (const Case& c : {Case{70 * mebibyte, {"fail: the pattern set needs more memory than is available: its 5000 "
+  for (const Case& c : {Case{17 * mebibyte, {"fail: the pattern set needs more memory than is available: its 5000 "
                                              "expressions take about "}},
                         Case{1024 * mebibyte, {"p0", "file a.txt", "p100", "done"}}}) {
     request.available_memory = [&c] { return std::optional<std::uint64_t>(c.available); };
@@ -266,11 +271,96 @@ TEST(SearchWorker, APatternSetTooLargeForTheMemoryLeftFailsBeforeTheSearch) {
     search_corpus(request, sink);
     std::vector<std::string> summary = sink.summary();
     if (!summary.empty() && summary[0].starts_with("fail: ")) {
-      EXPECT_TRUE(summary[0].ends_with(" MB compiled, and 70 MB are left")) << summary[0];
+      EXPECT_TRUE(summary[0].ends_with(" MB compiled, and 17 MB are left")) << summary[0];
       summary[0] = summary[0].substr(0, c.summary[0].size());
     }
     EXPECT_EQ(summary, c.summary) << c.available / mebibyte << " MB";
   }
+}
+
+// A few huge word lists are measured too, however few expressions the set
+// has: the memory left is looked at after the last one. Before, it was
+// looked at only every 1,024 expressions, so three lists of 100,000 words
+// compiled and searched whatever was left.
+TEST(SearchWorker, AFewHugeWordListsAreMeasuredAgainstTheMemoryLeft) {
+  TempDir dir;
+  std::vector<std::string> lists;
+  for (const char* prefix : {"a", "b", "c"}) {
+    std::string list = "\\b(?:";
+    for (int i = 0; i < 100'000; ++i) list += (i == 0 ? "" : "|") + std::string(prefix) + std::to_string(i);
+    lists.push_back(list + ")\\b");
+  }
+  SearchRequest request =
+      request_for({{"A", {lists[0]}}, {"BC", {lists[1], lists[2]}}},
+                  {{"t.txt", dir.write("t.txt", "a7 a99999 a100000 b0 c123 c99999x")}});
+  request.keeping = MatchKeeping::counts_only;
+  const std::uint64_t mebibyte = 1024 * 1024;
+
+  request.available_memory = [] { return std::optional<std::uint64_t>(0); };
+  RecordingSink refused;
+  search_corpus(request, refused);
+  ASSERT_EQ(refused.summary().size(), 1u);
+  EXPECT_TRUE(refused.summary()[0].starts_with(
+      "fail: the pattern set needs more memory than is available: its 3 expressions take about "))
+      << refused.summary()[0];
+  EXPECT_TRUE(refused.summary()[0].ends_with(" MB compiled, and 0 MB are left")) << refused.summary()[0];
+
+  request.available_memory = [&] { return std::optional<std::uint64_t>(4096 * mebibyte); };
+  RecordingSink searched;
+  search_corpus(request, searched);
+  ASSERT_EQ(searched.summary(), (std::vector<std::string>{"p0", "file t.txt", "p100", "done"}));
+  EXPECT_EQ(*searched.file(0).counts.find("A"), 2u);
+  EXPECT_EQ(*searched.file(0).counts.find("BC"), 2u);
+}
+
+// The time budget counts the search's own processor time: a search that
+// spends most of its time waiting (here on slow answers to "stop?" after
+// every millisecond of work, as it would wait for a processor on a machine
+// busy with other work) is not refused. On the wall clock this search takes
+// longer than its budget of one second.
+TEST(SearchWorker, TheTimeBudgetCountsProcessorTimeNotWaiting) {
+  class SlowToAnswer final : public RecordingSink {
+   public:
+    bool stop_requested() const override {
+      using Clock = std::chrono::steady_clock;
+      if (Clock::now() - answered_ >= std::chrono::milliseconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      answered_ = Clock::now();
+      return false;
+    }
+
+   private:
+    mutable std::chrono::steady_clock::time_point answered_ = std::chrono::steady_clock::now();
+  };
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 1'000'000; ++i) text += "x ";
+  SearchRequest request = request_for({{"X", {"x"}}}, {{"t.txt", dir.write("t.txt", text)}});
+  request.threads = 1;
+  request.keeping = MatchKeeping::counts_only;
+  request.time_budget = {1'000'000'000, 0};
+  SlowToAnswer sink;
+  const auto started = std::chrono::steady_clock::now();
+  search_corpus(request, sink);
+  ASSERT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "the search never waited";
+  ASSERT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file t.txt", "p100", "done"}));
+  EXPECT_EQ(*sink.file(0).counts.find("X"), 1'000'000u);
+}
+
+// A small job fits in a small control group: with 40 MiB left, a search
+// that keeps a few megabytes of spans completes (a fixed reserve of 64 MB
+// refused it at its first span).
+TEST(SearchWorker, ASmallSearchFitsInTheMemoryOfASmallGroup) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 100'000; ++i) text += "a b ";
+  SearchRequest request = request_for({{"A", {"a"}}, {"B", {"\\bb\\b"}}}, {{"t.txt", dir.write("t.txt", text)}});
+  request.available_memory = [] { return std::optional<std::uint64_t>(40 * 1024 * 1024); };
+  RecordingSink sink;
+  search_corpus(request, sink);
+  ASSERT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file t.txt", "p100", "done"}));
+  EXPECT_EQ(sink.file(0).spans.find("B")->get()->size(), 100'000u);
 }
 
 // Counting keeps neither texts nor spans, and counts what storing keeps,

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <filesystem>
 #include <memory>
 
 #include "core/model/concordance.h"
@@ -389,12 +390,17 @@ class LinguisticQueryToolTest : public QObject {
 
     searched_window(w);
     w.tool.statistics->tree->header()->resizeSection(1, 300);  // a refill sets the widths again
-    for (const char* mode : {"Ratio", "tf-idf", "Counts"}) {
+    // NEG in a.txt: 3 matches in 7 words, in 1 of the 2 files.
+    const std::pair<const char*, const char*> shown[] = {
+        {"Ratio", "428.571"},   // 3 / 7 · 1000
+        {"tf-idf", "0.2971"},   // 3 / 7 · ln 2
+        {"Counts", "3"},
+    };
+    for (const auto& [mode, text] : shown) {
       w.choose_display(mode);
       QCOMPARE(w.tool.statistics->tree->header()->sectionSize(1), 120);
       QCOMPARE(display_mode_name(w.tool.state().current_display_mode), std::string_view(mode));
-      const DisplayData expected = calculate_display_values(w.tool.state());
-      QCOMPARE(w.cell(0, 1), QString::fromStdString(expected.find("a.txt")->find("NEG")->text()));
+      QCOMPARE(w.cell(0, 1), QString(text));
     }
   }
 
@@ -1089,6 +1095,32 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
     QCOMPARE(w.dialogs.messages[0].title, std::string("Success"));
     QCOMPARE(w.tool.state().patterns.size(), std::size_t{3});
+  }
+
+  // Closing the window while a big pattern file still compiles stops the
+  // reader and joins it: no thread outlives the window (a detached one went
+  // on compiling for seconds after it).
+  void closing_the_window_while_a_pattern_file_loads_ends_its_thread() {
+    QString patterns;
+    for (int label = 0; label < 100; ++label) {
+      QStringList expressions;
+      for (int i = 0; i < 3000; ++i) expressions << QStringLiteral("\\bw%1x%2(?:s|ed)?\\b").arg(label).arg(i);
+      patterns += QStringLiteral("L%1== ").arg(label) + expressions.join(QStringLiteral("; ")) + QLatin1Char('\n');
+    }
+    const QString file = write_file(dir_, "big.txt", patterns.toUtf8());
+    const auto threads = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+    };
+    std::ptrdiff_t before = 0;
+    {
+      Window w;
+      before = threads();
+      w.dialogs.open_answer = file;
+      w.tool.load_pattern_file();
+      QTRY_VERIFY(threads() > before);  // the reader has started
+      QVERIFY(w.tool.pattern_load_running());
+    }  // the window closes while the file still compiles
+    QVERIFY(threads() <= before);
   }
 
   void saves_to_one_path_run_one_after_the_other() {

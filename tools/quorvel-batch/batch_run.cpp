@@ -162,8 +162,8 @@ class BatchSearchEvents final : public SearchEvents {
       state_.install_file_result(*file->file);
       const auto size = sizes_.find(file->file->file_name);
       progress_.file_done(size == sizes_.end() ? 0 : size->second);
-    } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
-      failure_ = failure->description;
+    } else if (auto* end = std::get_if<SearchEnd>(&notice)) {
+      end_ = std::move(*end);  // needs no memory, so it cannot be lost
     } else if (auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
       if (!skip_invalid_) {
         invalid_expressions_ = std::move(invalid->expressions);
@@ -186,7 +186,14 @@ class BatchSearchEvents final : public SearchEvents {
     }
   }
 
-  const std::optional<std::string>& failure() const { return failure_; }
+  // Why the search did not complete, or nothing when it did. A search that
+  // told no end (which search_corpus never allows) did not complete either.
+  std::optional<std::string> failure() const {
+    if (!end_) return std::string(kSearchOutOfMemory);
+    if (end_->kind == SearchEnd::Kind::completed) return std::nullopt;
+    if (end_->kind == SearchEnd::Kind::stopped) return std::string("the search stopped before the last file");
+    return std::string(end_->reason_text());
+  }
   std::size_t invalid_expressions() const { return invalid_; }
   // The invalid expressions that stopped the search (none with skip_invalid).
   const std::vector<InvalidExpression>& refused_expressions() const { return invalid_expressions_; }
@@ -200,7 +207,7 @@ class BatchSearchEvents final : public SearchEvents {
   bool skip_invalid_;
   std::atomic<bool> refused_{false};
   std::vector<InvalidExpression> invalid_expressions_;
-  std::optional<std::string> failure_;
+  std::optional<SearchEnd> end_;
   std::size_t invalid_ = 0;
 };
 
@@ -346,7 +353,9 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   search_corpus(request, events);
   progress.finish();
   if (!events.refused_expressions().empty()) return refuse_invalid_expressions(console, events.refused_expressions());
-  if (events.failure()) return fail(console, "search failed: " + *events.failure());
+  // Nothing is saved unless the search completed: a table of some files
+  // would pass for the whole corpus.
+  if (const std::optional<std::string> failure = events.failure()) return fail(console, "search failed: " + *failure);
   // The files whose bytes doubt the encoding, or that lost bytes, in the
   // words the window's notices use.
   for (const std::string& notice : file_notices(file_decodings(state), options.encoding)) {
@@ -427,7 +436,9 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
 
 }  // namespace
 
-int run_batch(const std::vector<std::string>& args, const Console& console) {
+namespace {
+
+int run_batch_unguarded(const std::vector<std::string>& args, const Console& console) {
   Result<BatchCommand> command = parse_batch_command(args);
   if (!command) return usage_error(console, command.failure());
   if (std::holds_alternative<HelpRequest>(command.value())) {
@@ -436,6 +447,19 @@ int run_batch(const std::vector<std::string>& args, const Console& console) {
   }
   if (const auto* merge = std::get_if<MergeOptions>(&command.value())) return run_merge_command(*merge, console);
   return run_search_command(std::get<SearchOptions>(command.value()), console);
+}
+
+}  // namespace
+
+// Memory may run out after the search too (building or saving a table): the
+// run then ends with a worded failure, never a crash.
+int run_batch(const std::vector<std::string>& args, const Console& console) {
+  try {
+    return run_batch_unguarded(args, console);
+  } catch (const std::bad_alloc&) {
+    console.err << kProgram << "not enough memory to go on; nothing more was saved\n" << std::flush;
+    return kFailure;
+  }
 }
 
 }  // namespace quorvel::batch

@@ -52,11 +52,12 @@ Result<FollowUpTables> FollowUpTables::prepare(const FollowUpOptions& options,
   if (names.group_b && !has_group(grouping.value(), *names.group_b)) {
     return missing("no file has " + column + " " + *names.group_b);
   }
-  ComparedGroups groups =
+  Result<ComparedGroups> groups =
       compared_groups(grouping.value(), names.group_a, names.group_b.value_or(kAllOtherFiles));
-  if (groups.files_b.empty()) return missing("no file has another " + column + " than " + names.group_a);
+  if (!groups) return Failure{groups.failure()};
+  if (groups.value().files_b.empty()) return missing("no file has another " + column + " than " + names.group_a);
 
-  tables.groups_ = std::move(groups);
+  tables.groups_ = std::move(groups.value());
   tables.notices_ = grouping_notices(grouping.value(), column);
   return tables;
 }

@@ -37,10 +37,24 @@ class NoticeRecorder final : public SearchEvents {
       notices_.push_back({{"progress", progress->value}});
     } else if (const auto* file = std::get_if<FileFinishedNotice>(&notice)) {
       state_.install_file_result(*file->file);
-    } else if (std::holds_alternative<CompletionNotice>(notice)) {
-      notices_.push_back({{"complete", true}});
-    } else if (const auto* failure = std::get_if<FailureNotice>(&notice)) {
-      notices_.push_back({{"failure", failure->description}});
+    } else if (auto* end = std::get_if<SearchEnd>(&notice)) {
+      end_ = std::move(*end);  // needs no memory; recorded once the search has returned
+    }
+  }
+
+  // The search's end as the last notice: every search has one.
+  void record_end() {
+    const SearchEnd end = end_ ? std::move(*end_) : SearchEnd::out_of_memory();
+    switch (end.kind) {
+      case SearchEnd::Kind::completed:
+        notices_.push_back({{"complete", true}});
+        break;
+      case SearchEnd::Kind::stopped:
+        notices_.push_back({{"stopped", true}});
+        break;
+      case SearchEnd::Kind::failed:
+        notices_.push_back({{"failure", std::string(end.reason_text())}});
+        break;
     }
   }
   bool stop_requested() const override { return false; }
@@ -50,6 +64,7 @@ class NoticeRecorder final : public SearchEvents {
   json& notices_;
   AnalysisState& state_;
   OutputLineWriter output_;
+  std::optional<SearchEnd> end_;
 };
 
 json pattern_load(AnalysisState& state, const std::string& path) {
@@ -78,6 +93,7 @@ void run_search(AnalysisState& state, const ProbeOptions& options, ProbeReport& 
   }
   NoticeRecorder recorder(report.search_notices, state);
   search_corpus(make_search_request(state, encoding_from_choice(options.encoding), options.case_sensitive), recorder);
+  recorder.record_end();
 }
 
 json table_of(const std::optional<StatisticsTable>& table, const std::string& mode) {
