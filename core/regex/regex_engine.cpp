@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include <functional>
@@ -56,6 +57,32 @@ std::string describe_match_error(int error_code, std::uint32_t code_point_offset
   }
 }
 
+// Answers the callout after a caseless back-reference (regex_translator.h):
+// 0 lets the match go on when the referred group's text and the compared
+// text are equal letter by letter by the case rule, 1 makes PCRE2 backtrack.
+int compare_caseless_reference(pcre2_callout_block* block, void*) {
+  unsigned referred = 0;
+  unsigned compared = 0;
+  if (block->callout_string == nullptr ||
+      std::sscanf(reinterpret_cast<const char*>(block->callout_string), "%u %u", &referred, &compared) != 2 ||
+      compared >= block->capture_top) {
+    return 0;
+  }
+  const auto text_of = [&](unsigned group) {
+    const PCRE2_SIZE start = block->offset_vector[2 * group];
+    const PCRE2_SIZE end = block->offset_vector[2 * group + 1];
+    return std::string_view(reinterpret_cast<const char*>(block->subject) + start, end - start);
+  };
+  const std::string_view a = text_of(referred);
+  const std::string_view b = text_of(compared);
+  std::size_t at_a = 0;
+  std::size_t at_b = 0;
+  while (at_a < a.size() && at_b < b.size()) {
+    if (!equal_by_case_rule(next_code_point(a, at_a), next_code_point(b, at_b))) return 1;
+  }
+  return at_a == a.size() && at_b == b.size() ? 0 : 1;
+}
+
 }  // namespace
 
 struct Regex::Compiled {
@@ -79,6 +106,7 @@ struct Regex::Matcher::State {
     pcre2_set_match_limit(context.get(), kMatchLimit);
     pcre2_set_depth_limit(context.get(), kDepthLimit);
     pcre2_set_heap_limit(context.get(), kHeapLimitKibibytes);
+    pcre2_set_callout(context.get(), compare_caseless_reference, nullptr);
   }
 
   // What one part found for one question. The leftmost match from `from`
