@@ -26,6 +26,8 @@
 
 namespace quorvel {
 
+struct SplitAlternation;
+
 // Where one match lies, in bytes of the UTF-8 text, end exclusive.
 struct ByteSpan {
   std::size_t start = 0;
@@ -46,6 +48,10 @@ class Regex {
   // words in \b(?:...)\b, is compiled in parts that together give exactly
   // its matches (alternation_split.h).
   static Result<Regex> compile(std::string_view expression, bool case_sensitive);
+
+  // From how many plain words a word list is compiled as a tree of common
+  // beginnings (alternation_split.h) rather than as written.
+  static constexpr std::size_t kFactoredListSize = 32;
 
   // As above with a chosen form for \w, \W, \b and \B instead of the
   // cheapest correct one for the linked PCRE2 (for tests and benchmarks).
@@ -117,9 +123,13 @@ class Regex {
   static Result<std::shared_ptr<const Compiled>> compile_whole(std::string_view expression, bool case_sensitive,
                                                                WordClassForm word_form, bool& too_large);
 
-  explicit Regex(Parts parts) : parts_(std::move(parts)) {}
+  static std::optional<Parts> compile_word_list(const SplitAlternation& split, bool case_sensitive,
+                                                WordClassForm word_form);
+
+  explicit Regex(Parts parts, bool is_word_list = false) : parts_(std::move(parts)), is_word_list_(is_word_list) {}
 
   Parts parts_;  // in the order of the alternatives they hold
+  bool is_word_list_;  // parts of plain words, none costly at any position
 };
 
 // The PCRE2 release matching runs on, as PCRE2 names it ("10.46

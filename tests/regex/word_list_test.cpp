@@ -147,7 +147,7 @@ TEST(RegexWordLists, OnlyAnAlternationInFixedContextIsSplit) {
       {"(?:xy)", {}},           // nothing to split
   };
   for (const auto& c : cases) {
-    const std::optional<SplitAlternation> split = split_top_level_alternation(c.expression);
+    const std::optional<SplitAlternation> split = split_top_level_alternation(c.expression, true);
     if (c.alternatives.empty()) {
       EXPECT_FALSE(split) << c.expression;
       continue;
