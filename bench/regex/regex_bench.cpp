@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,7 +192,9 @@ void BM_CaselessWordList(benchmark::State& state) {
   for (std::size_t i = 0; i < words.size(); ++i) expression += (i ? "|" : "") + words[i];
   expression += ")\\b";
   const std::string& text = corpus();
+  const auto compile_started = std::chrono::steady_clock::now();
   Result<Regex> regex = Regex::compile(expression, false);
+  const std::chrono::duration<double> compile_took = std::chrono::steady_clock::now() - compile_started;
   if (!regex) {
     state.SkipWithError(regex.failure().c_str());
     return;
@@ -205,7 +208,7 @@ void BM_CaselessWordList(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["matches"] = static_cast<double>(matches);
   state.counters["parts"] = static_cast<double>(regex.value().part_count());
-  state.counters["jit"] = regex.value().uses_jit() ? 1 : 0;
+  state.counters["compile_s"] = compile_took.count();
   state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 

@@ -235,7 +235,7 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
     // Compiled as written below, which says why it fails.
   }
   bool too_large = false;
-  Result<std::shared_ptr<const Compiled>> whole = compile_whole(expression, case_sensitive, word_form, too_large);
+  Result<std::shared_ptr<Compiled>> whole = compile_whole(expression, case_sensitive, word_form, too_large);
   if (whole) return Regex(Parts{whole.value()});
   if (!too_large || !split) return Failure{whole.failure()};
   // Halves until every part compiles; a single alternative too large fails
@@ -245,7 +245,7 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
     std::vector<std::size_t> chosen(last - first);
     std::iota(chosen.begin(), chosen.end(), first);
     bool part_too_large = false;
-    Result<std::shared_ptr<const Compiled>> part =
+    Result<std::shared_ptr<Compiled>> part =
         compile_whole(split->factored_part(chosen), case_sensitive, word_form, part_too_large);
     if (part) {
       parts.push_back(part.value());
@@ -263,7 +263,8 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
 // part if it fits, else in parts by first letter: a part then looks only at
 // positions where one of its letters stands. Letters are added to a part
 // while it fits, so that parts are few; a letter's words too many for one
-// part are halved in their order, the earlier half the earlier part.
+// part are halved in their order, the earlier half the earlier part. Only
+// the parts kept are compiled by the JIT.
 std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& split, bool case_sensitive,
                                                      WordClassForm word_form) {
   using Group = std::vector<std::size_t>;
@@ -275,14 +276,19 @@ std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& spl
   }
   const auto compile_part = [&](const Group& chosen, bool& too_large) {
     too_large = false;
-    return compile_whole(split.factored_part(chosen), case_sensitive, word_form, too_large);
+    return compile_whole(split.factored_part(chosen), case_sensitive, word_form, too_large, Jit::later);
+  };
+  const auto with_jit = [](std::shared_ptr<Compiled> part) {
+    compile_jit(*part);
+    return std::shared_ptr<const Compiled>(std::move(part));
   };
   Parts parts;
+  // A group too large for one part: halves in order, until each fits.
   const std::function<bool(const Group&)> compile_in_halves = [&](const Group& group) {
     bool too_large = false;
-    Result<std::shared_ptr<const Compiled>> part = compile_part(group, too_large);
+    Result<std::shared_ptr<Compiled>> part = compile_part(group, too_large);
     if (part) {
-      parts.push_back(part.value());
+      parts.push_back(with_jit(part.value()));
       return true;
     }
     if (!too_large || group.size() < 2) return false;
@@ -290,12 +296,12 @@ std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& spl
     return compile_in_halves(Group(group.begin(), middle)) && compile_in_halves(Group(middle, group.end()));
   };
   Group filling;  // the alternatives of the part being filled, ascending
-  std::shared_ptr<const Compiled> filled;
+  std::shared_ptr<Compiled> filled;
   for (const Group& group : groups) {
     Group joined;
     std::merge(filling.begin(), filling.end(), group.begin(), group.end(), std::back_inserter(joined));
     bool too_large = false;
-    Result<std::shared_ptr<const Compiled>> part = compile_part(joined, too_large);
+    Result<std::shared_ptr<Compiled>> part = compile_part(joined, too_large);
     if (part) {
       filling = std::move(joined);
       filled = part.value();
@@ -303,7 +309,7 @@ std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& spl
     }
     if (!too_large) return std::nullopt;
     if (filled) {
-      parts.push_back(std::move(filled));
+      parts.push_back(with_jit(std::move(filled)));
       filled.reset();
       filling.clear();
       part = compile_part(group, too_large);
@@ -316,12 +322,12 @@ std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& spl
     }
     if (!compile_in_halves(group)) return std::nullopt;
   }
-  if (filled) parts.push_back(std::move(filled));
+  if (filled) parts.push_back(with_jit(std::move(filled)));
   return parts;
 }
 
-Result<std::shared_ptr<const Regex::Compiled>> Regex::compile_whole(std::string_view expression, bool case_sensitive,
-                                                                    WordClassForm word_form, bool& too_large) {
+Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view expression, bool case_sensitive,
+                                                              WordClassForm word_form, bool& too_large, Jit jit) {
   Result<TranslatedPattern> translated = translate_expression(expression, case_sensitive, word_form);
   if (!translated) return Failure{translated.failure()};
 
@@ -346,16 +352,20 @@ Result<std::shared_ptr<const Regex::Compiled>> Regex::compile_whole(std::string_
   }
   auto compiled = std::make_shared<Compiled>();
   compiled->code.reset(code);
+  if (jit == Jit::now) compile_jit(*compiled);
+  compiled->skip_hint = skip_hint_of(code, pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
+  return compiled;
+}
+
+void Regex::compile_jit(Compiled& compiled) {
   // Without the JIT matching still works, only slower, so its failure is not
   // the pattern author's problem. A build against a PCRE2 older than 10.46
   // never uses it (cmake/Pcre2.cmake).
 #ifdef QUORVEL_PCRE2_WITHOUT_JIT
-  compiled->jit_compiled = false;
+  compiled.jit_compiled = false;
 #else
-  compiled->jit_compiled = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  compiled.jit_compiled = pcre2_jit_compile(compiled.code.get(), PCRE2_JIT_COMPLETE) == 0;
 #endif
-  compiled->skip_hint = skip_hint_of(code, pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
-  return std::shared_ptr<const Compiled>(std::move(compiled));
 }
 
 std::string pcre2_version_text() {

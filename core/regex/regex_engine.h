@@ -118,10 +118,13 @@ class Regex {
   struct Compiled;
   using Parts = std::vector<std::shared_ptr<const Compiled>>;
 
+  // Whether the JIT compiles a code at once, or later, once it is kept.
+  enum class Jit { now, later };
   // One PCRE2 code for expression; too_large tells a failure at PCRE2's
   // size limit from any other.
-  static Result<std::shared_ptr<const Compiled>> compile_whole(std::string_view expression, bool case_sensitive,
-                                                               WordClassForm word_form, bool& too_large);
+  static Result<std::shared_ptr<Compiled>> compile_whole(std::string_view expression, bool case_sensitive,
+                                                         WordClassForm word_form, bool& too_large, Jit jit = Jit::now);
+  static void compile_jit(Compiled& compiled);
 
   static std::optional<Parts> compile_word_list(const SplitAlternation& split, bool case_sensitive,
                                                 WordClassForm word_form);
