@@ -660,7 +660,7 @@ class Translator {
     const std::u32string* equals =
         (flags_ & kIgnoreCase) ? CaseRuleExceptions::get().equals_of(c) : nullptr;
     if (equals) {
-      out_ += "(?-i:[" + class_items(single_code_points(*equals)) + "])";
+      emit_case_rule_exception(c, *equals);
     } else if (is_surrogate(c)) {
       out_ += kNeverMatches;
     } else if (c >= 0x80 || is_ascii_alnum(c)) {
@@ -669,6 +669,24 @@ class Translator {
       out_ += hex_escape(c);
     }
     return one_character(is_ascii_word(c));
+  }
+
+  // A letter whose equals PCRE2 would not match caselessly, spelled out.
+  // For i and I, PCRE2 matches the two ASCII letters itself and only İ and ı
+  // need a class: a class that holds ASCII letters costs PCRE2 a 32-byte
+  // map, and a large word list as many more parts.
+  void emit_case_rule_exception(char32_t c, const std::u32string& equals) {
+    std::u32string others;
+    for (const char32_t e : equals) {
+      if (!(is_ascii_letter(c) && is_ascii_letter(e) && (e | 0x20) == (c | 0x20))) others += e;
+    }
+    if (is_ascii_letter(c) && !others.empty() && others.size() + 2 == equals.size()) {
+      out_ += "(?:";
+      append_utf8(out_, c);
+      out_ += "|(?-i:[" + class_items(single_code_points(others)) + "]))";
+    } else {
+      out_ += "(?-i:[" + class_items(single_code_points(equals)) + "])";
+    }
   }
 
   // --- escapes ------------------------------------------------------------
