@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <numeric>
-#include <span>
 
 #include "core/regex/alternation_split.h"
 #include "core/regex/pcre2_handles.h"
