@@ -1,7 +1,7 @@
 // Where the engine must not trust PCRE2 alone: the shapes its JIT gets
 // wrong, nesting that would exhaust the stack, and the case rule (equal when
-// the simple lowercase or simple uppercase mappings agree) over every code
-// point that has a case mapping.
+// the simple lowercase or simple uppercase mappings agree) over every pair
+// of code points.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -334,7 +334,7 @@ TEST(RegexCaseRule, CaseSensitiveAndScopedMatchingStayExact) {
 }
 
 // ---------------------------------------------------------------------------
-// The whole walk: every code point with a case mapping, against ICU.
+// The whole walk: every code point, against ICU's simple mappings.
 
 char32_t lower(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
 char32_t upper(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
@@ -581,7 +581,7 @@ TEST(RegexCaseRule, ClassesMatchNoCodePointBeyondTheRuleOverEveryPair) {
       });
 }
 
-TEST(RegexCaseRule, LiteralsAndClassesMatchExactlyTheirEqualsOverEveryCasedCodePoint) {
+TEST(RegexCaseRule, LiteralsAndClassesMatchExactlyTheirEqualsOverEveryCasedOrFoldedCodePoint) {
   const std::vector<char32_t>& walked = walked_code_points();
   ASSERT_GT(walked.size(), 2000u);
   int mismatches = 0;
