@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,7 +151,69 @@ void BM_WideWidthRareByte(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// A word list of the given size, caseless, as pattern files write them:
+// \b(?:w1|...|wN)\b. The words are the corpus's own words with their case,
+// their plural and past forms, and made-up words in mixed case, shuffled,
+// so that "Moses" and "mercy" sit side by side and most words match nowhere.
+std::vector<std::string> mixed_case_words(std::size_t count) {
+  std::vector<std::string> seen;
+  std::string word;
+  for (const char c : corpus()) {
+    if (is_ascii_letter(static_cast<unsigned char>(c))) {
+      word += c;
+    } else if (!word.empty()) {
+      if (word.size() > 2) seen.push_back(word);
+      word.clear();
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  std::mt19937 random(20261216);
+  std::shuffle(seen.begin(), seen.end(), random);
+  std::vector<std::string> words;
+  for (const std::string& w : seen) {
+    for (const char* ending : {"", "s", "ed"}) {
+      if (words.size() < count) words.push_back(w + ending);
+    }
+  }
+  const char* const syllables[] = {"ka", "Mo", "ses", "mer", "cy", "Tor", "in", "al", "Qua", "re", "di", "ent", "ion"};
+  while (words.size() < count) {
+    std::string made_up;
+    for (int i = 0, n = 2 + static_cast<int>(random() % 3); i < n; ++i) made_up += syllables[random() % 13];
+    words.push_back(made_up);
+  }
+  std::shuffle(words.begin(), words.end(), random);
+  return words;
+}
+
+void BM_CaselessWordList(benchmark::State& state) {
+  const std::vector<std::string> words = mixed_case_words(static_cast<std::size_t>(state.range(0)));
+  std::string expression = "\\b(?:";
+  for (std::size_t i = 0; i < words.size(); ++i) expression += (i ? "|" : "") + words[i];
+  expression += ")\\b";
+  const std::string& text = corpus();
+  const auto compile_started = std::chrono::steady_clock::now();
+  Result<Regex> regex = Regex::compile(expression, false);
+  const std::chrono::duration<double> compile_took = std::chrono::steady_clock::now() - compile_started;
+  if (!regex) {
+    state.SkipWithError(regex.failure().c_str());
+    return;
+  }
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    MatchCounter counter;
+    if (search_text(regex.value(), text, counter)) state.SkipWithError("match failure");
+    matches = counter.count();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["matches"] = static_cast<double>(matches);
+  state.counters["parts"] = static_cast<double>(regex.value().part_count());
+  state.counters["compile_s"] = compile_took.count();
+  state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
 BENCHMARK(BM_Literal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaselessWordList)->Arg(10'000)->Arg(20'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordAlternation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWordsPropertyForm)->Unit(benchmark::kMillisecond);

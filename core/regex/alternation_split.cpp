@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/text.h"
+
 namespace quorvel {
 
 namespace {
@@ -80,65 +82,168 @@ bool is_plain_word(std::string_view word) {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
+// The tree's nesting stays well inside the translator's limit on groups
+// (kMaxGroupNesting), with room for the context around it; below this depth
+// the words are written out.
+constexpr int kMaxTreeDepth = 24;
+
 // Words that begin with different letters (case aside) never match at the
 // same position, whatever the case mode: among ASCII letters only equal
 // ones fold together, even with the dotted i, the long s and the Kelvin
-// sign. So the words are grouped by folded first letter, groups in the
-// order they first appear, each group's words in their own order; a group
-// whose words share their exact first letter is factored further. An empty
-// word matches anywhere, so it stays where it is, between the words before
-// and after it.
-void append_tree(const std::vector<std::string_view>& words, std::string& out) {
-  const auto empty = std::find(words.begin(), words.end(), std::string_view());
-  if (empty != words.end()) {
-    const std::vector<std::string_view> before(words.begin(), empty);
-    const std::vector<std::string_view> after(empty + 1, words.end());
-    if (!before.empty()) {
-      append_tree(before, out);
-      out += '|';
+// sign. So the words are grouped by first letter (folded where case is
+// ignored, where any letter of a group then stands for the others), groups
+// in the order they first appear, each group's words in their own order,
+// and a group's common beginning is written once before the tree of its
+// rests. An empty word matches anywhere, so it stays where it is, between
+// the words before and after it.
+class TreeWriter {
+ public:
+  TreeWriter(bool ignores_case, std::string& out) : ignores_case_(ignores_case), out_(out) {}
+
+  void write(const std::vector<std::string_view>& words, int depth) {
+    if (depth >= kMaxTreeDepth) {
+      write_plainly(words);
+      return;
     }
-    if (!after.empty()) {
-      out += '|';
-      append_tree(after, out);
-    }
-    return;
-  }
-  std::vector<char> keys;
-  for (const std::string_view word : words) {
-    if (std::find(keys.begin(), keys.end(), folded(word.front())) == keys.end()) keys.push_back(folded(word.front()));
-  }
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (k > 0) out += '|';
-    std::vector<std::string_view> group;
-    for (const std::string_view word : words) {
-      if (folded(word.front()) == keys[k]) group.push_back(word);
-    }
-    const char first = group.front().front();
-    const bool same_first = std::all_of(group.begin(), group.end(), [&](std::string_view w) { return w.front() == first; });
-    if (group.size() == 1 || !same_first) {
-      for (std::size_t i = 0; i < group.size(); ++i) {
-        if (i > 0) out += '|';
-        out += group[i];
+    const auto empty = std::find(words.begin(), words.end(), std::string_view());
+    if (empty != words.end()) {
+      const std::vector<std::string_view> before(words.begin(), empty);
+      const std::vector<std::string_view> after(empty + 1, words.end());
+      if (!before.empty()) {
+        write(before, depth);
+        out_ += '|';
       }
-      continue;
+      if (!after.empty()) {
+        out_ += '|';
+        write(after, depth);
+      }
+      return;
     }
-    out += first;
-    out += "(?:";
-    std::vector<std::string_view> rests;
-    for (const std::string_view word : group) rests.push_back(word.substr(1));
-    append_tree(rests, out);
-    out += ')';
+    std::vector<char> keys;
+    for (const std::string_view word : words) {
+      if (std::find(keys.begin(), keys.end(), key(word.front())) == keys.end()) keys.push_back(key(word.front()));
+    }
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (k > 0) out_ += '|';
+      std::vector<std::string_view> group;
+      for (const std::string_view word : words) {
+        if (key(word.front()) == keys[k]) group.push_back(word);
+      }
+      if (group.size() == 1) {
+        out_ += group.front();
+        continue;
+      }
+      const std::size_t shared = common_beginning(group);
+      out_ += group.front().substr(0, shared);
+      out_ += "(?:";
+      std::vector<std::string_view> rests;
+      for (const std::string_view word : group) rests.push_back(word.substr(shared));
+      write(rests, depth + 1);
+      out_ += ')';
+    }
   }
+
+ private:
+  char key(char c) const { return ignores_case_ ? folded(c) : c; }
+
+  // How many first characters all words share, by key; at least one.
+  std::size_t common_beginning(const std::vector<std::string_view>& group) const {
+    std::size_t length = 1;
+    while (std::all_of(group.begin(), group.end(), [&](std::string_view word) {
+      return word.size() > length && key(word[length]) == key(group.front()[length]);
+    })) {
+      ++length;
+    }
+    return length;
+  }
+
+  void write_plainly(const std::vector<std::string_view>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) out_ += '|';
+      out_ += words[i];
+    }
+  }
+
+  bool ignores_case_;
+  std::string& out_;
+};
+
+bool is_lookaround_at(std::string_view e, std::size_t open) {
+  for (const std::string_view opening : {"(?=", "(?!", "(?<=", "(?<!"}) {
+    if (e.compare(open, opening.size(), opening) == 0) return true;
+  }
+  return false;
+}
+
+// The opening of a group that may hold a split alternation, as the parts
+// write it, and how it changes whether case is ignored; nullopt for any
+// other group.
+struct GroupOpening {
+  std::size_t length;  // in the expression
+  std::string text;    // in the parts
+  std::optional<bool> ignores_case;
+};
+
+std::optional<GroupOpening> alternation_group_opening(std::string_view e, std::size_t open) {
+  if (e.compare(open, 2, "(?") != 0) return GroupOpening{1, "(?:", std::nullopt};  // a capturing group
+  if (e.compare(open, 3, "(?:") == 0) return GroupOpening{3, "(?:", std::nullopt};
+  if (e.compare(open, 4, "(?P<") == 0) {
+    const std::size_t name_end = e.find('>', open);
+    if (name_end == std::string_view::npos) return std::nullopt;
+    return GroupOpening{name_end + 1 - open, "(?:", std::nullopt};
+  }
+  // (?flags:, (?flags-flags: or (?-flags:
+  std::optional<bool> ignores_case;
+  bool turning_off = false;
+  std::size_t i = open + 2;
+  for (; i < e.size() && e[i] != ':'; ++i) {
+    if (e[i] == '-' && !turning_off) {
+      turning_off = true;
+    } else if (is_ascii_letter(e[i])) {
+      if (e[i] == 'i') ignores_case = !turning_off;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (i >= e.size() || i == open + 2) return std::nullopt;
+  return GroupOpening{i + 1 - open, std::string(e.substr(open, i + 1 - open)), ignores_case};
 }
 
 }  // namespace
 
-std::string SplitAlternation::factored_part(std::size_t first, std::size_t last) const {
-  const std::vector<std::string_view> words(alternatives.begin() + first, alternatives.begin() + last);
-  if (!std::all_of(words.begin(), words.end(), is_plain_word)) return part(first, last);
+bool SplitAlternation::is_word_list() const { return std::all_of(alternatives.begin(), alternatives.end(), is_plain_word); }
+
+std::string SplitAlternation::factored_part(std::span<const std::size_t> chosen) const {
+  std::vector<std::string_view> words;
+  for (const std::size_t i : chosen) words.push_back(alternatives[i]);
   std::string text = head;
-  append_tree(words, text);
+  if (std::all_of(words.begin(), words.end(), is_plain_word)) {
+    TreeWriter(ignores_case, text).write(words, 0);
+  } else {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) text += '|';
+      text += words[i];
+    }
+  }
   return text + tail;
+}
+
+std::vector<std::vector<std::size_t>> SplitAlternation::first_character_groups() const {
+  if (!is_word_list()) return {};
+  std::vector<char> keys;
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < alternatives.size(); ++i) {
+    if (alternatives[i].empty()) return {};
+    const char first = ignores_case ? folded(alternatives[i].front()) : alternatives[i].front();
+    const auto known = std::find(keys.begin(), keys.end(), first);
+    if (known == keys.end()) {
+      keys.push_back(first);
+      groups.push_back({i});
+    } else {
+      groups[static_cast<std::size_t>(known - keys.begin())].push_back(i);
+    }
+  }
+  return groups;
 }
 
 std::string SplitAlternation::part(std::size_t first, std::size_t last) const {
@@ -150,31 +255,51 @@ std::string SplitAlternation::part(std::size_t first, std::size_t last) const {
   return text + tail;
 }
 
-std::optional<SplitAlternation> split_top_level_alternation(std::string_view expression) {
+std::optional<SplitAlternation> split_top_level_alternation(std::string_view expression, bool case_sensitive) {
   const std::size_t flags_length = leading_flags_length(expression);
   const std::string_view flags = expression.substr(0, flags_length);
   const std::string_view rest = expression.substr(flags_length);
   // Under (?x) a '#' starts a comment that may hold anything.
   if (flags.find('x') != std::string_view::npos) return std::nullopt;
+  bool ignores_case = !case_sensitive || flags.find('i') != std::string_view::npos;
   const std::optional<TopLevel> top = top_level_of(rest);
   if (!top || top->has_back_reference) return std::nullopt;
   if (!top->bars.empty()) {
-    return SplitAlternation{std::string(flags), split_at(rest, top->bars), ""};
+    return SplitAlternation{std::string(flags), split_at(rest, top->bars), "", ignores_case};
   }
-  // head (?:alternatives) tail, the group the only one at top level.
-  if (top->groups.size() != 1) return std::nullopt;
-  const auto [open, close] = top->groups.front();
-  if (rest.compare(open, 3, "(?:") != 0) return std::nullopt;
+  // head (alternatives) tail: besides the group, only look-arounds, which
+  // make no choices, stand at top level.
+  std::optional<std::pair<std::size_t, std::size_t>> group;
+  std::string head_outside_lookarounds;
+  std::size_t head_from = 0;
+  for (const auto& [open, close] : top->groups) {
+    if (is_lookaround_at(rest, open)) {
+      if (!group) head_outside_lookarounds += rest.substr(head_from, open - head_from);
+      head_from = close + 1;
+      continue;
+    }
+    if (group) return std::nullopt;
+    group = {open, close};
+    head_outside_lookarounds += rest.substr(head_from, open - head_from);
+  }
+  if (!group) return std::nullopt;
+  const auto [open, close] = *group;
+  const std::optional<GroupOpening> opening = alternation_group_opening(rest, open);
+  // Under (?x: spaces and # are not what they seem.
+  if (!opening || opening->text.find('x') != std::string::npos) return std::nullopt;
   const std::string_view head = rest.substr(0, open);
   const std::string_view tail = rest.substr(close + 1);
   // A repeat in the head makes choices before the alternation; one right
   // after the group repeats it.
-  if (has_any_of(head, "*+?{") || (!tail.empty() && has_any_of(tail.substr(0, 1), "*+?{"))) return std::nullopt;
-  const std::string_view body = rest.substr(open + 3, close - open - 3);
+  if (has_any_of(head_outside_lookarounds, "*+?{") || (!tail.empty() && has_any_of(tail.substr(0, 1), "*+?{"))) {
+    return std::nullopt;
+  }
+  if (opening->ignores_case) ignores_case = *opening->ignores_case;
+  const std::string_view body = rest.substr(open + opening->length, close - open - opening->length);
   const std::optional<TopLevel> inner = top_level_of(body);
   if (!inner || inner->bars.empty()) return std::nullopt;
-  return SplitAlternation{std::string(flags) + std::string(head) + "(?:", split_at(body, inner->bars),
-                          ")" + std::string(tail)};
+  return SplitAlternation{std::string(flags) + std::string(head) + opening->text, split_at(body, inner->bars),
+                          ")" + std::string(tail), ignores_case};
 }
 
 }  // namespace quorvel

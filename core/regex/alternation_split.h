@@ -1,9 +1,10 @@
-// Splitting an expression at its top-level alternation, for expressions too
-// large for PCRE2.
+// Splitting an expression at its top-level alternation, for word lists and
+// other alternations too large or too slow for one PCRE2 code.
 //
 // A word list written as one alternation, \b(?:w1|...|wN)\b, passes PCRE2's
-// limit on compiled size at a few thousand words. Such an expression matches
-// at each start position with the first alternative that succeeds there, so
+// limit on compiled size at a few thousand words, and PCRE2 tries its
+// alternatives one by one at every position. Such an expression matches at
+// each start position with the first alternative that succeeds there, so
 // parts that keep the alternatives' order, searched together (the leftmost
 // match first, the earlier part among equal starts), give exactly its
 // matches. That holds only where the context around the alternation makes
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,28 +24,44 @@
 namespace quorvel {
 
 struct SplitAlternation {
-  // The expression is head + "(?:" + alternatives joined by "|" + ")" + tail
-  // (head and tail without groups or, in the head, repeats; leading flags
-  // such as (?i) stay in head), or flags + the alternatives at top level.
+  // The expression is head + alternatives joined by "|" + tail: head ends
+  // with the group around the alternatives, "(?:" or one with flags such
+  // as "(?i:" (a capturing group becomes "(?:": without back-references
+  // its capture is seen nowhere), and holds no repeats outside look-arounds;
+  // or head is the expression's flags and tail empty. Leading flags such as
+  // (?i) stay in head.
   std::string head;
   std::vector<std::string_view> alternatives;  // views into the expression
   std::string tail;
+  bool ignores_case = false;  // whether the alternatives are matched caselessly
 
   // The expression of alternatives [first, last), with the same context.
   std::string part(std::size_t first, std::size_t last) const;
 
-  // The same, but where every alternative is a plain word (ASCII letters,
-  // digits, _ ' - and spaces) written as a tree of common beginnings:
-  // who|whom|what becomes wh(?:o(?:|m)|at). PCRE2 tries alternatives one by
-  // one, so a list of thousands of words otherwise costs thousands of tries
-  // at every position. The order of the alternatives is kept wherever two
-  // of them could match at one position, so the matches are the same.
-  std::string factored_part(std::size_t first, std::size_t last) const;
+  // Whether every alternative is a plain word: ASCII letters, digits,
+  // _ ' - and spaces.
+  bool is_word_list() const;
+
+  // The expression of the chosen alternatives (ascending indices) where
+  // every alternative is a plain word, written as a tree of common
+  // beginnings: who|whom|what becomes wh(?:o(?:|m)|at), and, where case is
+  // ignored, Moses|mercy becomes M(?:oses|ercy). The order of the
+  // alternatives is kept wherever two of them could match at one position,
+  // so the matches are the same. Otherwise the alternatives as they are.
+  std::string factored_part(std::span<const std::size_t> chosen) const;
+
+  // The alternatives by their first character (case aside where case is
+  // ignored), groups in the order they first appear, each in its order.
+  // Alternatives of different groups never match at the same position, so
+  // groups may be searched apart in any order. Empty where an alternative is
+  // empty or not a plain word.
+  std::vector<std::vector<std::size_t>> first_character_groups() const;
 };
 
 // nullopt unless expression is of that shape with at least two
 // alternatives; and for expressions with back-references, comments under
-// (?x), or unbalanced groups.
-std::optional<SplitAlternation> split_top_level_alternation(std::string_view expression);
+// (?x), or unbalanced groups. case_sensitive is the mode the expression is
+// compiled in.
+std::optional<SplitAlternation> split_top_level_alternation(std::string_view expression, bool case_sensitive);
 
 }  // namespace quorvel

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include <functional>
+#include <numeric>
 
 #include "core/regex/alternation_split.h"
 #include "core/regex/pcre2_handles.h"
@@ -22,6 +24,11 @@ std::string pcre2_error_text(int error_code) {
   if (length < 0) return "error " + std::to_string(error_code);
   return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
+
+// How far past the asked window the parts of a word list search: a part's
+// attempt at a position costs about as much as the word there is long, so
+// this bounds one call to a few milliseconds.
+constexpr std::size_t kWordListLookahead = 256 * 1024;
 
 // Backtracking budget of one match attempt. PCRE2's default (10 million) is
 // kept: a catastrophic expression such as (\w+\s?)+$ gives up within a
@@ -56,6 +63,32 @@ std::string describe_match_error(int error_code, std::uint32_t code_point_offset
   }
 }
 
+// Answers the callout after a caseless back-reference (regex_translator.h):
+// 0 lets the match go on when the referred group's text and the compared
+// text are equal letter by letter by the case rule, 1 makes PCRE2 backtrack.
+int compare_caseless_reference(pcre2_callout_block* block, void*) {
+  unsigned referred = 0;
+  unsigned compared = 0;
+  if (block->callout_string == nullptr ||
+      std::sscanf(reinterpret_cast<const char*>(block->callout_string), "%u %u", &referred, &compared) != 2 ||
+      compared >= block->capture_top) {
+    return 0;
+  }
+  const auto text_of = [&](unsigned group) {
+    const PCRE2_SIZE start = block->offset_vector[2 * group];
+    const PCRE2_SIZE end = block->offset_vector[2 * group + 1];
+    return std::string_view(reinterpret_cast<const char*>(block->subject) + start, end - start);
+  };
+  const std::string_view a = text_of(referred);
+  const std::string_view b = text_of(compared);
+  std::size_t at_a = 0;
+  std::size_t at_b = 0;
+  while (at_a < a.size() && at_b < b.size()) {
+    if (!equal_by_case_rule(next_code_point(a, at_a), next_code_point(b, at_b))) return 1;
+  }
+  return at_a == a.size() && at_b == b.size() ? 0 : 1;
+}
+
 }  // namespace
 
 struct Regex::Compiled {
@@ -67,8 +100,9 @@ struct Regex::Compiled {
 // Match data, match context and JIT stack of one matcher, shared by the
 // parts of a split expression, and each part's last answer.
 struct Regex::Matcher::State {
-  State(Parts parts, std::string_view text)
+  State(Parts parts, bool parts_look_ahead, std::string_view text)
       : parts(std::move(parts)),
+        parts_look_ahead(parts_look_ahead),
         text(text),
         match_data(pcre2_match_data_create(1, nullptr)),
         context(pcre2_match_context_create(nullptr)),
@@ -79,6 +113,7 @@ struct Regex::Matcher::State {
     pcre2_set_match_limit(context.get(), kMatchLimit);
     pcre2_set_depth_limit(context.get(), kDepthLimit);
     pcre2_set_heap_limit(context.get(), kHeapLimitKibibytes);
+    pcre2_set_callout(context.get(), compare_caseless_reference, nullptr);
   }
 
   // What one part found for one question. The leftmost match from `from`
@@ -91,10 +126,11 @@ struct Regex::Matcher::State {
     bool refuse_empty_at_from = false;
     std::optional<ByteSpan> span;
 
+    // A span may lie beyond new_last_start: the caller looks past it.
     bool still_holds(std::size_t new_from, std::size_t new_last_start, bool refuse_empty) const {
       if (!known || new_from < from || (new_from == from && refuse_empty != refuse_empty_at_from)) return false;
       if (!span) return new_last_start <= last_start;
-      if (span->start > new_last_start || new_from > span->start) return false;
+      if (new_from > span->start) return false;
       // Refusing an empty match at its start changes an empty answer.
       return new_from < span->start || !refuse_empty || span->end > span->start;
     }
@@ -104,6 +140,7 @@ struct Regex::Matcher::State {
                                   bool refuse_empty_at_from);
 
   Parts parts;
+  bool parts_look_ahead;
   std::string_view text;
   pcre2::MatchData match_data;
   pcre2::MatchContext context;
@@ -190,18 +227,25 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
 }
 
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, WordClassForm word_form) {
+  const std::optional<SplitAlternation> split = split_top_level_alternation(expression, case_sensitive);
+  if (split && split->alternatives.size() >= kFactoredListSize && split->is_word_list()) {
+    std::optional<Parts> parts = compile_word_list(*split, case_sensitive, word_form);
+    if (parts) return Regex(std::move(*parts), /*is_word_list=*/true);
+    // Compiled as written below, which says why it fails.
+  }
   bool too_large = false;
-  Result<std::shared_ptr<const Compiled>> whole = compile_whole(expression, case_sensitive, word_form, too_large);
+  Result<std::shared_ptr<Compiled>> whole = compile_whole(expression, case_sensitive, word_form, too_large);
   if (whole) return Regex(Parts{whole.value()});
-  const std::optional<SplitAlternation> split = too_large ? split_top_level_alternation(expression) : std::nullopt;
-  if (!split) return Failure{whole.failure()};
+  if (!too_large || !split) return Failure{whole.failure()};
   // Halves until every part compiles; a single alternative too large fails
   // as the whole did.
   Parts parts;
   const std::function<bool(std::size_t, std::size_t)> compile_alternatives = [&](std::size_t first, std::size_t last) {
+    std::vector<std::size_t> chosen(last - first);
+    std::iota(chosen.begin(), chosen.end(), first);
     bool part_too_large = false;
-    Result<std::shared_ptr<const Compiled>> part =
-        compile_whole(split->factored_part(first, last), case_sensitive, word_form, part_too_large);
+    Result<std::shared_ptr<Compiled>> part =
+        compile_whole(split->factored_part(chosen), case_sensitive, word_form, part_too_large);
     if (part) {
       parts.push_back(part.value());
       return true;
@@ -214,8 +258,75 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
   return Regex(std::move(parts));
 }
 
-Result<std::shared_ptr<const Regex::Compiled>> Regex::compile_whole(std::string_view expression, bool case_sensitive,
-                                                                    WordClassForm word_form, bool& too_large) {
+// A word list as a tree of common beginnings (alternation_split.h), in one
+// part if it fits, else in parts by first letter: a part then looks only at
+// positions where one of its letters stands. Letters are added to a part
+// while it fits, so that parts are few; a letter's words too many for one
+// part are halved in their order, the earlier half the earlier part. Only
+// the parts kept are compiled by the JIT.
+std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& split, bool case_sensitive,
+                                                     WordClassForm word_form) {
+  using Group = std::vector<std::size_t>;
+  std::vector<Group> groups = split.first_character_groups();
+  if (groups.empty()) {
+    // An empty word: no regrouping, only halves in order.
+    groups.emplace_back(split.alternatives.size());
+    std::iota(groups.front().begin(), groups.front().end(), std::size_t{0});
+  }
+  const auto compile_part = [&](const Group& chosen, bool& too_large) {
+    too_large = false;
+    return compile_whole(split.factored_part(chosen), case_sensitive, word_form, too_large, Jit::later);
+  };
+  const auto with_jit = [](std::shared_ptr<Compiled> part) {
+    compile_jit(*part);
+    return std::shared_ptr<const Compiled>(std::move(part));
+  };
+  Parts parts;
+  // A group too large for one part: halves in order, until each fits.
+  const std::function<bool(const Group&)> compile_in_halves = [&](const Group& group) {
+    bool too_large = false;
+    Result<std::shared_ptr<Compiled>> part = compile_part(group, too_large);
+    if (part) {
+      parts.push_back(with_jit(part.value()));
+      return true;
+    }
+    if (!too_large || group.size() < 2) return false;
+    const auto middle = group.begin() + static_cast<std::ptrdiff_t>(group.size() / 2);
+    return compile_in_halves(Group(group.begin(), middle)) && compile_in_halves(Group(middle, group.end()));
+  };
+  Group filling;  // the alternatives of the part being filled, ascending
+  std::shared_ptr<Compiled> filled;
+  for (const Group& group : groups) {
+    Group joined;
+    std::merge(filling.begin(), filling.end(), group.begin(), group.end(), std::back_inserter(joined));
+    bool too_large = false;
+    Result<std::shared_ptr<Compiled>> part = compile_part(joined, too_large);
+    if (part) {
+      filling = std::move(joined);
+      filled = part.value();
+      continue;
+    }
+    if (!too_large) return std::nullopt;
+    if (filled) {
+      parts.push_back(with_jit(std::move(filled)));
+      filled.reset();
+      filling.clear();
+      part = compile_part(group, too_large);
+      if (part) {
+        filling = group;
+        filled = part.value();
+        continue;
+      }
+      if (!too_large) return std::nullopt;
+    }
+    if (!compile_in_halves(group)) return std::nullopt;
+  }
+  if (filled) parts.push_back(with_jit(std::move(filled)));
+  return parts;
+}
+
+Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view expression, bool case_sensitive,
+                                                              WordClassForm word_form, bool& too_large, Jit jit) {
   Result<TranslatedPattern> translated = translate_expression(expression, case_sensitive, word_form);
   if (!translated) return Failure{translated.failure()};
 
@@ -243,16 +354,20 @@ Result<std::shared_ptr<const Regex::Compiled>> Regex::compile_whole(std::string_
   }
   auto compiled = std::make_shared<Compiled>();
   compiled->code.reset(code);
+  if (jit == Jit::now) compile_jit(*compiled);
+  compiled->skip_hint = skip_hint_of(code, pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
+  return compiled;
+}
+
+void Regex::compile_jit(Compiled& compiled) {
   // Without the JIT matching still works, only slower, so its failure is not
   // the pattern author's problem. A build against a PCRE2 older than 10.46
   // never uses it (cmake/Pcre2.cmake).
 #ifdef QUORVEL_PCRE2_WITHOUT_JIT
-  compiled->jit_compiled = false;
+  compiled.jit_compiled = false;
 #else
-  compiled->jit_compiled = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+  compiled.jit_compiled = pcre2_jit_compile(compiled.code.get(), PCRE2_JIT_COMPLETE) == 0;
 #endif
-  compiled->skip_hint = skip_hint_of(code, pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
-  return std::shared_ptr<const Compiled>(std::move(compiled));
 }
 
 std::string pcre2_version_text() {
@@ -289,7 +404,7 @@ std::size_t Regex::memory_bytes() const {
 }
 
 Regex::Matcher::Matcher(const Regex& regex, std::string_view text)
-    : state_(std::make_unique<State>(regex.parts_, text)) {}
+    : state_(std::make_unique<State>(regex.parts_, regex.is_word_list_, text)) {}
 Regex::Matcher::~Matcher() = default;
 Regex::Matcher::Matcher(Matcher&&) noexcept = default;
 Regex::Matcher& Regex::Matcher::operator=(Matcher&&) noexcept = default;
@@ -300,17 +415,24 @@ std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_
   State& state = *state_;
   if (state.parts.size() == 1) return state.find_in(*state.parts.front(), from, last_start, refuse_empty_at_from);
   // The whole expression's match: the leftmost, and among equal starts the
-  // one of the earliest alternatives.
+  // one of the earliest alternatives. The parts of a word list look further
+  // ahead than asked: between two matches of the whole, every part that
+  // has none of its own would otherwise search the same stretch again.
+  const std::size_t part_last_start =
+      state.parts_look_ahead ? std::max(last_start, std::min(state.text.size(), from + kWordListLookahead))
+                             : last_start;
   std::optional<ByteSpan> leftmost;
   for (std::size_t i = 0; i < state.parts.size(); ++i) {
     State::Answer& answer = state.answers[i];
     if (!answer.still_holds(from, last_start, refuse_empty_at_from)) {
-      const std::optional<ByteSpan> found = state.find_in(*state.parts[i], from, last_start, refuse_empty_at_from);
+      const std::optional<ByteSpan> found =
+          state.find_in(*state.parts[i], from, part_last_start, refuse_empty_at_from);
       if (state.failure) return std::nullopt;
-      answer = {true, from, last_start, refuse_empty_at_from, found};
+      answer = {true, from, part_last_start, refuse_empty_at_from, found};
     }
     if (answer.span && (!leftmost || answer.span->start < leftmost->start)) leftmost = answer.span;
   }
+  if (leftmost && leftmost->start > last_start) return std::nullopt;
   return leftmost;
 }
 

@@ -26,6 +26,8 @@
 
 namespace quorvel {
 
+struct SplitAlternation;
+
 // Where one match lies, in bytes of the UTF-8 text, end exclusive.
 struct ByteSpan {
   std::size_t start = 0;
@@ -47,6 +49,10 @@ class Regex {
   // words in \b(?:...)\b, is compiled in parts that together give exactly
   // its matches (alternation_split.h).
   static Result<Regex> compile(std::string_view expression, bool case_sensitive);
+
+  // From how many plain words a word list is compiled as a tree of common
+  // beginnings (alternation_split.h) rather than as written.
+  static constexpr std::size_t kFactoredListSize = 32;
 
   // As above with a chosen form for \w, \W, \b and \B instead of the
   // cheapest correct one for the linked PCRE2 (for tests and benchmarks).
@@ -115,14 +121,21 @@ class Regex {
   struct Compiled;
   using Parts = std::vector<std::shared_ptr<const Compiled>>;
 
+  // Whether the JIT compiles a code at once, or later, once it is kept.
+  enum class Jit { now, later };
   // One PCRE2 code for expression; too_large tells a failure at PCRE2's
   // size limit from any other.
-  static Result<std::shared_ptr<const Compiled>> compile_whole(std::string_view expression, bool case_sensitive,
-                                                               WordClassForm word_form, bool& too_large);
+  static Result<std::shared_ptr<Compiled>> compile_whole(std::string_view expression, bool case_sensitive,
+                                                         WordClassForm word_form, bool& too_large, Jit jit = Jit::now);
+  static void compile_jit(Compiled& compiled);
 
-  explicit Regex(Parts parts) : parts_(std::move(parts)) {}
+  static std::optional<Parts> compile_word_list(const SplitAlternation& split, bool case_sensitive,
+                                                WordClassForm word_form);
+
+  explicit Regex(Parts parts, bool is_word_list = false) : parts_(std::move(parts)), is_word_list_(is_word_list) {}
 
   Parts parts_;  // in the order of the alternatives they hold
+  bool is_word_list_;  // parts of plain words, none costly at any position
 };
 
 // The PCRE2 release matching runs on, as PCRE2 names it ("10.46

@@ -122,6 +122,15 @@ Width alternative_width(Width a, Width b) {
 // member with a different set; for them the translator spells the set out
 // and matches it case-sensitively. Everywhere else PCRE2's caseless matching
 // gives the rule (the regex tests walk every code point to show it).
+//
+// Unicode 15.1's case folding also pairs three characters with others that
+// share no simple case mapping with them: the long-s-t and s-t ligatures,
+// and Greek iota and upsilon with dialytika and tonos with their
+// compatibility twins. Each equals only itself by the rule, while a PCRE2
+// that follows Unicode 15.1 or later folds the two together; they too are
+// spelled out. ICU's simple mappings cannot reveal them, so they are named.
+constexpr char32_t kFoldedWithoutSimpleMapping[] = {0x0390, 0x03B0, 0x1FD3, 0x1FE3, 0xFB05, 0xFB06};
+
 class CaseRuleExceptions {
  public:
   static const CaseRuleExceptions& get() {
@@ -186,8 +195,12 @@ class CaseRuleExceptions {
                                       [&](char32_t other) { return equals_in_all(other) == equals; });
       if (closed) continue;
       equals_.push_back(entry);
-      code_points_ += entry.first;
     }
+    for (const char32_t c : kFoldedWithoutSimpleMapping) {
+      if (!std::binary_search(cased.begin(), cased.end(), c)) equals_.push_back({c, std::u32string(1, c)});
+    }
+    std::sort(equals_.begin(), equals_.end());
+    for (const auto& entry : equals_) code_points_ += entry.first;
   }
 
   std::vector<std::pair<char32_t, std::u32string>> equals_;  // sorted by code point
@@ -647,7 +660,7 @@ class Translator {
     const std::u32string* equals =
         (flags_ & kIgnoreCase) ? CaseRuleExceptions::get().equals_of(c) : nullptr;
     if (equals) {
-      out_ += "(?-i:[" + class_items(single_code_points(*equals)) + "])";
+      emit_case_rule_exception(c, *equals);
     } else if (is_surrogate(c)) {
       out_ += kNeverMatches;
     } else if (c >= 0x80 || is_ascii_alnum(c)) {
@@ -656,6 +669,24 @@ class Translator {
       out_ += hex_escape(c);
     }
     return one_character(is_ascii_word(c));
+  }
+
+  // A letter whose equals PCRE2 would not match caselessly, spelled out.
+  // For i and I, PCRE2 matches the two ASCII letters itself and only İ and ı
+  // need a class: a class that holds ASCII letters costs PCRE2 a 32-byte
+  // map, and a large word list as many more parts.
+  void emit_case_rule_exception(char32_t c, const std::u32string& equals) {
+    std::u32string others;
+    for (const char32_t e : equals) {
+      if (!(is_ascii_letter(c) && is_ascii_letter(e) && (e | 0x20) == (c | 0x20))) others += e;
+    }
+    if (is_ascii_letter(c) && !others.empty() && others.size() + 2 == equals.size()) {
+      out_ += "(?:";
+      append_utf8(out_, c);
+      out_ += "|(?-i:[" + class_items(single_code_points(others)) + "]))";
+    } else {
+      out_ += "(?-i:[" + class_items(single_code_points(equals)) + "])";
+    }
   }
 
   // --- escapes ------------------------------------------------------------
@@ -1025,6 +1056,7 @@ class Translator {
   // bytes never occur otherwise: controls are always written as \x{..}.
   static std::string capture_opening(std::size_t tag) { return "(\x01" + std::to_string(tag) + "\x01"; }
   static std::string reference_to(std::size_t tag) { return "\x02" + std::to_string(tag) + "\x02"; }
+  static std::string number_of(std::size_t tag) { return "\x03" + std::to_string(tag) + "\x03"; }
 
   void resolve_capture_tags() {
     std::vector<std::size_t> number_of_tag(capture_tags_ + 1, 0);
@@ -1034,9 +1066,10 @@ class Translator {
     }
     std::string resolved;
     for (std::size_t i = 0; i < out_.size(); ++i) {
-      if (out_[i] == '\x01' || out_[i] == '\x02') {
+      if (out_[i] == '\x01' || out_[i] == '\x02' || out_[i] == '\x03') {
         const std::size_t tag = tag_at(i);
         if (out_[i] == '\x02') resolved += "\\g{" + std::to_string(number_of_tag[tag]) + "}";
+        if (out_[i] == '\x03') resolved += std::to_string(number_of_tag[tag]);
         i = out_.find(out_[i], i + 1);
       } else {
         resolved += out_[i];
@@ -1151,8 +1184,23 @@ class Translator {
     if (lookbehind_group_floor_ && number > *lookbehind_group_floor_) {
       fail("cannot refer to group defined in the same lookbehind subpattern", start);
     }
-    out_ += reference_to(group.tag);
+    if (flags_ & kIgnoreCase) {
+      emit_caseless_reference(group.tag);
+    } else {
+      out_ += reference_to(group.tag);
+    }
     return {ItemKind::other, group.width};
+  }
+
+  // PCRE2 compares a back-reference caselessly by its own closed sets of
+  // equal characters, which hold pairs the case rule keeps apart (ϑ and ϴ,
+  // the ligatures ſt and st). The text it accepts is captured too, and a
+  // callout compares the two by the rule (the engine's matcher answers it);
+  // where they differ PCRE2 backtracks as if the reference had failed.
+  void emit_caseless_reference(std::size_t referred_tag) {
+    const std::size_t compared_tag = ++capture_tags_;
+    out_ += "(?:" + capture_opening(compared_tag) + reference_to(referred_tag) + ")(?C\"" +
+            number_of(referred_tag) + " " + number_of(compared_tag) + "\"))";
   }
 
   // (?flags) at the very start of the expression, or (?on-off:...) anywhere.
@@ -1250,6 +1298,13 @@ ReleaseNumber release_number(std::string_view pcre2_version) {
 }
 
 }  // namespace
+
+bool equal_by_case_rule(char32_t a, char32_t b) {
+  if (a == b) return true;
+  const auto lower = [](char32_t c) { return u_tolower(static_cast<UChar32>(c)); };
+  const auto upper = [](char32_t c) { return u_toupper(static_cast<UChar32>(c)); };
+  return lower(a) == lower(b) || upper(a) == upper(b);
+}
 
 WordClassForm word_class_form_for_linked_pcre2() {
   const bool word_has_marks = release_number(linked_pcre2_version()) >= ReleaseNumber{10, 43};

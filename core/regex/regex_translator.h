@@ -45,6 +45,13 @@ WordClassForm word_class_form_for_linked_pcre2();
 // recurses once per level, so the bound also keeps its stack small.
 constexpr int kMaxGroupNesting = 35;
 
+// The dialect's case rule: a and b are equal without regard to case when
+// their simple lowercase or their simple uppercase mappings agree.
+bool equal_by_case_rule(char32_t a, char32_t b);
+
+// A caseless back-reference becomes a capture of the compared text and a
+// string callout naming the referred and the compared group ("2 5"), which
+// the engine's matcher answers by the case rule.
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive);
 Result<TranslatedPattern> translate_expression(std::string_view expression, bool case_sensitive,
                                                WordClassForm word_form);

@@ -1,11 +1,12 @@
 // Where the engine must not trust PCRE2 alone: the shapes its JIT gets
 // wrong, nesting that would exhaust the stack, and the case rule (equal when
-// the simple lowercase or simple uppercase mappings agree) over every code
-// point that has a case mapping.
+// the simple lowercase or simple uppercase mappings agree) over every pair
+// of code points.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -265,7 +266,8 @@ TEST(RegexNesting, TheDeepestAllowedStillCompilesWithTheTranslatorsOwnGroups) {
 }
 
 // ---------------------------------------------------------------------------
-// The case rule on the dotted and dotless i and the Greek thetas.
+// The case rule on the dotted and dotless i, the Greek thetas and the
+// characters Unicode 15.1 folds without a simple mapping.
 
 struct CaseRuleCase {
   const char* expression;
@@ -300,6 +302,22 @@ const CaseRuleCase kCaseRuleCases[] = {
     {"(k)\\1", "kK", {{0, 2}}},
     // In a look-behind the sets keep their width.
     {"(?<=ı)x", "ix Ix İx", {{1, 2}, {4, 5}}},
+    // Unicode 15.1 folds ſt with st (U+FB05, U+FB06), ΐ with ΐ (U+0390,
+    // U+1FD3) and ΰ with ΰ (U+03B0, U+1FE3); none has a simple mapping,
+    // so each equals only itself.
+    {"\uFB05", "\uFB05 \uFB06", {{0, 1}}},
+    {"[\uFB06]", "\uFB05 \uFB06", {{2, 3}}},
+    {"[\uFB00-\uFB05]+", "\uFB06\uFB05\uFB00", {{1, 3}}},
+    {"[^\uFB06]", "\uFB05\uFB06", {{0, 1}}},
+    {"\u0390\u03B0", "\u1FD3\u1FE3 \u0390\u03B0", {{3, 5}}},
+    {"[\u1FD3\u1FE3]", "\u0390\u03B0\u1FD3", {{2, 3}}},
+    // Back-references too, wherever they stand.
+    {"(\\w+) \\1", "\uFB05a \uFB06A \uFB05a \uFB05A", {{6, 11}}},
+    {"(\uFB05)\\1+", "\uFB05\uFB06\uFB05\uFB05", {{2, 4}}},
+    {"(\uFB05).(?<=\\1)", "\uFB05\uFB06 \uFB05\uFB05", {{3, 5}}},
+    {"(?P<g>.)(?P=g)", "\u0390\u1FD3 \u03B0\u03B0", {{3, 5}}},
+    // ϑ and ϴ share no mapping, though PCRE2 puts both with θ.
+    {"(ϑ)\\1", "ϑϴ ϑΘ", {{3, 5}}},
 };
 
 TEST(RegexCaseRule, DottedAndDotlessIAndTheThetas) {
@@ -316,7 +334,7 @@ TEST(RegexCaseRule, CaseSensitiveAndScopedMatchingStayExact) {
 }
 
 // ---------------------------------------------------------------------------
-// The whole walk: every code point with a case mapping, against ICU.
+// The whole walk: every code point, against ICU's simple mappings.
 
 char32_t lower(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }
 char32_t upper(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
@@ -369,28 +387,213 @@ const CasedCodePoints& cased_code_points() {
   return cased;
 }
 
-std::vector<char32_t> matched(const std::string& expression) {
-  const CasedCodePoints& cased = cased_code_points();
+// The rule's equals of any code point: one without mappings equals only
+// itself.
+std::vector<char32_t> rule_equals(char32_t c) {
+  const auto& equals = cased_code_points().equals;
+  const auto found = equals.find(c);
+  return found == equals.end() ? std::vector<char32_t>{c} : found->second;
+}
+
+std::string text_of(std::span<const char32_t> code_points) {
+  std::string text;
+  for (const char32_t c : code_points) append_utf8(text, c);
+  return text;
+}
+
+// The members of code_points (in order) that expression matches caselessly,
+// each alone.
+std::vector<char32_t> matched_among(const std::string& expression, std::span<const char32_t> code_points) {
   std::vector<char32_t> result;
-  for (const MatchSpan& span : spans_of(expression, cased.text, false)) {
-    result.push_back(cased.code_points[span.start]);
+  for (const MatchSpan& span : spans_of(expression, text_of(code_points), false)) {
+    result.push_back(code_points[span.start]);
   }
   return result;
 }
 
-TEST(RegexCaseRule, LiteralsAndClassesMatchExactlyTheirEqualsOverEveryCasedCodePoint) {
-  const CasedCodePoints& cased = cased_code_points();
-  ASSERT_GT(cased.code_points.size(), 2000u);
+// The same through PCRE2 alone, with its own caseless matching: what the
+// translator has to correct.
+std::vector<char32_t> pcre2_matched_among(const std::string& pcre2_pattern, std::span<const char32_t> code_points) {
+  int error = 0;
+  PCRE2_SIZE error_offset = 0;
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pcre2_pattern.data()), pcre2_pattern.size(),
+                                   PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS, &error, &error_offset, nullptr);
+  EXPECT_NE(code, nullptr) << pcre2_pattern.substr(0, 40);
+  if (code == nullptr) return {};
+  pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+  const std::string text = text_of(code_points);
+  std::vector<std::size_t> starts;  // byte offset of each code point
+  for (std::size_t at = 0; at < text.size(); at += valid_utf8_sequence_length(text, at)) starts.push_back(at);
+  std::vector<char32_t> result;
+  for (PCRE2_SIZE from = 0;
+       pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0, data, nullptr) > 0;) {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    result.push_back(code_points[std::lower_bound(starts.begin(), starts.end(), ovector[0]) - starts.begin()]);
+    from = ovector[1];
+  }
+  pcre2_match_data_free(data);
+  pcre2_code_free(code);
+  return result;
+}
+
+std::string pcre2_escaped(char32_t c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(c));
+  return buffer;
+}
+
+enum class Syntax { dialect, pcre2 };
+
+// A class of the given code points, ascending, with consecutive ones as
+// ranges.
+std::string class_of(std::span<const char32_t> members, Syntax syntax = Syntax::dialect) {
+  const auto escape = syntax == Syntax::dialect ? escaped : pcre2_escaped;
+  std::string items;
+  for (std::size_t i = 0; i < members.size();) {
+    std::size_t last = i;
+    while (last + 1 < members.size() && members[last + 1] == members[last] + 1) ++last;
+    items += escape(members[i]);
+    if (last > i) items += "-" + escape(members[last]);
+    i = last + 1;
+  }
+  return in_class("[", items);
+}
+
+// Every code point the walks may compare with ICU but the surrogates.
+const std::vector<char32_t>& comparable_code_points() {
+  static const std::vector<char32_t> all = [] {
+    std::vector<char32_t> result;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+      if (!(c >= 0xD800 && c <= 0xDFFF) && testing::comparable_with_icu(c)) result.push_back(c);
+    }
+    return result;
+  }();
+  return all;
+}
+
+// Which code points a caseless class of `members` matches among `others`
+// (both ascending and disjoint).
+using ClassMatcher =
+    std::function<std::vector<char32_t>(std::span<const char32_t> members, std::span<const char32_t> others)>;
+
+// Calls check(members, others, found) for splits of code_points such that
+// every two of them are once on different sides, and each side once the
+// members: halves down to 64 code points, then each bit of a place within
+// those 64. Every pair PCRE2 relates thus shows in some found.
+void walk_every_pair(std::span<const char32_t> code_points, const ClassMatcher& match,
+                     const std::function<void(std::span<const char32_t>, std::span<const char32_t>,
+                                              const std::vector<char32_t>&)>& check) {
+  const auto both_ways = [&](std::span<const char32_t> a, std::span<const char32_t> b) {
+    if (a.empty() || b.empty()) return;
+    check(a, b, match(a, b));
+    check(b, a, match(b, a));
+  };
+  if (code_points.size() > 64) {
+    const std::size_t middle = code_points.size() / 2;
+    both_ways(code_points.first(middle), code_points.subspan(middle));
+    walk_every_pair(code_points.first(middle), match, check);
+    walk_every_pair(code_points.subspan(middle), match, check);
+    return;
+  }
+  for (std::size_t bit = 1; bit < 64; bit <<= 1) {
+    std::vector<char32_t> clear, set;
+    for (std::size_t i = 0; i < code_points.size(); ++i) ((i & bit) ? set : clear).push_back(code_points[i]);
+    both_ways(clear, set);
+  }
+}
+
+// The code points PCRE2 on its own folds with some other: with the cased
+// ones, every code point a literal or a back-reference could match beyond
+// itself.
+const std::vector<char32_t>& pcre2_folded_code_points() {
+  static const std::vector<char32_t> folded = [] {
+    std::set<char32_t> found;
+    walk_every_pair(
+        comparable_code_points(),
+        [](std::span<const char32_t> members, std::span<const char32_t> others) {
+          return pcre2_matched_among(class_of(members, Syntax::pcre2), others);
+        },
+        [&](std::span<const char32_t>, std::span<const char32_t>, const std::vector<char32_t>& matched) {
+          found.insert(matched.begin(), matched.end());
+        });
+    return std::vector<char32_t>(found.begin(), found.end());
+  }();
+  return folded;
+}
+
+// What literals and back-references are walked over: the cased code points
+// and those PCRE2 folds with another.
+const std::vector<char32_t>& walked_code_points() {
+  static const std::vector<char32_t> walked = [] {
+    std::set<char32_t> all(cased_code_points().code_points.begin(), cased_code_points().code_points.end());
+    all.insert(pcre2_folded_code_points().begin(), pcre2_folded_code_points().end());
+    return std::vector<char32_t>(all.begin(), all.end());
+  }();
+  return walked;
+}
+
+std::vector<char32_t> matched(const std::string& expression) { return matched_among(expression, walked_code_points()); }
+
+// The walked code points among the rule's equals of c.
+std::vector<char32_t> walked_equals(char32_t c) {
+  std::vector<char32_t> equals;
+  for (const char32_t d : rule_equals(c)) {
+    if (std::binary_search(walked_code_points().begin(), walked_code_points().end(), d)) equals.push_back(d);
+  }
+  return equals;
+}
+
+// PCRE2 alone folds more than the rule allows (the walk's own check that
+// it finds what it must correct): Unicode 15.1's pairs without simple
+// mappings among them.
+TEST(RegexCaseRule, TheWalkFindsThePairsPcre2FoldsWithoutSimpleMappings) {
+  const std::vector<char32_t>& folded = pcre2_folded_code_points();
+  for (const char32_t c : {0x0390, 0x03B0, 0x1FD3, 0x1FE3, 0xFB05, 0xFB06}) {
+    EXPECT_TRUE(std::binary_search(folded.begin(), folded.end(), static_cast<char32_t>(c))) << escaped(c);
+    EXPECT_EQ(rule_equals(c), std::vector<char32_t>{static_cast<char32_t>(c)}) << escaped(c);
+  }
+}
+
+TEST(RegexCaseRule, ClassesMatchNoCodePointBeyondTheRuleOverEveryPair) {
   int mismatches = 0;
-  for (const char32_t c : cased.code_points) {
-    const std::vector<char32_t>& expected = cased.equals.at(c);
+  walk_every_pair(
+      comparable_code_points(),
+      [](std::span<const char32_t> members, std::span<const char32_t> others) {
+        return matched_among(class_of(members), others);
+      },
+      [&](std::span<const char32_t> members, std::span<const char32_t> others, const std::vector<char32_t>& found) {
+        std::set<char32_t> equal;
+        for (const char32_t c : members) {
+          const std::vector<char32_t> equals = rule_equals(c);
+          equal.insert(equals.begin(), equals.end());
+        }
+        std::vector<char32_t> expected;
+        for (const char32_t d : others) {
+          if (equal.count(d)) expected.push_back(d);
+        }
+        if (found == expected || ++mismatches > 10) return;
+        std::vector<char32_t> wrong;
+        std::set_symmetric_difference(found.begin(), found.end(), expected.begin(), expected.end(),
+                                      std::back_inserter(wrong));
+        ADD_FAILURE() << "a class of " << members.size() << " code points from " << escaped(members.front())
+                      << " caselessly " << (std::binary_search(found.begin(), found.end(), wrong.front()) ? "matches " : "misses ")
+                      << escaped(wrong.front());
+      });
+}
+
+TEST(RegexCaseRule, LiteralsAndClassesMatchExactlyTheirEqualsOverEveryCasedOrFoldedCodePoint) {
+  const std::vector<char32_t>& walked = walked_code_points();
+  ASSERT_GT(walked.size(), 2000u);
+  int mismatches = 0;
+  for (const char32_t c : walked) {
+    const std::vector<char32_t> expected = walked_equals(c);
     for (const std::string& expression : {escaped(c), in_class("[", escaped(c))}) {
       if (matched(expression) != expected && ++mismatches <= 10) {
         ADD_FAILURE() << expression << " caselessly does not match exactly its equals";
       }
     }
     std::vector<char32_t> others;
-    std::set_difference(cased.code_points.begin(), cased.code_points.end(), expected.begin(), expected.end(),
+    std::set_difference(walked.begin(), walked.end(), expected.begin(), expected.end(),
                         std::back_inserter(others));
     if (matched(in_class("[^", escaped(c))) != others && ++mismatches <= 10) {
       ADD_FAILURE() << "[^" << escaped(c) << "] caselessly does not match exactly the non-equals";
@@ -417,28 +620,36 @@ TEST(RegexCaseRule, NoCodePointWithoutMappingsEqualsOneWithThem) {
 
 // A caseless back-reference compares by the rule, except where the captured
 // and the compared letter are both among the few whose equals do not form a
-// closed set (i, I, İ, ı and θ, Θ, ϑ, ϴ): there the captured text is not
-// known when the expression is translated, and PCRE2's own sets decide.
+// closed set (i, I, İ, ı and θ, Θ, ϑ, ϴ) and PCRE2 finds them unequal: there
+// the captured text is not known when the expression is translated, and
+// PCRE2's own sets decide.
 TEST(RegexCaseRule, BackReferencesCompareByTheRuleOutsideTheOpenSets) {
-  const CasedCodePoints& cased = cased_code_points();
   const auto closed = [&](char32_t c) {
-    const std::vector<char32_t>& equals = cased.equals.at(c);
-    return std::all_of(equals.begin(), equals.end(), [&](char32_t d) { return cased.equals.at(d) == equals; });
+    const std::vector<char32_t> equals = rule_equals(c);
+    return std::all_of(equals.begin(), equals.end(), [&](char32_t d) { return rule_equals(d) == equals; });
   };
-  // Pairs a closed-set engine might confuse: members of one connected set.
+  // Pairs an engine might confuse: members of one connected set by the
+  // rule, and what PCRE2 alone folds together.
+  const std::vector<char32_t>& walked = walked_code_points();
   std::string text;
+  std::vector<std::pair<char32_t, char32_t>> pairs;
   std::vector<bool> expected;
-  for (const char32_t c : cased.code_points) {
+  for (const char32_t c : walked) {
     std::set<char32_t> reach;
-    for (const char32_t d : cased.equals.at(c)) {
-      reach.insert(cased.equals.at(d).begin(), cased.equals.at(d).end());
+    for (const char32_t d : rule_equals(c)) {
+      const std::vector<char32_t> equals = rule_equals(d);
+      reach.insert(equals.begin(), equals.end());
     }
+    const std::vector<char32_t> folded = pcre2_matched_among(class_of(std::vector<char32_t>{c}, Syntax::pcre2), walked);
+    reach.insert(folded.begin(), folded.end());
     for (const char32_t d : reach) {
-      if (!closed(c) && !closed(d)) continue;
+      const bool equal = equal_by_rule(c, d);
+      if (!closed(c) && !closed(d) && equal) continue;
       append_utf8(text, c);
       append_utf8(text, d);
       text += '\n';
-      expected.push_back(equal_by_rule(c, d));
+      pairs.push_back({c, d});
+      expected.push_back(equal);
     }
   }
   const SpanList spans = spans_of("(.)\\1", text, false);
@@ -446,7 +657,10 @@ TEST(RegexCaseRule, BackReferencesCompareByTheRuleOutsideTheOpenSets) {
   for (const MatchSpan& span : spans) found[span.start / 3] = true;
   int mismatches = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (found[i] != expected[i] && ++mismatches <= 10) ADD_FAILURE() << "back-reference pair " << i << " is wrong";
+    if (found[i] != expected[i] && ++mismatches <= 10) {
+      ADD_FAILURE() << "(.)\\1 caselessly " << (expected[i] ? "misses " : "matches ") << escaped(pairs[i].first)
+                    << escaped(pairs[i].second);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,26 +64,61 @@ std::string joined(const std::vector<std::string>& words, std::size_t first, std
   return text;
 }
 
+// The word as a list may hold it: lower case, capitalised or upper case.
+std::string recased(const std::string& word, std::size_t choice) {
+  std::string result = word;
+  if (choice % 3 == 1) result[0] = static_cast<char>(result[0] - 32);
+  if (choice % 3 == 2) {
+    for (char& c : result) c = static_cast<char>(c - 32);
+  }
+  return result;
+}
+
+// Each word's matches in the given context, sorted by start: with a
+// boundary on both sides no two words match at one start, so the list's
+// matches are their union.
+SpanList one_by_one(const std::vector<std::string>& words, const std::string& before, const std::string& after,
+                    const std::string& text, bool case_sensitive) {
+  SpanList spans;
+  for (const std::string& word : words) {
+    const SpanList found = spans_of(before + word + after, text, case_sensitive);
+    spans.insert(spans.end(), found.begin(), found.end());
+  }
+  std::sort(spans.begin(), spans.end(), [](MatchSpan a, MatchSpan b) { return a.start < b.start; });
+  return spans;
+}
+
+// The spellings pattern files use for a word list, all too large for one
+// PCRE2 code: a capturing group, flags on the group, and look-arounds that
+// keep hyphenated words whole.
 TEST(RegexWordLists, TwentyThousandWordsMatchAsTheWordsOneByOne) {
   const std::string text = fixture_text();
-  const std::vector<std::string> words = word_list(text);
-  for (const bool case_sensitive : {false, true}) {
-    Result<Regex> list = Regex::compile("\\b(?:" + joined(words, 0, words.size()) + ")\\b", case_sensitive);
-    ASSERT_TRUE(list) << list.failure();
-    EXPECT_GT(list.value().part_count(), 1u);
+  std::vector<std::string> words = word_list(text);
+  // Mixed case, as lists are written: "Moses" beside "mercy".
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = recased(words[i], i);
+  const struct {
+    const char* before;  // around the list
+    const char* after;
+    const char* word_before;  // around each word searched alone
+    const char* word_after;
+    bool case_sensitive;
+  } spellings[] = {
+      {"\\b(?:", ")\\b", "\\b", "\\b", false},
+      {"\\b(?:", ")\\b", "\\b", "\\b", true},
+      {"\\b(", ")\\b", "\\b", "\\b", false},
+      {"\\b(?i:", ")\\b", "(?i)\\b", "\\b", true},
+      {"(?<![\\w-])(?:", ")(?![\\w-])", "(?<![\\w-])", "(?![\\w-])", false},
+  };
+  for (const auto& spelling : spellings) {
+    const std::string expression = spelling.before + joined(words, 0, words.size()) + spelling.after;
+    Result<Regex> list = Regex::compile(expression, spelling.case_sensitive);
+    ASSERT_TRUE(list) << spelling.before << ": " << list.failure();
+    EXPECT_GT(list.value().part_count(), 1u) << spelling.before;
     SpanList spans;
     ASSERT_FALSE(find_all(list.value(), text, spans));
-    // With \b on both sides no two words match at one start, so the list's
-    // matches are the union of each word's.
-    SpanList one_by_one;
-    for (const std::string& word : words) {
-      const SpanList found = spans_of("\\b" + word + "\\b", text, case_sensitive);
-      one_by_one.insert(one_by_one.end(), found.begin(), found.end());
-    }
-    std::sort(one_by_one.begin(), one_by_one.end(),
-              [](MatchSpan a, MatchSpan b) { return a.start < b.start; });
-    EXPECT_EQ(spans, one_by_one) << (case_sensitive ? "case-sensitive" : "caseless");
-    EXPECT_GT(spans.size(), case_sensitive ? 300u : 400u);
+    EXPECT_EQ(spans, one_by_one(words, spelling.word_before, spelling.word_after, text, spelling.case_sensitive))
+        << spelling.before << (spelling.case_sensitive ? " case-sensitive" : " caseless");
+    EXPECT_GT(spans.size(), spelling.case_sensitive ? 100u : 400u) << spelling.before;
   }
 }
 
@@ -133,28 +169,119 @@ TEST(RegexWordLists, AmongEqualStartsTheEarlierAlternativeWinsAcrossParts) {
 TEST(RegexWordLists, OnlyAnAlternationInFixedContextIsSplit) {
   const struct {
     const char* expression;
+    bool case_sensitive;
     std::vector<std::string_view> alternatives;  // empty: not split
+    const char* whole;                             // the parts' context around them all
+    bool ignores_case;
   } cases[] = {
-      {"\\b(?:a|b)\\b", {"a", "b"}},
-      {"(?i)\\b(?:a|b[|)]|c)s?", {"a", "b[|)]", "c"}},
-      {"a(b)|c", {"a(b)", "c"}},
-      {"a?(?:x|y)", {}},        // the head makes a choice first
-      {"(?:x|y)+", {}},         // the group is repeated
-      {"(a)\\1|b", {}},         // group numbers change across parts
-      {"(?P<w>a)(?P=w)|b", {}},
-      {"(?x)a # x|y\n|b", {}},  // comments may hide syntax
-      {"(?:x|y)(?:z)", {}},     // two groups
-      {"(?:xy)", {}},           // nothing to split
+      {"\\b(?:a|b)\\b", true, {"a", "b"}, "\\b(?:a|b)\\b", false},
+      {"(?i)\\b(?:a|b[|)]|c)s?", true, {"a", "b[|)]", "c"}, "(?i)\\b(?:a|b[|)]|c)s?", true},
+      {"a(b)|c", false, {"a(b)", "c"}, "a(b)|c", true},
+      // A capture no back-reference reads is seen nowhere.
+      {"\\b(a|b)\\b", false, {"a", "b"}, "\\b(?:a|b)\\b", true},
+      {"(?P<w>a|b)x", false, {"a", "b"}, "(?:a|b)x", true},
+      {"\\b(?i:a|b)\\b", true, {"a", "b"}, "\\b(?i:a|b)\\b", true},
+      {"(?i)(?-i:a|b)", false, {"a", "b"}, "(?i)(?-i:a|b)", false},
+      // Look-arounds make no choices.
+      {"(?<![\\w-])(?:a|b)(?![\\w-])", false, {"a", "b"}, "(?<![\\w-])(?:a|b)(?![\\w-])", true},
+      {"(?<=x?)(?:a|b)", false, {"a", "b"}, "(?<=x?)(?:a|b)", true},
+      {"a?(?:x|y)", false, {}, "", false},        // the head makes a choice first
+      {"(?<=x)?(?:x|y)", false, {}, "", false},   // so does an optional look-behind
+      {"(?:x|y)+", false, {}, "", false},         // the group is repeated
+      {"(?>x|xy)z", false, {}, "", false},        // an atomic group never gives back
+      {"(?x:a b|c)", false, {}, "", false},       // spaces that are not there
+      {"(a)\\1|b", false, {}, "", false},       // group numbers change across parts
+      {"(a|b)\\1", false, {}, "", false},
+      {"(?P<w>a)(?P=w)|b", false, {}, "", false},
+      {"(?x)a # x|y\n|b", false, {}, "", false}, // comments may hide syntax
+      {"(?:x|y)(?:z)", false, {}, "", false},     // two groups
+      {"(?:xy)", false, {}, "", false},           // nothing to split
   };
   for (const auto& c : cases) {
-    const std::optional<SplitAlternation> split = split_top_level_alternation(c.expression);
+    const std::optional<SplitAlternation> split = split_top_level_alternation(c.expression, c.case_sensitive);
     if (c.alternatives.empty()) {
       EXPECT_FALSE(split) << c.expression;
       continue;
     }
     ASSERT_TRUE(split) << c.expression;
     EXPECT_EQ(split->alternatives, c.alternatives) << c.expression;
-    EXPECT_EQ(split->part(0, split->alternatives.size()), c.expression);
+    EXPECT_EQ(split->part(0, split->alternatives.size()), c.whole);
+    EXPECT_EQ(split->ignores_case, c.ignores_case) << c.expression;
+  }
+}
+
+// Factored into a tree, a list keeps which word wins at each position:
+// the earlier of two that match at one start, so "ab|a" and "a|ab" differ.
+// The spans are those of the list as written (Python's re agrees).
+TEST(RegexWordLists, TheTreeKeepsTheOrderWhereWordsShareAStart) {
+  const struct {
+    const char* words;
+    const char* text;
+    bool case_sensitive;
+    SpanList spans;
+  } cases[] = {
+      {"ab|a", "ab a", false, {{0, 2}, {3, 4}}},
+      {"a|ab", "ab a", false, {{0, 1}, {3, 4}}},
+      {"abc|a|ab", "abc ab", false, {{0, 3}, {4, 5}}},
+      {"x|xy|", "xy", false, {{0, 1}, {1, 1}, {2, 2}}},
+      {"|x", "x", false, {{0, 0}, {0, 1}, {1, 1}}},
+      // Caselessly "Moses" and "mercy" share their m, and "MO" before
+      // "moses" still wins where both match.
+      {"Moses|mercy|MO|moses", "moses MERCY Mo", false, {{0, 5}, {6, 11}, {12, 14}}},
+      {"MO|Moses", "moses", false, {{0, 2}}},
+      {"Moses|mercy|moses", "moses Moses MERCY mercy", true, {{0, 5}, {6, 11}, {18, 23}}},
+      // The Kelvin sign and the long s are k and s caselessly.
+      {"kin|sin|Kiss", "\u212Ain \u017Fin kI\u017F\u017F", false, {{0, 3}, {4, 7}, {8, 12}}},
+      {"it's|its|it-s|it s", "its it's it-s it s", false, {{0, 3}, {4, 8}, {9, 13}, {14, 18}}},
+  };
+  // Never-matching words make each list long enough to be factored.
+  std::vector<std::string> padding;
+  for (std::size_t i = 0; i < Regex::kFactoredListSize; ++i) padding.push_back("zq" + std::to_string(i));
+  for (const auto& c : cases) {
+    for (const char* context : {"(?:%)", "\\b(?:%)\\b", "\\b(%)"}) {
+      const std::string list = std::string(c.words) + "|" + joined(padding, 0, padding.size());
+      std::string expression = context;
+      expression.replace(expression.find('%'), 1, list);
+      if (std::string_view(context).find("\\b") != std::string_view::npos) {
+        // Only the boundaries' effect differs: compared with the list as
+        // written, short enough to stay as it is.
+        std::string written = context;
+        written.replace(written.find('%'), 1, c.words);
+        EXPECT_EQ(spans_of(expression, c.text, c.case_sensitive), spans_of(written, c.text, c.case_sensitive))
+            << expression.substr(0, 40) << " on " << c.text;
+      } else {
+        EXPECT_EQ(spans_of(expression, c.text, c.case_sensitive), c.spans) << c.words << " on " << c.text;
+      }
+    }
+  }
+}
+
+// Many short words over a small alphabet, in random order and case, so
+// that prefixes collide everywhere: the factored list finds what the list
+// as written finds, split into parts or not.
+TEST(RegexWordLists, RandomListsOfCollidingWordsMatchAsWritten) {
+  std::mt19937 random(26);
+  const char letters[] = {'a', 'b', 'A', 'B', 'k', 's'};
+  const auto random_word = [&](std::size_t longest) {
+    std::string word;
+    for (std::size_t i = 0, n = random() % (longest + 1); i < n; ++i) word += letters[random() % 6];
+    return word;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> words;
+    const std::size_t count = Regex::kFactoredListSize + random() % 40;
+    for (std::size_t i = 0; i < count; ++i) words.push_back(random_word(4));
+    if (round % 3 != 0) std::erase(words, std::string());  // an empty word keeps the order
+    const char* const characters[] = {"a", "b", "A", "B", "k", "s", "\u017F", "\u212A", " ", " "};
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += characters[random() % 10];
+    const bool case_sensitive = round % 2 == 0;
+    const std::string list = "(?:" + joined(words, 0, words.size()) + ")";
+    // The same alternation in a group repeated {1}: never split nor
+    // factored, PCRE2's own reading of the list as written.
+    const std::string written = "(?:" + list + "){1}";
+    EXPECT_EQ(spans_of(list, text, case_sensitive), spans_of(written, text, case_sensitive))
+        << list << " on " << text << (case_sensitive ? " case-sensitive" : " caseless");
   }
 }
 
