@@ -433,7 +433,6 @@ class ParallelSearch {
       return check_span_growth(bytes, spans);
     });
     MatchCounter counter;
-    MatchSink& sink = request_.keeping == MatchKeeping::spans ? static_cast<MatchSink&>(collector) : counter;
     for (const CompiledExpression& expression : labels_[label_index].expressions) {
       if (label_abandoned()) {
         outcome.stopped = true;
@@ -446,11 +445,14 @@ class ParallelSearch {
       MatchDeadline deadline(request_.time_budget, text.size());
       TextSearchOptions options;
       options.should_stop = [&] { return label_abandoned() || deadline.passed(); };
-      std::optional<Failure> failure = search_text(expression.regex.value(), text, sink, options);
-      if (collector.refusal()) {
-        outcome.failure = collector.refusal();
+      TextSearchEnd end = request_.keeping == MatchKeeping::spans
+                              ? search_text(expression.regex.value(), text, collector, options)
+                              : search_text(expression.regex.value(), text, counter, options);
+      if (end.reason == TextSearchEnd::Reason::sink_stopped) {
+        outcome.failure = std::move(end.failure);
         return outcome;
       }
+      std::optional<Failure> failure = std::move(end.failure);
       if (!failure && deadline.has_passed()) {
         failure = Failure{"matching gave up after " + std::to_string(deadline.seconds_spent()) +
                           " seconds; the expression is too slow for this text (nested or "

@@ -1,0 +1,19 @@
+// MatchEndCandidates: where a prefilter says one expression's matches may
+// end in one text, as the searcher reads it. Plain data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quorvel {
+
+// Every match of the expression in the text ends at one of ends (byte
+// offsets, ascending, no repeats) and starts at most max_match_bytes before
+// its end. An empty list means the expression has no match in the text.
+struct MatchEndCandidates {
+  std::vector<std::uint32_t> ends;
+  std::size_t max_match_bytes = 0;
+};
+
+}  // namespace quorvel
