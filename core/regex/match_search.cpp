@@ -103,8 +103,9 @@ class StartFinder {
 
 // Where a match can start at the earliest, from a prefilter's candidate
 // ends and a position that only grows: a match from there ends at the next
-// candidate end or a later one, and spans at most max_match_bytes, so none
-// starts before that end minus the width. Each end is passed once.
+// candidate end or a later one, and spans at most the widest match, so none
+// starts before that end minus the width. Each end is passed once, and
+// walked back from only as far as the search has not yet gone.
 class CandidateFinder {
  public:
   CandidateFinder(std::string_view text, const MatchEndCandidates& candidates)
@@ -117,9 +118,15 @@ class CandidateFinder {
     while (next_ < ends.size() && ends[next_] < from) ++next_;
     if (next_ == ends.size()) return std::nullopt;
     const std::size_t end = ends[next_];
-    std::size_t first = end > candidates_.max_match_bytes ? end - candidates_.max_match_bytes : 0;
+    const std::size_t lowest = std::max(from, end > candidates_.max_match_bytes ? end - candidates_.max_match_bytes : 0);
+    std::size_t first = end;
+    for (std::uint64_t back = candidates_.max_match_code_points; back > 0 && first > lowest; --back) {
+      do {
+        --first;
+      } while (first > lowest && is_continuation_byte(text_[first]));
+    }
     while (first < end && is_continuation_byte(text_[first])) ++first;
-    return StartFinder::Window{std::max(from, first), end};
+    return StartFinder::Window{first, end};
   }
 
  private:

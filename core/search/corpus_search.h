@@ -48,6 +48,10 @@ struct SearchRequest {
   MatchKeeping keeping = MatchKeeping::spans;
   unsigned threads = 0;  // threads that search at once; 0: one per processor this process may use
   MatchTimeBudget time_budget;
+  // One pass over each file for every expression, which tells each
+  // expression where its matches may be (core/regex/prefilter.h); the counts
+  // and spans are the same without it, only slower.
+  bool prefilter = true;
   // The memory still available (memory_budget.h); tests put a figure of
   // their own here.
   std::function<std::optional<std::uint64_t>()> available_memory = [] { return available_memory_bytes(); };
