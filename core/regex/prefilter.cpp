@@ -23,6 +23,12 @@ namespace {
 // from each end would cover most of the text.
 constexpr unsigned kMaxMatchBytes = 4096;
 
+// Vectorscan's compiler recurses over a pattern's groups and may take long
+// over a long one: what is longer or deeper than this goes the plain way
+// without being offered to it.
+constexpr std::size_t kMaxPatternBytes = 4096;
+constexpr int kMaxGroupDepth = 12;
+
 // More candidate ends than one per this many bytes and the confirmations
 // cost more than PCRE2's own walk: the expression goes the plain way.
 constexpr std::size_t kBytesPerCandidate = 64;
@@ -179,6 +185,29 @@ bool may_fold_case(const TranslatedPattern& pattern) {
   return (pattern.pcre2_options & PCRE2_CASELESS) != 0 || pattern.pcre2_pattern.find("(?i") != std::string::npos;
 }
 
+int group_depth(std::string_view pattern) {
+  int depth = 0;
+  int deepest = 0;
+  bool in_class = false;
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const char c = pattern[at];
+    if (c == '\\') {
+      ++at;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+      if (at + 1 < pattern.size() && pattern[at + 1] == '^') ++at;
+      if (at + 1 < pattern.size() && pattern[at + 1] == ']') ++at;  // a ] first in a class is itself
+    } else if (c == '(') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ')') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 bool has_back_reference(std::string_view pattern) {
   for (const std::string_view reference : {"\\g", "\\k", "(?P=", "\\1", "\\2", "\\3", "\\4", "\\5", "\\6", "\\7",
                                            "\\8", "\\9"}) {
@@ -203,6 +232,10 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
       translate_expression(expression, case_sensitive, WordClassForm::unicode_properties);
   if (!translated) return std::nullopt;
   const TranslatedPattern& pattern = translated.value();
+  if (pattern.max_code_points > kMaxMatchBytes || pattern.pcre2_pattern.size() > kMaxPatternBytes ||
+      group_depth(pattern.pcre2_pattern) > kMaxGroupDepth) {
+    return std::nullopt;
+  }
   const std::optional<unsigned> flags = vectorscan_flags(pattern.pcre2_options);
   if (!flags || has_back_reference(pattern.pcre2_pattern)) return std::nullopt;
   if (may_fold_case(pattern) && names_unknown_character(pattern.pcre2_pattern)) return std::nullopt;
