@@ -418,6 +418,13 @@ std::string describe(const SpanList& spans) {
   return text + "]";
 }
 
+std::string describe_ends(const MatchEndCandidates& candidates) {
+  std::string text = "[";
+  for (const std::uint32_t end : candidates.ends) text += (text.size() > 1 ? "," : "") + std::to_string(end);
+  return text + "] widest " + std::to_string(candidates.max_match_bytes) + " bytes, " +
+         std::to_string(candidates.max_match_code_points) + " characters";
+}
+
 // ---------------------------------------------------------------------------
 // Python 3's re as the second reference
 
@@ -536,7 +543,8 @@ void check(std::string_view expression, bool must_be_valid, const std::vector<st
         if (!end.failure && prefiltered != spans) {
           report(tally, "the prefilter changes the spans", expression, text,
                  "prefilter " + describe(prefiltered) + " plain " + describe(spans) + " pcre2 " +
-                     translated.value().pcre2_pattern + (case_sensitive ? "" : " (caseless)"));
+                     translated.value().pcre2_pattern + (case_sensitive ? "" : " (caseless)") +
+                     " candidate ends " + describe_ends(*candidates));
         }
       }
       if (python) python->offer(expression, text, case_sensitive, spans);
