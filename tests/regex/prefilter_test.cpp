@@ -13,6 +13,8 @@
 #include "core/regex/match_search.h"
 #include "core/regex/prefilter.h"
 #include "core/regex/regex_engine.h"
+#include "core/search/corpus_search.h"
+#include "tests/foundation/temp_dir.h"
 
 namespace quorvel {
 namespace {
@@ -187,6 +189,53 @@ TEST(PrefilterSearch, CrowdedCandidatesGoThePlainWay) {
   EXPECT_FALSE(found[0]);
   ASSERT_TRUE(found[1]);
   EXPECT_TRUE(found[1]->ends.empty());
+}
+
+class KeepingEvents final : public SearchEvents {
+ public:
+  void post(SearchNotice notice) override {
+    if (auto* file = std::get_if<FileFinishedNotice>(&notice)) files.push_back(file->file);
+    if (std::holds_alternative<CompletionNotice>(notice)) completed = true;
+  }
+  bool stop_requested() const override { return false; }
+  void write_output_line(const std::string&) override {}
+  std::vector<std::shared_ptr<const FileSearchResult>> files;
+  bool completed = false;
+};
+
+// The whole search, with the prefilter and without: the same spans for
+// every label and file, whether the prefilter serves a label's expressions,
+// some of them or none, and in a file it must leave to the plain search.
+TEST(PrefilterSearch, TheCorpusSearchGivesTheSameSpansEitherWay) {
+  testing::TempDir dir;
+  std::string prose;
+  for (int i = 0; i < 400; ++i) {
+    prose += "It was not so. Nobody knew why; the end came, and THE END! Why? Straße, STRASSE, \u212Aelvin. ";
+  }
+  SearchRequest request;
+  request.pattern_set = {{"NEGATION", {"\\bnot\\b", "\\bno\\w{0,4}"}},
+                         {"QUESTION", {"[^.!?\\n]{1,40}\\?"}},
+                         {"MIXED", {"\\bthe\\b", "\\w+ing", "(\\w)\\1"}},
+                         {"FOLDED", {"stra(?:ß|ss)e", "k\\w{2,5}"}}};
+  request.corpus = {{"plain.txt", dir.write("plain.txt", prose)},
+                    {"newer.txt", dir.write("newer.txt", prose + "\u1C80")}};  // a letter of Unicode 9
+  for (const bool case_sensitive : {false, true}) {
+    request.case_sensitive = case_sensitive;
+    std::vector<KeepingEvents> runs(2);
+    for (const bool prefilter : {false, true}) {
+      request.prefilter = prefilter;
+      search_corpus(request, runs[prefilter]);
+      ASSERT_TRUE(runs[prefilter].completed);
+      ASSERT_EQ(runs[prefilter].files.size(), 2u);
+    }
+    for (std::size_t f = 0; f < 2; ++f) {
+      for (const auto& [label, expressions] : request.pattern_set) {
+        const SpanList& plain = **runs[0].files[f]->spans.find(label);
+        EXPECT_FALSE(plain.empty() && label != "MIXED") << label;
+        EXPECT_EQ(**runs[1].files[f]->spans.find(label), plain) << label << " in file " << f;
+      }
+    }
+  }
 }
 
 }  // namespace
