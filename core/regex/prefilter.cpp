@@ -208,6 +208,17 @@ int group_depth(std::string_view pattern) {
   return deepest;
 }
 
+// Where the fuzzer found Vectorscan's approximation in prefilter mode to be
+// no superset: atomic groups and possessive repeats (a candidate end of
+// .a missing beside (?>s)|), and negated classes under case folding (a-b
+// not reported for a[^wλ\s]b).
+bool approximation_may_lose_matches(std::string_view pattern, bool folds_case) {
+  for (const std::string_view construct : {"(?>", "*+", "++", "?+", "}+"}) {
+    if (pattern.find(construct) != std::string_view::npos) return true;
+  }
+  return folds_case && pattern.find("[^") != std::string_view::npos;
+}
+
 bool has_back_reference(std::string_view pattern) {
   for (const std::string_view reference : {"\\g", "\\k", "(?P=", "\\1", "\\2", "\\3", "\\4", "\\5", "\\6", "\\7",
                                            "\\8", "\\9"}) {
@@ -237,7 +248,10 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
     return std::nullopt;
   }
   const std::optional<unsigned> flags = vectorscan_flags(pattern.pcre2_options);
-  if (!flags || has_back_reference(pattern.pcre2_pattern)) return std::nullopt;
+  if (!flags || has_back_reference(pattern.pcre2_pattern) ||
+      approximation_may_lose_matches(pattern.pcre2_pattern, may_fold_case(pattern))) {
+    return std::nullopt;
+  }
   if (may_fold_case(pattern) && names_unknown_character(pattern.pcre2_pattern)) return std::nullopt;
   hs_expr_info_t* raw_info = nullptr;
   hs_compile_error_t* raw_error = nullptr;

@@ -115,7 +115,9 @@ TEST(PrefilterPromise, WordAndDigitSetsAgreeOverEveryKnownCodePoint) {
   const std::vector<std::string> expressions = {"\\w", "\\W", "\\d", "\\D", "[^\\W\\d]", "\\b\\w", "\\w\\b\\n",
                                                 "\\B.", "[\\w-]", "\\s\\S"};
   for (const bool case_sensitive : {false, true}) {
-    expect_candidates_cover_matches(expressions, case_sensitive, text, expressions.size());
+    // Case folded, the negated sets (\W, \D) go the plain way.
+    expect_candidates_cover_matches(expressions, case_sensitive, text,
+                                    case_sensitive ? expressions.size() : expressions.size() - 2);
   }
 }
 
@@ -154,6 +156,8 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       {"(\\w)\\1", false, "aa bb cd", false},   // a back-reference
       {"\\w+ing", false, "sing a song", false},  // no bound on the width
       {"\u1C80", false, "\u0412 \u0432 \u1C80", false},  // a letter Vectorscan's case tables do not know
+      {"(?>s)|.a", false, "the prison, and so", false},       // an atomic group
+      {"a[^w\\sλ]b", false, "xca-b", false},                 // a negated class, case folded
   };
   for (const Case& c : cases) {
     const Both both = search_both_ways(c.expression, c.case_sensitive, c.text);
