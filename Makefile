@@ -102,7 +102,7 @@ fuzz: deps-fuzz
 	  texts="$$texts --text $$file"; done; \
 	export texts; \
 	printf '%s\n' $(FUZZ_SEEDS) | xargs -P $(FUZZ_JOBS) -I{} sh -c \
-	  '$(FUZZ_DIR)/bin/regex_fuzz --iterations $(FUZZ_ITERATIONS) --seed {} \
+	  '$(FUZZ_DIR)/bin/regex_fuzz --iterations $(FUZZ_ITERATIONS) --seed {} --report-every 60 \
 	     --cases tests/regex/conformance/regex-cases.jsonl --python $(FUZZ_PYTHON_SHARE) \
 	     $$texts >$(FUZZ_DIR)/runs/seed-{}.log 2>&1; \
 	   status=$$?; tail -n 2 $(FUZZ_DIR)/runs/seed-{}.log | sed "s/^/seed {}: /"; exit $$status'

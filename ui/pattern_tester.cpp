@@ -211,7 +211,7 @@ void PatternTester::request_run() {
     SpanCollector collector(spans);
     TextSearchOptions options;
     options.should_stop = stop;
-    const std::optional<Failure> failure = search_text(regex, sample.toStdString(), collector, options);
+    const std::optional<Failure> failure = search_text(regex, sample.toStdString(), collector, options).failure;
     std::string result = match_count_text(spans.size());
     if (too_slow) result = "Stopped after 3 s, the expression is too slow on this sample: " + result + " so far";
     if (failure) result = "Stopped: " + failure->description;

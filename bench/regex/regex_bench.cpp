@@ -99,7 +99,7 @@ void run_expression(benchmark::State& state, const char* expression, bool case_s
     SpanCollector collector(spans);
     TextSearchOptions options;
     options.skip_where_no_match_can_start = skip;
-    if (search_text(regex.value(), text, collector, options)) state.SkipWithError("match failure");
+    if (search_text(regex.value(), text, collector, options).failure) state.SkipWithError("match failure");
     benchmark::DoNotOptimize(spans.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -145,7 +145,7 @@ void BM_WideWidthRareByte(benchmark::State& state) {
   }
   for (auto _ : state) {
     MatchCounter counter;
-    if (search_text(regex.value(), text, counter)) state.SkipWithError("match failure");
+    if (search_text(regex.value(), text, counter).failure) state.SkipWithError("match failure");
     benchmark::DoNotOptimize(counter.count());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

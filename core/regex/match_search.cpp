@@ -101,36 +101,78 @@ class StartFinder {
   std::size_t walked_first_ = 0;
 };
 
+// Where a match can start at the earliest, from a prefilter's candidate
+// ends and a position that only grows: a match from there ends at the next
+// candidate end or a later one, and spans at most the widest match, so none
+// starts before that end minus the width. Each end is passed once, and
+// walked back from only as far as the search has not yet gone.
+class CandidateFinder {
+ public:
+  CandidateFinder(std::string_view text, const MatchEndCandidates& candidates)
+      : text_(text), candidates_(candidates) {}
+
+  // The next candidate end at or after from and the earliest start for it;
+  // nullopt when no end is left.
+  std::optional<StartFinder::Window> next(std::size_t from) {
+    const std::vector<std::uint32_t>& ends = candidates_.ends;
+    while (next_ < ends.size() && ends[next_] < from) ++next_;
+    if (next_ == ends.size()) return std::nullopt;
+    const std::size_t end = ends[next_];
+    const std::size_t lowest = std::max(from, end > candidates_.max_match_bytes ? end - candidates_.max_match_bytes : 0);
+    std::size_t first = end;
+    for (std::uint64_t back = candidates_.max_match_code_points; back > 0 && first > lowest; --back) {
+      do {
+        --first;
+      } while (first > lowest && is_continuation_byte(text_[first]));
+    }
+    while (first < end && is_continuation_byte(text_[first])) ++first;
+    return StartFinder::Window{first, end};
+  }
+
+ private:
+  std::string_view text_;
+  const MatchEndCandidates& candidates_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
-bool SpanCollector::accept(MatchSpan span) {
+SinkVerdict SpanCollector::accept(MatchSpan span) {
   if (spans_.size() == spans_.capacity()) {
     const std::size_t grown = std::max<std::size_t>(1, spans_.capacity() * 2);
     if (growth_check_ && grown * sizeof(MatchSpan) >= kGrowthCheckBytes) {
-      refusal_ = growth_check_(grown * sizeof(MatchSpan), spans_.size());
-      if (refusal_) return false;
+      std::optional<Failure> refusal = growth_check_(grown * sizeof(MatchSpan), spans_.size());
+      if (refusal) return {SinkVerdict::Action::stop, std::move(refusal)};
     }
     spans_.reserve(grown);
   }
   spans_.push_back(span);
-  return true;
+  return {};
 }
 
-namespace {
-
-// The walk itself, made once per sink type the program uses: a match at
-// every position means millions of calls to accept, which inline where
-// Sink is a final class.
 template <typename Sink>
-std::optional<Failure> walk(const Regex& regex, std::string_view text, Sink& sink, const TextSearchOptions& options) {
-  Regex::Matcher matcher(regex, text);
+TextSearchEnd search_text(const Regex& regex, std::string_view text, Sink& sink, const TextSearchOptions& options) {
+  using Reason = TextSearchEnd::Reason;
+  if (text.size() > Regex::kMaxTextCodePoints && count_code_points(text) > Regex::kMaxTextCodePoints) {
+    return {Reason::engine_gave_up, Failure{"the text has more than " + std::to_string(Regex::kMaxTextCodePoints) +
+                                            " characters, the most a match position can count"}};
+  }
   const std::size_t length = text.size();
+  // A prefilter that found no candidate has ruled out every match.
+  if (options.candidates && options.candidates->ends.empty()) {
+    if (options.counters) options.counters->bytes_skipped += length;
+    return {};
+  }
+  Regex::Matcher matcher(regex, text);
   const auto next_character = [&](std::size_t pos) {
     while (pos < length && is_continuation_byte(text[pos])) ++pos;
     return pos;
   };
+  std::optional<CandidateFinder> candidates;
   std::optional<StartFinder> starts;
-  if (options.skip_where_no_match_can_start && regex.skip_hint()) {
+  if (options.candidates) {
+    candidates.emplace(text, *options.candidates);
+  } else if (options.skip_where_no_match_can_start && regex.skip_hint()) {
     starts.emplace(text, *regex.skip_hint(), options.counters);
   }
   CodePointCounter code_points(text);
@@ -139,18 +181,24 @@ std::optional<Failure> walk(const Regex& regex, std::string_view text, Sink& sin
   std::size_t start = 0;
   bool after_empty_match = false;  // an empty match ended at start
   while (start <= length) {
-    if (options.should_stop && options.should_stop()) break;
+    if (options.should_stop && options.should_stop()) return {Reason::stop_requested, std::nullopt};
     // The first and last position this call may start a match at.
     std::size_t first = start;
     std::size_t last = length;
-    if (starts) {
-      const StartFinder::Window found = starts->next(start);
-      if (found.required_at >= length) {
+    if (starts || candidates) {
+      std::optional<StartFinder::Window> found;
+      if (candidates) {
+        found = candidates->next(start);
+      } else {
+        found = starts->next(start);
+        if (found->required_at >= length) found.reset();
+      }
+      if (!found) {
         if (options.counters) options.counters->bytes_skipped += length - start;
         break;
       }
-      first = found.first;
-      last = found.required_at;
+      first = found->first;
+      last = found->required_at;
       if (options.counters) options.counters->bytes_skipped += first - start;
     }
     last = std::min(last, first + window);
@@ -166,7 +214,7 @@ std::optional<Failure> walk(const Regex& regex, std::string_view text, Sink& sin
       window *= 2;
     }
     if (!match) {
-      if (matcher.failure()) return matcher.failure();
+      if (matcher.failure()) return {Reason::engine_gave_up, matcher.failure()};
       if (last == length) break;
       // No match starts anywhere up to last: go on at the next character.
       start = next_character(last + 1);
@@ -174,32 +222,24 @@ std::optional<Failure> walk(const Regex& regex, std::string_view text, Sink& sin
       continue;
     }
     const std::uint32_t match_start = code_points.at(match->start);
-    if (!sink.accept({match_start, code_points.at(match->end)})) break;
+    SinkVerdict verdict = sink.accept({match_start, code_points.at(match->end)});
+    if (verdict.action == SinkVerdict::Action::stop) return {Reason::sink_stopped, std::move(verdict.reason)};
     // Right after an empty match at p, an empty match at p is refused but a
     // non-empty one is taken; failing both, the engine goes on from p + 1
     // within the same call, just as a new search from there would.
     after_empty_match = match->start == match->end;
     start = match->end;
   }
-  return std::nullopt;
+  return {};
 }
 
-}  // namespace
-
-std::optional<Failure> search_text(const Regex& regex, std::string_view text, MatchSink& sink,
-                                   const TextSearchOptions& options) {
-  if (text.size() > Regex::kMaxTextCodePoints && count_code_points(text) > Regex::kMaxTextCodePoints) {
-    return Failure{"the text has more than " + std::to_string(Regex::kMaxTextCodePoints) +
-                   " characters, the most a match position can count"};
-  }
-  if (auto* collector = dynamic_cast<SpanCollector*>(&sink)) return walk(regex, text, *collector, options);
-  if (auto* counter = dynamic_cast<MatchCounter*>(&sink)) return walk(regex, text, *counter, options);
-  return walk(regex, text, sink, options);
-}
+template TextSearchEnd search_text(const Regex&, std::string_view, SpanCollector&, const TextSearchOptions&);
+template TextSearchEnd search_text(const Regex&, std::string_view, MatchCounter&, const TextSearchOptions&);
 
 std::optional<Failure> find_all(const Regex& regex, std::string_view text, SpanList& spans) {
   SpanCollector collector(spans);
-  return search_text(regex, text, collector);
+  TextSearchEnd end = search_text(regex, text, collector);
+  return end.reason == TextSearchEnd::Reason::engine_gave_up ? std::move(end.failure) : std::nullopt;
 }
 
 }  // namespace quorvel

@@ -18,6 +18,7 @@
 #include "core/io/file_io.h"
 #include "core/io/memory_budget.h"
 #include "core/regex/match_search.h"
+#include "core/regex/prefilter.h"
 #include "core/regex/regex_engine.h"
 
 namespace quorvel {
@@ -86,6 +87,7 @@ SearchEnd failure_end(const char* what) noexcept {
 struct CompiledExpression {
   const std::string* source;
   Result<Regex> regex;
+  std::size_t index;  // in the whole set, as the prefilter counts
 };
 
 struct CompiledLabel {
@@ -95,8 +97,23 @@ struct CompiledLabel {
 
 struct CompiledPatternSet {
   std::vector<CompiledLabel> labels;
+  std::optional<Prefilter> prefilter;
   std::optional<SearchEnd> end;  // the search ends here: stopped, or the set does not fit in memory
 };
+
+// The prefilter's database counts against the memory left like the
+// expressions; where it does not fit, the search goes without it.
+void add_prefilter(const SearchRequest& request, std::uint64_t compiled_bytes, CompiledPatternSet& set) {
+  std::vector<std::string_view> sources;
+  for (const CompiledLabel& label : set.labels) {
+    for (const CompiledExpression& expression : label.expressions) sources.push_back(*expression.source);
+  }
+  Prefilter prefilter = Prefilter::build(sources, request.case_sensitive);
+  if (prefilter.served_count() == 0) return;
+  const std::optional<std::uint64_t> available = request.available_memory();
+  if (available && compiled_bytes + prefilter.memory_bytes() + kMemoryReserve > *available) return;
+  set.prefilter.emplace(std::move(prefilter));
+}
 
 // Compiled expressions take memory (a few kilobytes each, far more for a
 // long word list), and a pattern set may hold millions. What those compiled
@@ -136,7 +153,7 @@ CompiledPatternSet compile_pattern_set(const SearchRequest& request, const std::
     for (const std::string& expression : expressions) {
       Result<Regex> regex = Regex::compile(expression, request.case_sensitive);
       const std::uint64_t bytes = (regex ? regex.value().memory_bytes() : 0) + expression.size();
-      compiled_label.expressions.push_back({&expression, std::move(regex)});
+      compiled_label.expressions.push_back({&expression, std::move(regex), compiled});
       ++compiled;
       compiled_bytes += bytes;
       ++unchecked_expressions;
@@ -147,6 +164,7 @@ CompiledPatternSet compile_pattern_set(const SearchRequest& request, const std::
     }
     set.labels.push_back(std::move(compiled_label));
   }
+  if (request.prefilter) add_prefilter(request, compiled_bytes, set);
   return set;
 }
 
@@ -219,10 +237,12 @@ unsigned pool_size(const SearchRequest& request) {
 // threads at once.
 class ParallelSearch {
  public:
-  ParallelSearch(const SearchRequest& request, SearchEvents& events, std::vector<CompiledLabel> labels)
+  ParallelSearch(const SearchRequest& request, SearchEvents& events, std::vector<CompiledLabel> labels,
+                 std::optional<Prefilter> prefilter)
       : request_(request),
         events_(events),
         labels_(std::move(labels)),
+        prefilter_(std::move(prefilter)),
         files_(request.corpus.size()),
         threads_(pool_size(request)),
         read_reservations_(request.available_memory) {}
@@ -308,6 +328,8 @@ class ParallelSearch {
     std::optional<Failure> failure;            // reading failed
     bool stopped = false;
     std::vector<LabelOutcome> labels;
+    // By expression index: where the prefilter says matches may end.
+    std::vector<std::optional<MatchEndCandidates>> candidates;
     std::size_t next_label = 0;
     std::size_t running_labels = 0;
     // Labels after a failed one are not searched: the file's failure is its
@@ -396,6 +418,7 @@ class ParallelSearch {
     const auto& [file_name, path] = request_.corpus[index];
     long long poll_time = 0;
     std::shared_ptr<FileSearchResult> result;
+    std::vector<std::optional<MatchEndCandidates>> candidates;
     std::optional<Failure> failure;
     bool stopped = false;
     try {
@@ -428,6 +451,7 @@ class ParallelSearch {
             result->decoding = decoded.outcome;
             result->counts.reserve(labels_.size());
             if (request_.keeping == MatchKeeping::spans) result->spans.reserve(labels_.size());
+            if (prefilter_) candidates = prefilter_->scan(result->text->utf8());
           }
         }
       }
@@ -442,6 +466,7 @@ class ParallelSearch {
     std::lock_guard lock(mutex_);
     FileJob& file = files_[index];
     file.result = std::move(result);
+    file.candidates = std::move(candidates);
     file.failure = std::move(failure);
     file.stopped = stopped;
     if (file.failure || file.stopped || labels_.empty()) {
@@ -501,7 +526,6 @@ class ParallelSearch {
       return check_span_growth(bytes, spans);
     });
     MatchCounter counter;
-    MatchSink& sink = request_.keeping == MatchKeeping::spans ? static_cast<MatchSink&>(collector) : counter;
     for (const CompiledExpression& expression : labels_[label_index].expressions) {
       if (label_abandoned()) {
         outcome.stopped = true;
@@ -514,11 +538,17 @@ class ParallelSearch {
       MatchDeadline deadline(request_.time_budget, text.size());
       TextSearchOptions options;
       options.should_stop = [&] { return label_abandoned() || deadline.passed(); };
-      std::optional<Failure> failure = search_text(expression.regex.value(), text, sink, options);
-      if (collector.refusal()) {
-        outcome.failure = collector.refusal();
+      if (expression.index < file.candidates.size() && file.candidates[expression.index]) {
+        options.candidates = &*file.candidates[expression.index];
+      }
+      TextSearchEnd end = request_.keeping == MatchKeeping::spans
+                              ? search_text(expression.regex.value(), text, collector, options)
+                              : search_text(expression.regex.value(), text, counter, options);
+      if (end.reason == TextSearchEnd::Reason::sink_stopped) {
+        outcome.failure = std::move(end.failure);
         return outcome;
       }
+      std::optional<Failure> failure = std::move(end.failure);
       if (!failure && deadline.has_passed()) {
         failure = Failure{"matching gave up after " + std::to_string(deadline.seconds_spent()) +
                           " seconds; the expression is too slow for this text (nested or "
@@ -570,6 +600,7 @@ class ParallelSearch {
     }
     if (request_.keeping == MatchKeeping::counts_only) result.text.reset();
     file.labels.clear();
+    file.candidates = {};
     events_.post(FileFinishedNotice{std::shared_ptr<const FileSearchResult>(std::move(file.result))});
     if (index + 1 == files_.size()) return finish_with_completion();
     if (events_.stop_requested()) return end_with(SearchEnd::stopped());
@@ -607,6 +638,7 @@ class ParallelSearch {
   const SearchRequest& request_;
   SearchEvents& events_;
   const std::vector<CompiledLabel> labels_;
+  const std::optional<Prefilter> prefilter_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -626,7 +658,7 @@ class ParallelSearch {
 SearchEnd search_unguarded(const SearchRequest& request, SearchEvents& events) {
   CompiledPatternSet compiled = compile_pattern_set(request, [&events] { return events.stop_requested(); });
   if (compiled.end) return std::move(*compiled.end);
-  return ParallelSearch(request, events, std::move(compiled.labels)).run();
+  return ParallelSearch(request, events, std::move(compiled.labels), std::move(compiled.prefilter)).run();
 }
 
 // Posts the search's end when the search leaves its scope, whichever way;

@@ -51,6 +51,11 @@ struct SearchRequest {
   MatchKeeping keeping = MatchKeeping::spans;
   unsigned threads = 0;  // threads that search at once; 0: one per processor this process may use
   MatchTimeBudget time_budget;
+  // One pass over each file for every expression, which tells each
+  // expression where its matches may be (core/regex/prefilter.h); the counts
+  // and spans must be the same without it, only slower. Off until a long
+  // fuzz run has shown it exact: the benchmarks, tests and fuzzer turn it on.
+  bool prefilter = false;
   // The memory still available (memory_budget.h); tests put a figure of
   // their own here.
   std::function<std::optional<std::uint64_t>()> available_memory = [] { return available_memory_bytes(); };

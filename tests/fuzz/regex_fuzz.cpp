@@ -11,6 +11,9 @@
 //     interpreter under the dialect's iteration rule, and with Regex itself.
 //     Regex differing from the interpreter is a finding, and so is the JIT
 //     differing from it;
+//   - searches the same texts with the one-pass prefilter's candidates, as
+//     the corpus search does; a span that differs from the search without
+//     them is a finding;
 //   - with --python, hands a share of the expressions, texts and Regex's
 //     spans to Python 3's re (python_reference.py), the second reference,
 //     which runs the original expression and so sees a wrong translation.
@@ -21,9 +24,16 @@
 // AddressSanitizer and UndefinedBehaviorSanitizer by `make fuzz`, any crash
 // there ends the run.
 //
-// Usage: regex_fuzz --iterations N --seed S [--cases regex-cases.jsonl]
-//                   [--text FILE]... [--python [--python-share PERCENT]]
-// Exit status 1 when there was a finding, here or in Python's re.
+// Usage: regex_fuzz --iterations N (--seed S | --seeds FIRST-LAST)
+//                   [--cases regex-cases.jsonl] [--text FILE]...
+//                   [--python PERCENT] [--report-every SECONDS]
+// Each seed of a range runs N iterations of its own, so a run stopped at
+// seed k resumes with --seeds k-LAST. A line of figures so far is written
+// (and flushed) every --report-every seconds (default 60) and after each
+// seed, so a stopped run still counts. Exit status 1 when there was a
+// finding, here or in Python's re.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +56,7 @@
 
 #include "core/regex/pcre2_handles.h"
 #include "core/regex/match_search.h"
+#include "core/regex/prefilter.h"
 #include "core/regex/regex_engine.h"
 #include "core/regex/regex_translator.h"
 #include "core/base/text.h"
@@ -407,6 +418,13 @@ std::string describe(const SpanList& spans) {
   return text + "]";
 }
 
+std::string describe_ends(const MatchEndCandidates& candidates) {
+  std::string text = "[";
+  for (const std::uint32_t end : candidates.ends) text += (text.size() > 1 ? "," : "") + std::to_string(end);
+  return text + "] widest " + std::to_string(candidates.max_match_bytes) + " bytes, " +
+         std::to_string(candidates.max_match_code_points) + " characters";
+}
+
 // ---------------------------------------------------------------------------
 // Python 3's re as the second reference
 
@@ -459,7 +477,17 @@ struct Tally {
   long comparisons = 0;
   long findings = 0;
   long size_limits = 0;
+  long prefilter_served = 0;       // expressions the prefilter took
+  long prefilter_comparisons = 0;  // texts it gave candidates for
 };
+
+// One line of figures, the same at every report and at the end.
+void print_figures(const char* heading, const Tally& tally) {
+  std::cout << heading << ": iterations " << tally.iterations << ", valid compilations " << tally.expressions_valid
+            << ", span comparisons " << tally.comparisons << ", prefilter served " << tally.prefilter_served
+            << ", prefilter comparisons " << tally.prefilter_comparisons << ", size limits " << tally.size_limits
+            << ", findings " << tally.findings << std::endl;
+}
 
 void report(Tally& tally, const std::string& what, std::string_view expression, std::string_view text,
             const std::string& detail) {
@@ -494,6 +522,10 @@ void check(std::string_view expression, bool must_be_valid, const std::vector<st
       report(tally, "Regex refused what PCRE2 compiled", expression, "", regex.failure());
       return;
     }
+    // The search builds one prefilter for the whole set; here the set is
+    // this one expression.
+    const Prefilter prefilter = Prefilter::build({expression}, case_sensitive);
+    if (prefilter.serves(0)) ++tally.prefilter_served;
     for (const std::string& text : texts) {
       const std::optional<SpanList> interpreted = all_matches(compiled.code.get(), text, false);
       if (!interpreted) continue;
@@ -501,6 +533,20 @@ void check(std::string_view expression, bool must_be_valid, const std::vector<st
       const SpanList expected = in_code_points(*interpreted, text);
       SpanList spans;
       if (find_all(regex.value(), text, spans)) continue;  // a limit: reported, not wrong
+      if (std::optional<MatchEndCandidates> candidates = prefilter.scan(text).front()) {
+        ++tally.prefilter_comparisons;
+        SpanList prefiltered;
+        SpanCollector collector(prefiltered);
+        TextSearchOptions options;
+        options.candidates = &*candidates;
+        const TextSearchEnd end = search_text(regex.value(), text, collector, options);
+        if (!end.failure && prefiltered != spans) {
+          report(tally, "the prefilter changes the spans", expression, text,
+                 "prefilter " + describe(prefiltered) + " plain " + describe(spans) + " pcre2 " +
+                     translated.value().pcre2_pattern + (case_sensitive ? "" : " (caseless)") +
+                     " candidate ends " + describe_ends(*candidates));
+        }
+      }
       if (python) python->offer(expression, text, case_sensitive, spans);
       if (spans != expected) {
         report(tally, "Regex differs from the interpreter", expression, text,
@@ -546,8 +592,10 @@ std::vector<std::string> hostile_expressions() {
 }
 
 struct RunOptions {
-  long iterations = 1000;
-  std::uint64_t seed = 1;
+  long iterations = 1000;  // per seed
+  std::uint64_t first_seed = 1;
+  std::uint64_t last_seed = 1;
+  long report_seconds = 60;
   std::string cases_path;
   std::vector<std::string> text_paths;
   int python_share_percent = 0;  // 0: no Python reference
@@ -558,27 +606,34 @@ int run(const RunOptions& options) {
   const ProseTexts prose(options.text_paths);
   std::optional<PythonReference> python;
   if (options.python_share_percent > 0) python.emplace(options.python_share_percent);
-  std::mt19937_64 random(options.seed);
-  Generator generator(random);
   Tally tally;
   for (const std::string& expression : hostile_expressions()) check(expression, false, {"aaa İi"}, tally);
-  for (long i = 0; i < options.iterations; ++i) {
-    ++tally.iterations;
-    std::vector<std::string> texts = {kRealTexts[random() % kRealTexts.size()], random_text(random),
-                                      random_text(random)};
-    if (!prose.empty()) texts.push_back(prose.window(random));
-    PythonReference* reference = python && python->takes(random) ? &*python : nullptr;
-    if (!cases.empty() && random() % 3 == 0) {
-      const Case& base = cases[random() % cases.size()];
-      texts.push_back(base.text);
-      check(mutate(base.pattern, random), false, texts, tally, reference);
-    } else {
-      check(generator.expression(), true, texts, tally, reference);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point next_report = Clock::now() + std::chrono::seconds(options.report_seconds);
+  for (std::uint64_t seed = options.first_seed; seed <= options.last_seed; ++seed) {
+    std::mt19937_64 random(seed);
+    Generator generator(random);
+    for (long i = 0; i < options.iterations; ++i) {
+      ++tally.iterations;
+      std::vector<std::string> texts = {kRealTexts[random() % kRealTexts.size()], random_text(random),
+                                        random_text(random)};
+      if (!prose.empty()) texts.push_back(prose.window(random));
+      PythonReference* reference = python && python->takes(random) ? &*python : nullptr;
+      if (!cases.empty() && random() % 3 == 0) {
+        const Case& base = cases[random() % cases.size()];
+        texts.push_back(base.text);
+        check(mutate(base.pattern, random), false, texts, tally, reference);
+      } else {
+        check(generator.expression(), true, texts, tally, reference);
+      }
+      if (Clock::now() >= next_report) {
+        next_report = Clock::now() + std::chrono::seconds(options.report_seconds);
+        print_figures(("so far, in seed " + std::to_string(seed)).c_str(), tally);
+      }
     }
+    print_figures(("seed " + std::to_string(seed) + " done").c_str(), tally);
   }
-  std::cout << "iterations " << tally.iterations << ", valid compilations " << tally.expressions_valid
-            << ", span comparisons " << tally.comparisons << ", size limits " << tally.size_limits << ", findings "
-            << tally.findings << std::endl;
+  print_figures("total", tally);
   const bool python_agrees = !python || python->finish();
   return tally.findings == 0 && python_agrees ? 0 : 1;
 }
@@ -593,7 +648,22 @@ int main(int argc, char** argv) {
     if (option == "--iterations") {
       options.iterations = std::atol(argv[i + 1]);
     } else if (option == "--seed") {
-      options.seed = std::strtoull(argv[i + 1], nullptr, 10);
+      options.first_seed = options.last_seed = std::strtoull(argv[i + 1], nullptr, 10);
+    } else if (option == "--seeds") {
+      // FIRST-LAST, both included.
+      char* dash = nullptr;
+      options.first_seed = std::strtoull(argv[i + 1], &dash, 10);
+      if (*dash != '-') {
+        std::cerr << "--seeds wants FIRST-LAST\n";
+        return 2;
+      }
+      options.last_seed = std::strtoull(dash + 1, nullptr, 10);
+      if (options.last_seed < options.first_seed) {
+        std::cerr << "--seeds: LAST is before FIRST\n";
+        return 2;
+      }
+    } else if (option == "--report-every") {
+      options.report_seconds = std::max(1L, std::atol(argv[i + 1]));
     } else if (option == "--cases") {
       options.cases_path = argv[i + 1];
     } else if (option == "--text") {

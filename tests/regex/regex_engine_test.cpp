@@ -316,7 +316,7 @@ TEST(RegexStop, EndsTheLoopBetweenAttempts) {
   SpanCollector collector(spans);
   TextSearchOptions options;
   options.should_stop = [&attempts] { return ++attempts > 3; };
-  ASSERT_FALSE(search_text(compiled.value(), "aaaaaaaaaa", collector, options));
+  EXPECT_EQ(search_text(compiled.value(), "aaaaaaaaaa", collector, options).reason, TextSearchEnd::Reason::stop_requested);
   EXPECT_EQ(spans, (SpanList{{0, 1}, {1, 2}, {2, 3}}));
 }
 

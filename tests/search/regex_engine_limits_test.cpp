@@ -12,7 +12,7 @@ namespace quorvel {
 namespace {
 
 // The storing sink asks before a span list grows by a mebibyte or more; a
-// refusal ends the search, the sink keeps it, and the spans found so far
+// refusal ends the search, comes out of it as the reason, and the spans found so far
 // stay.
 TEST(SpanCollectorGrowth, ARefusedGrowthEndsTheSearchAndIsKept) {
   const Result<Regex> regex = Regex::compile("x*", false);
@@ -26,9 +26,10 @@ TEST(SpanCollectorGrowth, ARefusedGrowthEndsTheSearchAndIsKept) {
     spans_when_asked = held;
     return Failure{"no room"};
   });
-  EXPECT_FALSE(search_text(regex.value(), text, collector));
-  ASSERT_TRUE(collector.refusal());
-  EXPECT_EQ(collector.refusal()->description, "no room");
+  const TextSearchEnd end = search_text(regex.value(), text, collector);
+  EXPECT_EQ(end.reason, TextSearchEnd::Reason::sink_stopped);
+  ASSERT_TRUE(end.failure);
+  EXPECT_EQ(end.failure->description, "no room");
   EXPECT_GE(asked_bytes, std::size_t{1} << 20);
   EXPECT_EQ(spans.size(), spans_when_asked);
   EXPECT_LT(spans.size(), text.size());
@@ -44,7 +45,7 @@ TEST(MatchCounter, CountsWhatTheCollectorKeeps) {
   SpanList spans;
   ASSERT_FALSE(find_all(regex.value(), text, spans));
   MatchCounter counter;
-  ASSERT_FALSE(search_text(regex.value(), text, counter));
+  ASSERT_FALSE(search_text(regex.value(), text, counter).failure);
   EXPECT_EQ(counter.count(), spans.size());
   EXPECT_EQ(counter.count(), 10u);  // four words, six empty matches between them
 }
@@ -70,7 +71,7 @@ TEST(RegexSkipping, FindsWhatTheFullScanFinds) {
       TextSearchOptions full_scan;
       full_scan.skip_where_no_match_can_start = false;
       ASSERT_FALSE(find_all(regex.value(), text, skipping));
-      ASSERT_FALSE(search_text(regex.value(), text, scanned, full_scan));
+      ASSERT_FALSE(search_text(regex.value(), text, scanned, full_scan).failure);
       EXPECT_FALSE(scanning.empty()) << expression;
       EXPECT_EQ(skipping, scanning) << expression;
     }
@@ -111,7 +112,7 @@ TEST(RegexSkipping, SkipsExactlyWherePcre2HasNoSelectiveStartOfItsOwn) {
     TextSearchOptions options;
     options.counters = &counters;
     MatchCounter matches;
-    ASSERT_FALSE(search_text(regex.value(), text, matches, options));
+    ASSERT_FALSE(search_text(regex.value(), text, matches, options).failure);
     EXPECT_EQ(regex.value().skip_hint().has_value(), c.skips) << c.expression;
     if (c.skips) {
       EXPECT_GT(counters.bytes_skipped, 9000u) << c.expression;
@@ -136,7 +137,7 @@ TEST(RegexSkipping, WalksNoByteTwice) {
   options.counters = &counters;
   SpanList spans;
   SpanCollector collector(spans);
-  ASSERT_FALSE(search_text(regex.value(), text, collector, options));
+  ASSERT_FALSE(search_text(regex.value(), text, collector, options).failure);
   EXPECT_EQ(spans.size(), 4u);
   EXPECT_LE(counters.bytes_walked, text.size());
 }

@@ -1,0 +1,416 @@
+#include "core/regex/prefilter.h"
+
+#include <hs/hs.h>
+#include <unicode/uchar.h>
+#include <unicode/uversion.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "core/base/text.h"
+#include "core/regex/regex_translator.h"
+
+namespace quorvel {
+
+namespace {
+
+// A match wider than this gains little from a candidate end: the walk back
+// from each end would cover most of the text.
+constexpr unsigned kMaxMatchBytes = 4096;
+
+// Vectorscan's compiler recurses over a pattern's groups and may take long
+// over a long one: what is longer or deeper than this goes the plain way
+// without being offered to it.
+constexpr std::size_t kMaxPatternBytes = 4096;
+constexpr int kMaxGroupDepth = 12;
+
+// More candidate ends than one per this many bytes and the confirmations
+// cost more than PCRE2's own walk: the expression goes the plain way.
+constexpr std::size_t kBytesPerCandidate = 64;
+constexpr std::size_t kCandidatesAlwaysKept = 1024;
+
+// ---------------------------------------------------------------------------
+// Characters Vectorscan does not know as PCRE2 does
+
+// Vectorscan 5.4.9's letters, numbers and case pairs are Unicode 7.0's; the
+// dialect's are PCRE2's, of Unicode 16. A letter, number or cased character
+// assigned since, or not assigned at all in the ICU this program links
+// (which PCRE2 may know), may be a word character or have a case partner
+// for PCRE2 and not for Vectorscan. A few older characters changed their
+// category since (New Tai Lue's vowel signs, two Mongolian letters, two
+// Vedic signs); the prefilter tests compare both engines over every code
+// point.
+class UnknownCharacters {
+ public:
+  static const UnknownCharacters& get() {
+    static const UnknownCharacters characters;
+    return characters;
+  }
+
+  bool contains(char32_t c) const { return c <= kMaxCodePoint && unknown_[c]; }
+
+  bool any_in(char32_t first, char32_t last) const {
+    if (first > last) return false;
+    const auto from = std::lower_bound(list_.begin(), list_.end(), first);
+    return from != list_.end() && *from <= last;
+  }
+
+ private:
+  static constexpr char32_t kMaxCodePoint = 0x10FFFF;
+
+  UnknownCharacters() : unknown_(kMaxCodePoint + 1, false) {
+    for (char32_t c = 0x80; c <= kMaxCodePoint; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      UVersionInfo age;
+      u_charAge(static_cast<UChar32>(c), age);
+      const bool unassigned = age[0] == 0;
+      const bool since_unicode_7 = age[0] > 7 || (age[0] == 7 && age[1] > 0);
+      if (unassigned || (since_unicode_7 && matters_to_matching(c))) unknown_[c] = true;
+    }
+    for (const auto& [first, last] : kChangedSinceUnicode7) {
+      for (char32_t c = first; c <= last; ++c) unknown_[c] = true;
+    }
+    for (char32_t c = 0; c <= kMaxCodePoint; ++c) {
+      if (unknown_[c]) list_.push_back(c);
+    }
+  }
+
+  static bool matters_to_matching(char32_t c) {
+    const auto code_point = static_cast<UChar32>(c);
+    const std::int32_t category = u_charType(code_point);
+    const bool letter_or_number = (U_GET_GC_MASK(code_point) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+    const bool cased = u_tolower(code_point) != code_point || u_toupper(code_point) != code_point ||
+                       u_foldCase(code_point, U_FOLD_CASE_DEFAULT) != code_point;
+    return letter_or_number || cased || category == U_NON_SPACING_MARK;
+  }
+
+  static constexpr std::pair<char32_t, char32_t> kChangedSinceUnicode7[] = {
+      {0x1885, 0x1886}, {0x19B0, 0x19C0}, {0x19C8, 0x19C9}, {0x1CF2, 0x1CF3}};
+
+  std::vector<bool> unknown_;
+  std::vector<char32_t> list_;  // ascending
+};
+
+bool holds_unknown_character(std::string_view text) {
+  const UnknownCharacters& unknown = UnknownCharacters::get();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      ++at;
+      continue;
+    }
+    if (unknown.contains(next_code_point(text, at))) return true;
+  }
+  return false;
+}
+
+// Whether a translated pattern names, as a literal, an escape or inside a
+// range, a character Vectorscan does not know. A "-" between two characters
+// is read as a range wherever it stands, which only ever says yes more
+// often.
+bool names_unknown_character(std::string_view pattern) {
+  const UnknownCharacters& unknown = UnknownCharacters::get();
+  std::size_t at = 0;
+  // The character at `at`, advancing past it; nullopt for other syntax.
+  const auto character = [&]() -> std::optional<char32_t> {
+    if (at >= pattern.size()) return std::nullopt;
+    if (pattern.compare(at, 3, "\\x{") == 0) {
+      const std::size_t close = pattern.find('}', at);
+      if (close == std::string_view::npos) return std::nullopt;
+      const std::string digits(pattern.substr(at + 3, close - at - 3));
+      at = close + 1;
+      return static_cast<char32_t>(std::stoul(digits, nullptr, 16));
+    }
+    const auto byte = static_cast<unsigned char>(pattern[at]);
+    if (byte == '\\') {
+      at += 2;
+      return std::nullopt;
+    }
+    return next_code_point(pattern, at);
+  };
+  std::optional<char32_t> previous;
+  while (at < pattern.size()) {
+    if (previous && pattern[at] == '-' && at + 1 < pattern.size()) {
+      ++at;
+      if (const std::optional<char32_t> last = character(); last) {
+        if (unknown.any_in(*previous, *last)) return true;
+        previous = last;
+        continue;
+      }
+    }
+    previous = character();
+    if (previous && unknown.contains(*previous)) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Vectorscan handles
+
+struct DatabaseFree {
+  void operator()(hs_database_t* database) const { hs_free_database(database); }
+};
+struct ScratchFree {
+  void operator()(hs_scratch_t* scratch) const { hs_free_scratch(scratch); }
+};
+struct CompileErrorFree {
+  void operator()(hs_compile_error_t* error) const { hs_free_compile_error(error); }
+};
+struct ExpressionInfoFree {
+  void operator()(hs_expr_info_t* info) const { std::free(info); }
+};
+
+// Vectorscan flags for a translated pattern, or nullopt where its options
+// hold something the prefilter does not map.
+std::optional<unsigned> vectorscan_flags(std::uint32_t pcre2_options) {
+  // ^ under the alternative circumflex rule and the options that only
+  // change PCRE2's own optimisations leave the set of matches a superset.
+  constexpr std::uint32_t kIgnored = PCRE2_ALT_CIRCUMFLEX | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE |
+                                     PCRE2_NO_DOTSTAR_ANCHOR | PCRE2_DOLLAR_ENDONLY;
+  unsigned flags = HS_FLAG_PREFILTER | HS_FLAG_UTF8 | HS_FLAG_UCP;
+  if (pcre2_options & PCRE2_CASELESS) flags |= HS_FLAG_CASELESS;
+  if (pcre2_options & PCRE2_MULTILINE) flags |= HS_FLAG_MULTILINE;
+  if (pcre2_options & PCRE2_DOTALL) flags |= HS_FLAG_DOTALL;
+  if (pcre2_options & ~(kIgnored | PCRE2_CASELESS | PCRE2_MULTILINE | PCRE2_DOTALL)) return std::nullopt;
+  return flags;
+}
+
+bool may_fold_case(const TranslatedPattern& pattern) {
+  return (pattern.pcre2_options & PCRE2_CASELESS) != 0 || pattern.pcre2_pattern.find("(?i") != std::string::npos;
+}
+
+int group_depth(std::string_view pattern) {
+  int depth = 0;
+  int deepest = 0;
+  bool in_class = false;
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const char c = pattern[at];
+    if (c == '\\') {
+      ++at;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+      if (at + 1 < pattern.size() && pattern[at + 1] == '^') ++at;
+      if (at + 1 < pattern.size() && pattern[at + 1] == ']') ++at;  // a ] first in a class is itself
+    } else if (c == '(') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ')') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Where the fuzzer found Vectorscan's approximation in prefilter mode to be
+// no superset: atomic groups and possessive repeats (a candidate end of
+// .a missing beside (?>s)|), and negated classes under case folding (a-b
+// not reported for a[^wλ\s]b).
+bool approximation_may_lose_matches(std::string_view pattern, bool folds_case) {
+  for (const std::string_view construct : {"(?>", "*+", "++", "?+", "}+"}) {
+    if (pattern.find(construct) != std::string_view::npos) return true;
+  }
+  return folds_case && pattern.find("[^") != std::string_view::npos;
+}
+
+bool has_back_reference(std::string_view pattern) {
+  for (const std::string_view reference : {"\\g", "\\k", "(?P=", "\\1", "\\2", "\\3", "\\4", "\\5", "\\6", "\\7",
+                                           "\\8", "\\9"}) {
+    if (pattern.find(reference) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// One expression ready for the database: its Vectorscan pattern and flags,
+// and the widest match in bytes; nullopt where it goes the plain way.
+struct Served {
+  std::string pattern;
+  unsigned flags;
+  unsigned max_match_bytes;
+  std::uint64_t max_match_code_points;
+};
+
+std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
+  // Vectorscan knows no \p{L}\p{N}_ shorthand of its own that matches the
+  // dialect's; the property form spells the sets out.
+  Result<TranslatedPattern> translated =
+      translate_expression(expression, case_sensitive, WordClassForm::unicode_properties);
+  if (!translated) return std::nullopt;
+  const TranslatedPattern& pattern = translated.value();
+  if (pattern.max_code_points > kMaxMatchBytes || pattern.pcre2_pattern.size() > kMaxPatternBytes ||
+      group_depth(pattern.pcre2_pattern) > kMaxGroupDepth) {
+    return std::nullopt;
+  }
+  const std::optional<unsigned> flags = vectorscan_flags(pattern.pcre2_options);
+  if (!flags || has_back_reference(pattern.pcre2_pattern) ||
+      approximation_may_lose_matches(pattern.pcre2_pattern, may_fold_case(pattern))) {
+    return std::nullopt;
+  }
+  if (may_fold_case(pattern) && names_unknown_character(pattern.pcre2_pattern)) return std::nullopt;
+  hs_expr_info_t* raw_info = nullptr;
+  hs_compile_error_t* raw_error = nullptr;
+  const hs_error_t status = hs_expression_info(pattern.pcre2_pattern.c_str(), *flags, &raw_info, &raw_error);
+  const std::unique_ptr<hs_expr_info_t, ExpressionInfoFree> info(raw_info);
+  const std::unique_ptr<hs_compile_error_t, CompileErrorFree> error(raw_error);
+  if (status != HS_SUCCESS || !info) return std::nullopt;
+  // An expression that may match the empty string has a candidate at every
+  // position; one anchored to a line or the text's end is cheap already.
+  if (info->min_width == 0 || info->max_width > kMaxMatchBytes || info->matches_only_at_eod) return std::nullopt;
+  // The translator's bound counts characters and Vectorscan's bytes; each
+  // may be the tighter.
+  return Served{pattern.pcre2_pattern, *flags, info->max_width,
+                std::min<std::uint64_t>(pattern.max_code_points, info->max_width)};
+}
+
+}  // namespace
+
+struct Prefilter::Database {
+  std::unique_ptr<hs_database_t, DatabaseFree> database;
+  std::size_t expression_count = 0;
+  // By expression, set where served: the widest match.
+  struct Width {
+    unsigned bytes;
+    std::uint64_t code_points;
+  };
+  std::vector<std::optional<Width>> max_match;
+};
+
+Prefilter::Prefilter(std::unique_ptr<Database> database) : database_(std::move(database)) {}
+Prefilter::Prefilter(Prefilter&&) noexcept = default;
+Prefilter& Prefilter::operator=(Prefilter&&) noexcept = default;
+Prefilter::~Prefilter() = default;
+
+Prefilter Prefilter::build(const std::vector<std::string_view>& expressions, bool case_sensitive) {
+  auto database = std::make_unique<Database>();
+  database->expression_count = expressions.size();
+  database->max_match.resize(expressions.size());
+  std::vector<std::string> patterns;
+  std::vector<unsigned> flags;
+  std::vector<unsigned> ids;
+  for (std::size_t i = 0; i < expressions.size(); ++i) {
+    const std::optional<Served> served = serve(expressions[i], case_sensitive);
+    if (!served) continue;
+    patterns.push_back(served->pattern);
+    flags.push_back(served->flags);
+    ids.push_back(static_cast<unsigned>(i));
+    database->max_match[i] = Database::Width{served->max_match_bytes, served->max_match_code_points};
+  }
+  // An expression the whole database refuses (its checks passed alone) is
+  // taken out and the rest compiled again.
+  while (!patterns.empty()) {
+    std::vector<const char*> texts;
+    for (const std::string& pattern : patterns) texts.push_back(pattern.c_str());
+    hs_database_t* raw_database = nullptr;
+    hs_compile_error_t* raw_error = nullptr;
+    const hs_error_t status = hs_compile_multi(texts.data(), flags.data(), ids.data(),
+                                               static_cast<unsigned>(texts.size()), HS_MODE_BLOCK, nullptr,
+                                               &raw_database, &raw_error);
+    const std::unique_ptr<hs_compile_error_t, CompileErrorFree> error(raw_error);
+    if (status == HS_SUCCESS) {
+      database->database.reset(raw_database);
+      break;
+    }
+    if (status == HS_NOMEM) throw std::bad_alloc();
+    if (!error || error->expression < 0 || static_cast<std::size_t>(error->expression) >= patterns.size()) {
+      patterns.clear();  // no culprit named: serve nothing
+      break;
+    }
+    const auto culprit = static_cast<std::size_t>(error->expression);
+    database->max_match[ids[culprit]].reset();
+    patterns.erase(patterns.begin() + static_cast<std::ptrdiff_t>(culprit));
+    flags.erase(flags.begin() + static_cast<std::ptrdiff_t>(culprit));
+    ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(culprit));
+  }
+  if (!database->database) std::fill(database->max_match.begin(), database->max_match.end(), std::nullopt);
+  return Prefilter(std::move(database));
+}
+
+bool Prefilter::knows(char32_t c) { return !UnknownCharacters::get().contains(c); }
+
+bool Prefilter::serves(std::size_t expression) const {
+  return database_->database && expression < database_->expression_count &&
+         database_->max_match[expression].has_value();
+}
+
+std::size_t Prefilter::served_count() const {
+  return static_cast<std::size_t>(std::count_if(database_->max_match.begin(), database_->max_match.end(),
+                                                [](const auto& width) { return width.has_value(); }));
+}
+
+std::size_t Prefilter::memory_bytes() const {
+  std::size_t bytes = 0;
+  if (database_->database) hs_database_size(database_->database.get(), &bytes);
+  return bytes + sizeof(Database) + database_->max_match.size() * sizeof(std::optional<Database::Width>);
+}
+
+namespace {
+
+// What one scan collects: each served expression's ends until they crowd.
+struct ScanState {
+  std::vector<std::optional<MatchEndCandidates>>* found;
+  std::vector<bool> crowded;
+  std::size_t most_candidates;
+};
+
+int on_candidate(unsigned int id, unsigned long long /*from*/, unsigned long long to, unsigned int /*flags*/,
+                 void* context) {
+  auto& state = *static_cast<ScanState*>(context);
+  if (state.crowded[id]) return 0;
+  std::vector<std::uint32_t>& ends = (*state.found)[id]->ends;
+  if (!ends.empty() && ends.back() == to) return 0;
+  if (ends.size() >= state.most_candidates) {
+    state.crowded[id] = true;
+    return 0;
+  }
+  ends.push_back(static_cast<std::uint32_t>(to));
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::optional<MatchEndCandidates>> Prefilter::scan(std::string_view text, Crowding crowding) const {
+  std::vector<std::optional<MatchEndCandidates>> found(database_->expression_count);
+  const hs_database_t* database = database_->database.get();
+  // Vectorscan takes a 32-bit length; candidate ends are 32-bit too.
+  if (!database || text.size() >= std::numeric_limits<std::uint32_t>::max() || holds_unknown_character(text)) {
+    return found;
+  }
+  hs_scratch_t* raw_scratch = nullptr;
+  if (hs_alloc_scratch(database, &raw_scratch) != HS_SUCCESS) throw std::bad_alloc();
+  const std::unique_ptr<hs_scratch_t, ScratchFree> scratch(raw_scratch);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (const std::optional<Database::Width>& width = database_->max_match[i]) {
+      found[i] = MatchEndCandidates{{}, width->bytes, width->code_points};
+    }
+  }
+  const std::size_t most_candidates = crowding == Crowding::keep
+                                          ? std::numeric_limits<std::size_t>::max()
+                                          : std::max(kCandidatesAlwaysKept, text.size() / kBytesPerCandidate);
+  ScanState state{&found, std::vector<bool>(found.size(), false), most_candidates};
+  const hs_error_t status = hs_scan(database, text.data(), static_cast<unsigned>(text.size()), 0, scratch.get(),
+                                    on_candidate, &state);
+  if (status == HS_NOMEM) throw std::bad_alloc();
+  if (status != HS_SUCCESS) return std::vector<std::optional<MatchEndCandidates>>(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (!found[i]) continue;
+    std::vector<std::uint32_t>& ends = found[i]->ends;
+    if (state.crowded[i]) {
+      found[i].reset();
+      continue;
+    }
+    // Block mode reports in order of end; a sort costs nothing if so.
+    if (!std::is_sorted(ends.begin(), ends.end())) {
+      std::sort(ends.begin(), ends.end());
+      ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    }
+  }
+  return found;
+}
+
+}  // namespace quorvel
