@@ -31,8 +31,8 @@ class CountingEvents final : public SearchEvents {
   void post(SearchNotice notice) override {
     if (auto* file = std::get_if<FileFinishedNotice>(&notice)) {
       for (const auto& [label, count] : file->file->counts) counts[label] += count;
-    } else if (auto* failure = std::get_if<FailureNotice>(&notice)) {
-      failed = failure->description;
+    } else if (auto* end = std::get_if<SearchEnd>(&notice); end && end->kind != SearchEnd::Kind::completed) {
+      failed = end->kind == SearchEnd::Kind::stopped ? std::string("stopped") : std::string(end->reason_text());
     }
   }
   bool stop_requested() const override { return false; }

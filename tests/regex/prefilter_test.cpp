@@ -199,7 +199,7 @@ class KeepingEvents final : public SearchEvents {
  public:
   void post(SearchNotice notice) override {
     if (auto* file = std::get_if<FileFinishedNotice>(&notice)) files.push_back(file->file);
-    if (std::holds_alternative<CompletionNotice>(notice)) completed = true;
+    if (const auto* end = std::get_if<SearchEnd>(&notice)) completed = end->kind == SearchEnd::Kind::completed;
   }
   bool stop_requested() const override { return false; }
   void write_output_line(const std::string&) override {}
