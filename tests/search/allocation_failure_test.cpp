@@ -56,13 +56,20 @@ struct Outcome : SearchObserver {
   std::vector<std::string> failures;
 };
 
-TEST(SearchOutOfMemory, AnyFailedAllocationOnItsThreadsEndsTheSearchWithAFailure) {
-  allocates_freely = true;
-  testing::TempDir dir;
+// Two labels, one with an invalid expression, over two files on two threads:
+// every kind of notice is posted, from both threads.
+SearchRequest two_files_two_threads(testing::TempDir& dir) {
   SearchRequest request;
   request.pattern_set = {{"X", {"x", "("}}, {"Y", {"y"}}};
   request.corpus = {{"a.txt", dir.write("a.txt", "x y")}, {"b.txt", dir.write("b.txt", "y")}};
   request.threads = 2;
+  return request;
+}
+
+TEST(SearchOutOfMemory, AnyFailedAllocationOnItsThreadsEndsTheSearchWithAFailure) {
+  allocates_freely = true;
+  testing::TempDir dir;
+  const SearchRequest request = two_files_two_threads(dir);
 
   bool thread_level_failure_seen = false;
   // Every one of the first hundred allocations (compiling, the first
@@ -119,10 +126,7 @@ class EndKeeper final : public SearchEvents {
 TEST(SearchOutOfMemory, ASearchThatRunsOutForGoodStillEndsOnceAsAFailure) {
   allocates_freely = true;
   testing::TempDir dir;
-  SearchRequest request;
-  request.pattern_set = {{"X", {"x", "("}}, {"Y", {"y"}}};
-  request.corpus = {{"a.txt", dir.write("a.txt", "x y")}, {"b.txt", dir.write("b.txt", "y")}};
-  request.threads = 2;
+  const SearchRequest request = two_files_two_threads(dir);
   for (long failing = 0;; failing += failing < 100 ? 1 : 11) {
     ASSERT_LT(failing, 20000) << "the search never ran without a failed allocation";
     EndKeeper events;

@@ -8,20 +8,9 @@
 
 #include "ui/opened_files.h"
 #include "ui/save_location.h"
+#include "tests/ui/temp_files.h"
 
 using namespace quorvel;
-
-namespace {
-
-QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-  file.write(content);
-  return path;
-}
-
-}  // namespace
 
 class FileChoicesTest : public QObject {
   Q_OBJECT

@@ -46,6 +46,7 @@
 #include "ui/linguistic_query_tool.h"
 #include "ui/pattern_tester.h"
 #include "ui/statistics_tab.h"
+#include "tests/ui/temp_files.h"
 
 using namespace quorvel;
 
@@ -83,14 +84,6 @@ struct Window : testing::WindowFixture {
   bool statistics_in_front() const { return tool.notebook->currentWidget() == tool.statistics; }
 };
 
-// Writes a file in dir and returns its path.
-QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-  const QString path = dir.filePath(name);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-  file.write(content);
-  return path;
-}
 
 // A corpus big enough that a search is still running when the test acts.
 QByteArray big_text(int sentences = 300000) {
