@@ -202,7 +202,7 @@ void BM_CaselessWordList(benchmark::State& state) {
   std::size_t matches = 0;
   for (auto _ : state) {
     MatchCounter counter;
-    if (search_text(regex.value(), text, counter)) state.SkipWithError("match failure");
+    if (search_text(regex.value(), text, counter).failure) state.SkipWithError("match failure");
     matches = counter.count();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

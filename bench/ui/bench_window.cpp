@@ -43,7 +43,9 @@ class SilentDialogs final : public quorvel::UserDialogs {
   QStringList open_many_answer;
   QString getOpenFileName(const QString&, const QString&, const QString&) override { return open_answer; }
   QStringList getOpenFileNames(const QString&, const QString&, const QString&) override { return open_many_answer; }
-  QString getSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+  quorvel::SaveAnswer getSaveFileName(const QString&, const QString&, const QString&, const QString&) override {
+    return {};
+  }
   void showMessage(const quorvel::UserMessage&) override { ++messages_shown; }
   int messages_shown = 0;
 };
