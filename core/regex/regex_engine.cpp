@@ -338,11 +338,12 @@ Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view e
   int error_code = 0;
   PCRE2_SIZE error_offset = 0;
   const TranslatedPattern& pattern = translated.value();
-  pcre2_code* code = pcre2_compile(
+  // Owned from the start: an allocation below may throw.
+  pcre2::Code code(pcre2_compile(
       reinterpret_cast<PCRE2_SPTR>(pattern.pcre2_pattern.data()), pattern.pcre2_pattern.size(),
       PCRE2_UTF | PCRE2_UCP | PCRE2_NO_UTF_CHECK | PCRE2_USE_OFFSET_LIMIT | pattern.pcre2_options, &error_code, &error_offset,
-      context.get());
-  if (code == nullptr) {
+      context.get()));
+  if (!code) {
     // Memory running out is not the pattern author's problem: the search
     // that compiles the expression fails as a whole.
     if (error_code == PCRE2_ERROR_HEAP_FAILED) throw std::bad_alloc();
@@ -353,9 +354,9 @@ Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view e
     return Failure{pcre2_error_text(error_code)};
   }
   auto compiled = std::make_shared<Compiled>();
-  compiled->code.reset(code);
+  compiled->code = std::move(code);
   if (jit == Jit::now) compile_jit(*compiled);
-  compiled->skip_hint = skip_hint_of(code, pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
+  compiled->skip_hint = skip_hint_of(compiled->code.get(), pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
   return compiled;
 }
 
