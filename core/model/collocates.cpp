@@ -8,35 +8,6 @@
 
 namespace quorvel {
 
-void CollocateCounts::merge(const CollocateCounts& other) {
-  window_types.merge(other.window_types);
-  nodes += other.nodes;
-}
-
-CollocateCounts collocate_counts(const CorpusText& text, std::span<const MatchSpan> nodes, CollocateWindow window,
-                                 TypeCase type_case) {
-  const std::string_view utf8 = text.utf8();
-  const std::vector<TokenSpan> tokens = token_spans(utf8);
-  std::vector<bool> in_window(tokens.size(), false);
-  std::vector<bool> in_node(tokens.size(), false);
-  for (const MatchSpan& node : nodes) {
-    const TokensAround around = tokens_around(tokens, text.byte_offset(node.start), text.byte_offset(node.end));
-    const std::size_t before_begin = around.before_end - std::min<std::size_t>(around.before_end, window.before);
-    const std::size_t after_end = std::min(tokens.size(), around.after_begin + window.after);
-    for (std::size_t i = before_begin; i < around.before_end; ++i) in_window[i] = true;
-    for (std::size_t i = around.after_begin; i < after_end; ++i) in_window[i] = true;
-    for (std::size_t i = around.before_end; i < around.after_begin; ++i) in_node[i] = true;
-  }
-
-  std::vector<std::string> types;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (in_window[i] && !in_node[i]) {
-      types.push_back(token_type(utf8.substr(tokens[i].begin, tokens[i].end - tokens[i].begin), type_case));
-    }
-  }
-  return {TypeCounts::of_file_types(types), nodes.size()};
-}
-
 ReportTable collocates_table(const CollocateCounts& counts, const TypeCounts& corpus, CollocateMinimums minimums) {
   struct Row {
     std::string_view type;

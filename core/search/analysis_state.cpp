@@ -8,9 +8,11 @@ void SearchOutputs::clear_outputs() {
   results.clear();
   word_counts.clear();
   decodings.clear();
+  files.clear();
 }
 
-void SearchOutputs::install_file_result(const FileSearchResult& file) {
+void SearchOutputs::install_file_result(std::shared_ptr<const FileSearchResult> shared_file) {
+  const FileSearchResult& file = *shared_file;
   if (file.text) {  // the search kept the spans too
     corpus_texts[file.file_name] = file.text;
     match_positions[file.file_name] = file.spans;
@@ -18,6 +20,7 @@ void SearchOutputs::install_file_result(const FileSearchResult& file) {
   word_counts[file.file_name] = file.words;
   if (file.decoding.worth_a_notice()) decodings[file.file_name] = file.decoding;
   results.assign(file.file_name, file.counts);
+  files.push_back(std::move(shared_file));
 }
 
 std::string_view display_mode_name(DisplayMode mode) {

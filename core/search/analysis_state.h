@@ -15,6 +15,7 @@
 
 #include "core/io/corpus_text.h"
 #include "core/regex/match_span.h"
+#include "core/search/file_words.h"
 #include "core/base/ordered_map.h"
 
 namespace quorvel {
@@ -36,6 +37,7 @@ struct FileSearchResult {
   DecodingOutcome decoding;  // undecodable bytes, a doubt about the encoding, the one detected
   OrderedMap<std::string, std::uint64_t> counts;                    // label -> matches
   OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans; empty when counts only
+  std::shared_ptr<const FileWords> gathered;  // what the request's WordGathering asked for; null when nothing
 };
 
 // What one search produced, file by file.
@@ -48,13 +50,16 @@ struct SearchOutputs {
   // What decoding found per file name; only files it has something to say
   // about (DecodingOutcome::worth_a_notice).
   std::unordered_map<std::string, DecodingOutcome> decodings;
+  // Every file's result whole, in search order: what the word-based tables
+  // read.
+  std::vector<std::shared_ptr<const FileSearchResult>> files;
 
-  // Empties all five.
+  // Empties all six.
   void clear_outputs();
 
-  // Records one searched file in all five at once (texts and spans only
+  // Records one searched file in all six at once (texts and spans only
   // where the search kept them).
-  void install_file_result(const FileSearchResult& file);
+  void install_file_result(std::shared_ptr<const FileSearchResult> file);
 };
 
 // The display drop-down's choices.

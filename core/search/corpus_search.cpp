@@ -322,7 +322,7 @@ class ParallelSearch {
   };
 
   struct FileJob {
-    enum class Stage { waiting, reading, searching, done };
+    enum class Stage { waiting, reading, searching, gathering_words, done };
     Stage stage = Stage::waiting;
     std::shared_ptr<FileSearchResult> result;  // from reading on
     std::optional<Failure> failure;            // reading failed
@@ -332,13 +332,14 @@ class ParallelSearch {
     std::vector<std::optional<MatchEndCandidates>> candidates;
     std::size_t next_label = 0;
     std::size_t running_labels = 0;
+    bool words_claimed = false;  // the task that gathers its words has been handed out
     // Labels after a failed one are not searched: the file's failure is its
     // first failing label's.
     std::atomic<std::size_t> first_failed_label{std::numeric_limits<std::size_t>::max()};
   };
 
   struct Task {
-    enum class Kind { read, search_label } kind;
+    enum class Kind { read, search_label, gather_words } kind;
     std::size_t file;
     std::size_t label = 0;
   };
@@ -372,10 +373,16 @@ class ParallelSearch {
       changed_.wait(lock, [&] { return finished_.load() || (task = next_task()).has_value(); });
       if (finished_.load()) return;
       lock.unlock();
-      if (task->kind == Task::Kind::read) {
-        read_file(task->file);
-      } else {
-        search_label(task->file, task->label);
+      switch (task->kind) {
+        case Task::Kind::read:
+          read_file(task->file);
+          break;
+        case Task::Kind::search_label:
+          search_label(task->file, task->label);
+          break;
+        case Task::Kind::gather_words:
+          gather_words(task->file);
+          break;
       }
       lock.lock();
     }
@@ -388,6 +395,10 @@ class ParallelSearch {
       if (file.stage == FileJob::Stage::searching && label_claimable(file)) {
         ++file.running_labels;
         return Task{Task::Kind::search_label, f, file.next_label++};
+      }
+      if (file.stage == FileJob::Stage::gathering_words && !file.words_claimed) {
+        file.words_claimed = true;
+        return Task{Task::Kind::gather_words, f};
       }
     }
     if (next_file_ < files_.size() && next_file_ < next_to_post_ + threads_ && next_file_ <= failed_file_) {
@@ -469,8 +480,10 @@ class ParallelSearch {
     file.candidates = std::move(candidates);
     file.failure = std::move(failure);
     file.stopped = stopped;
-    if (file.failure || file.stopped || labels_.empty()) {
+    if (file.failure || file.stopped) {
       file_done(index);
+    } else if (labels_.empty()) {
+      labels_done(index);
     } else {
       file.labels.resize(labels_.size());
       file.stage = FileJob::Stage::searching;
@@ -499,7 +512,38 @@ class ParallelSearch {
     stored_spans_ += outcome.spans.size();
     file.labels[label_index] = std::move(outcome);
     --file.running_labels;
-    if (file.running_labels == 0 && !label_claimable(file)) file_done(index);
+    if (file.running_labels == 0 && !label_claimable(file)) labels_done(index);
+    changed_.notify_all();
+  }
+
+  // Under the mutex: every label of file index has been searched (or will
+  // not be). Its words are gathered next when the request asks for them and
+  // nothing went wrong; a failed or stopped file is done as it is.
+  void labels_done(std::size_t index) {
+    FileJob& file = files_[index];
+    const bool label_failed = file.first_failed_label.load() < file.labels.size();
+    const bool label_stopped =
+        std::any_of(file.labels.begin(), file.labels.end(), [](const LabelOutcome& label) { return label.stopped; });
+    if (!request_.words.any() || label_failed || label_stopped || finished_.load()) return file_done(index);
+    file.stage = FileJob::Stage::gathering_words;
+  }
+
+  void gather_words(std::size_t index) {
+    FileJob& file = files_[index];  // its result and label outcomes are fixed while its words are gathered
+    std::optional<Failure> failure;
+    try {
+      std::vector<const SpanList*> spans_by_label;
+      spans_by_label.reserve(file.labels.size());
+      for (const LabelOutcome& label : file.labels) spans_by_label.push_back(&label.spans);
+      file.result->gathered = std::make_shared<const FileWords>(
+          gather_file_words(*file.result->text, spans_by_label, request_.words,
+                            request_.case_sensitive ? TypeCase::as_written : TypeCase::folded));
+    } catch (const std::bad_alloc&) {
+      failure = Failure{"Not enough memory to count the words of " + request_.corpus[index].second};
+    }
+    std::lock_guard lock(mutex_);
+    if (failure) file.failure = std::move(failure);
+    file_done(index);
     changed_.notify_all();
   }
 
@@ -526,6 +570,7 @@ class ParallelSearch {
       return check_span_growth(bytes, spans);
     });
     MatchCounter counter;
+    const bool keep_spans = request_.keeping == MatchKeeping::spans || request_.words.needs_spans_of(label_index);
     for (const CompiledExpression& expression : labels_[label_index].expressions) {
       if (label_abandoned()) {
         outcome.stopped = true;
@@ -541,8 +586,7 @@ class ParallelSearch {
       if (expression.index < file.candidates.size() && file.candidates[expression.index]) {
         options.candidates = &*file.candidates[expression.index];
       }
-      TextSearchEnd end = request_.keeping == MatchKeeping::spans
-                              ? search_text(expression.regex.value(), text, collector, options)
+      TextSearchEnd end = keep_spans ? search_text(expression.regex.value(), text, collector, options)
                               : search_text(expression.regex.value(), text, counter, options);
       if (end.reason == TextSearchEnd::Reason::sink_stopped) {
         outcome.failure = std::move(end.failure);
@@ -562,7 +606,7 @@ class ParallelSearch {
     }
     // The last expression may have been cut short by a stop.
     if (label_abandoned()) outcome.stopped = true;
-    outcome.count = request_.keeping == MatchKeeping::spans ? outcome.spans.size() : counter.count();
+    outcome.count = keep_spans ? outcome.spans.size() : counter.count();
     // Growth leaves up to half the capacity unused. Only touched pages cost
     // memory, so the peak while growing or shrinking stays near 16 bytes per
     // span; afterwards the list holds 8.

@@ -51,6 +51,9 @@ struct SearchRequest {
   MatchKeeping keeping = MatchKeeping::spans;
   unsigned threads = 0;  // threads that search at once; 0: one per processor this process may use
   MatchTimeBudget time_budget;
+  // What to gather of each file's words in the same pass (file_words.h):
+  // nothing unless a word-based table is wanted.
+  WordGathering words;
   // One pass over each file for every expression, which tells each
   // expression where its matches may be (core/regex/prefilter.h); the counts
   // and spans must be the same without it, only slower. Off until a long

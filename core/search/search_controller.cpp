@@ -178,7 +178,7 @@ void SearchController::apply_current(const SearchNotice& notice) {
   if (const auto* progress = std::get_if<ProgressNotice>(&notice)) {
     observer_.on_progress(progress->value);
   } else if (const auto* finished = std::get_if<FileFinishedNotice>(&notice)) {
-    pending_.install_file_result(*finished->file);
+    pending_.install_file_result(finished->file);
     ++files_searched_;
   } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
     observer_.on_invalid_expressions(invalid->expressions);

@@ -20,7 +20,7 @@ void install(AnalysisState& state, const std::string& file_name, const std::stri
     file.counts.assign(label, spans.size());
     file.spans.assign(label, std::make_shared<const SpanList>(spans));
   }
-  state.install_file_result(file);
+  state.install_file_result(std::make_shared<const FileSearchResult>(std::move(file)));
 }
 
 std::vector<ConcordanceLine> all_lines(const ConcordanceCell& cell) {

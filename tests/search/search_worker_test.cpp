@@ -317,7 +317,8 @@ TEST(SearchWorker, AFewHugeWordListsAreMeasuredAgainstTheMemoryLeft) {
 // spends most of its time waiting (here on slow answers to "stop?" after
 // every millisecond of work, as it would wait for a processor on a machine
 // busy with other work) is not refused. On the wall clock this search takes
-// longer than its budget of one second.
+// longer than its budget of 0.3 s: a fast machine spends a few milliseconds of
+// processor time on it, and so waits a few tenths of a second.
 TEST(SearchWorker, TheTimeBudgetCountsProcessorTimeNotWaiting) {
   class SlowToAnswer final : public RecordingSink {
    public:
@@ -339,11 +340,11 @@ TEST(SearchWorker, TheTimeBudgetCountsProcessorTimeNotWaiting) {
   SearchRequest request = request_for({{"X", {"x"}}}, {{"t.txt", dir.write("t.txt", text)}});
   request.threads = 1;
   request.keeping = MatchKeeping::counts_only;
-  request.time_budget = {1'000'000'000, 0};
+  request.time_budget = {300'000'000, 0};
   SlowToAnswer sink;
   const auto started = std::chrono::steady_clock::now();
   search_corpus(request, sink);
-  ASSERT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "the search never waited";
+  ASSERT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300)) << "the search never waited";
   ASSERT_EQ(sink.summary(), (std::vector<std::string>{"p0", "file t.txt", "p100", "done"}));
   EXPECT_EQ(*sink.file(0).counts.find("X"), 1'000'000u);
 }
@@ -382,6 +383,46 @@ TEST(SearchWorker, CountingKeepsTheCountsStoringWouldGive) {
   for (const auto& [label, spans] : storing.file(0).spans) EXPECT_EQ(*counted.counts.find(label), spans->size()) << label;
   EXPECT_EQ(*counted.counts.find("THE"), 6u);  // four "the", two of them whole words
   EXPECT_EQ(counted.words, storing.file(0).words);
+}
+
+// Tokens: The cat saw the dog . The dog saw a cat  (10; "the" 3, "cat",
+// "saw", "dog" 2 each, "a" 1). DOG's clusters with one token each side:
+// "the dog the" and "the dog saw". CAT's windows of one token each side:
+// "The" and "saw" around the first cat, "a" before the last: W = 3, M = 2.
+TEST(SearchWorker, GathersEachFilesWordsInTheSamePassWhateverItKeeps) {
+  TempDir dir;
+  SearchRequest request = request_for({{"CAT", {"cat"}}, {"DOG", {"dog"}}},
+                                      {{"a.txt", dir.write("a.txt", "The cat saw the dog. The dog saw a cat")}});
+  request.words.types = true;
+  request.words.forms = true;
+  request.words.clusters_of = 1;
+  request.words.cluster_span = {1, 1};
+  request.words.collocates_of = 0;
+  request.words.collocate_window = {1, 1};
+  for (const MatchKeeping keeping : {MatchKeeping::spans, MatchKeeping::counts_only}) {
+    request.keeping = keeping;
+    RecordingSink sink;
+    search_corpus(request, sink);
+    ASSERT_EQ(sink.summary().back(), "done");
+    const FileWords& words = *sink.file(0).gathered;
+    EXPECT_EQ(words.types->tokens(), 10u);
+    EXPECT_EQ(words.types->types(), 5u);
+    EXPECT_EQ(words.types->count_of("the"), (TypeCount{3, 1}));
+    ASSERT_EQ(words.forms.size(), 2u);
+    EXPECT_EQ(words.forms[1].count_of("dog"), (TypeCount{2, 1}));
+    EXPECT_EQ(words.clusters->count_of("the dog the"), (TypeCount{1, 1}));
+    EXPECT_EQ(words.clusters->count_of("the dog saw"), (TypeCount{1, 1}));
+    EXPECT_EQ(words.clusters->tokens(), 2u);
+    EXPECT_EQ(words.collocates->nodes, 2u);
+    EXPECT_EQ(words.collocates->window_types.tokens(), 3u);
+    EXPECT_EQ(words.collocates->window_types.count_of("saw"), (TypeCount{1, 1}));
+    EXPECT_EQ(sink.file(0).spans.empty(), keeping == MatchKeeping::counts_only);
+  }
+
+  request.words = {};
+  RecordingSink plain;
+  search_corpus(request, plain);
+  EXPECT_EQ(plain.file(0).gathered, nullptr);
 }
 
 TEST(SearchRequest, IsASnapshotOfTheInputs) {

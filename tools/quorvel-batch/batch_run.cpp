@@ -159,7 +159,7 @@ class BatchSearchEvents final : public SearchEvents {
 
   void post(SearchNotice notice) override {
     if (const auto* file = std::get_if<FileFinishedNotice>(&notice)) {
-      state_.install_file_result(*file->file);
+      state_.install_file_result(file->file);
       const auto size = sizes_.find(file->file->file_name);
       progress_.file_done(size == sizes_.end() ? 0 : size->second);
     } else if (auto* end = std::get_if<SearchEnd>(&notice)) {

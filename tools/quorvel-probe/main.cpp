@@ -36,7 +36,7 @@ class NoticeRecorder final : public SearchEvents {
     if (const auto* progress = std::get_if<ProgressNotice>(&notice)) {
       notices_.push_back({{"progress", progress->value}});
     } else if (const auto* file = std::get_if<FileFinishedNotice>(&notice)) {
-      state_.install_file_result(*file->file);
+      state_.install_file_result(file->file);
     } else if (auto* end = std::get_if<SearchEnd>(&notice)) {
       end_ = std::move(*end);  // needs no memory; recorded once the search has returned
     }
