@@ -12,6 +12,7 @@
 #include "core/base/failure.h"
 #include "core/search/analysis_state.h"
 #include "export/delimited_text.h"
+#include "tools/quorvel-batch/word_table_options.h"
 
 namespace quorvel::batch {
 
@@ -70,6 +71,7 @@ struct SearchOptions {
   FormulaGuard formula_guard = FormulaGuard::off;
   std::vector<ConcordanceRequest> concordances;  // pairs in the order given
   FollowUpOptions follow_up;
+  WordTableOptions words;
 };
 
 struct MergeOptions {
@@ -79,6 +81,7 @@ struct MergeOptions {
   std::string out;
   FormulaGuard formula_guard = FormulaGuard::off;
   FollowUpOptions follow_up;
+  WordTableOptions words;
 };
 
 struct HelpRequest {};
