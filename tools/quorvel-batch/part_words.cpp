@@ -186,8 +186,8 @@ GatheredKinds gathered_kinds(const WordGathering& gathering, const PatternSet& p
   return kinds;
 }
 
-void add_part_words(const PartWords& words, const PatternSet& patterns, json& document) {
-  if (!words.gathered.any() && !words.reference) return;
+std::string part_words_text(const PartWords& words, const PatternSet& patterns) {
+  if (!words.gathered.any() && !words.reference) return {};
   StringTable strings;
   json files = json::array();
   for (const std::shared_ptr<const FileWords>& file : words.files) {
@@ -216,7 +216,7 @@ void add_part_words(const PartWords& words, const PatternSet& patterns, json& do
     gathered["reference"] = {{"corpus", std::move(corpus)}, {"files", std::move(counted)}};
   }
   gathered["strings"] = strings.strings();
-  document["gathered"] = std::move(gathered);
+  return gathered.dump();
 }
 
 PartWords part_words_from(const json& document, const PatternSet& patterns, std::size_t file_count) {

@@ -63,9 +63,9 @@ class PartWordsFault : public std::runtime_error {
 // The gathering of a search as a part records it.
 GatheredKinds gathered_kinds(const WordGathering& gathering, const PatternSet& patterns);
 
-// Adds words to a part's document as its "gathered" member; nothing when
-// nothing was gathered.
-void add_part_words(const PartWords& words, const PatternSet& patterns, nlohmann::ordered_json& document);
+// The "gathered" member's value as compact JSON text; empty when nothing
+// was gathered.
+std::string part_words_text(const PartWords& words, const PatternSet& patterns);
 
 // The "gathered" member of a part with file_count files, checked against
 // the pattern set: the labels named, each file's counts whole numbers, each

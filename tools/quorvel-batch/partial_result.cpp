@@ -71,17 +71,15 @@ json to_json(const PartialResult& part) {
     for (const auto& [label, count] : file.counts) counts.push_back(json::array({label, count}));
     files.push_back({{"name", name_to_json(file.name)}, {"words", file.words}, {"counts", std::move(counts)}});
   }
-  json document = {{"format", kFormat},
-                   {"version", kVersion},
-                   {"patterns", std::move(patterns)},
-                   {"encoding", encoding_name(part.encoding)},
-                   {"case_sensitive", part.case_sensitive},
-                   {"shard", {{"index", part.shard.index}, {"count", part.shard.count}}},
-                   {"total", part.corpus.size()},
-                   {"corpus", std::move(corpus)},
-                   {"files", std::move(files)}};
-  add_part_words(part.words, part.patterns, document);
-  return document;
+  return {{"format", kFormat},
+          {"version", kVersion},
+          {"patterns", std::move(patterns)},
+          {"encoding", encoding_name(part.encoding)},
+          {"case_sensitive", part.case_sensitive},
+          {"shard", {{"index", part.shard.index}, {"count", part.shard.count}}},
+          {"total", part.corpus.size()},
+          {"corpus", std::move(corpus)},
+          {"files", std::move(files)}};
 }
 
 // What is wrong with a part and in which field ("files[2].words: ..."):
@@ -324,7 +322,13 @@ PartialResult partial_result_of(const AnalysisState& state, CorpusEncoding encod
 std::optional<Failure> write_partial_result(const PartialResult& part, const std::string& path) {
   Result<SaveFile> file = SaveFile::create(path);
   if (!file) return Failure{file.failure()};
-  if (auto failure = file.value().write(to_json(part).dump(1) + "\n")) return failure;
+  // The gathered words, last and on one line: indented, their numbers
+  // would take a line each.
+  std::string text = to_json(part).dump(1);
+  if (const std::string words = part_words_text(part.words, part.patterns); !words.empty()) {
+    text.insert(text.size() - 2, ",\n \"gathered\": " + words);
+  }
+  if (auto failure = file.value().write(text + "\n")) return failure;
   return file.value().commit();
 }
 
