@@ -111,7 +111,7 @@ std::string label_of(const json& value, const std::string& field, const PatternS
 // [before, after], each from lowest to highest.
 std::pair<unsigned, unsigned> pair_of(const json& value, const std::string& field, unsigned lowest,
                                       unsigned highest) {
-  if (!list(value, field).is_array() || value.size() != 2) throw PartWordsFault(field + ": not two numbers");
+  if (list(value, field).size() != 2) throw PartWordsFault(field + ": not two numbers");
   return {static_cast<unsigned>(number(value[0], indexed(field, 0), lowest, highest)),
           static_cast<unsigned>(number(value[1], indexed(field, 1), lowest, highest))};
 }
@@ -149,8 +149,8 @@ TypeCounts counts_from_pairs(const json& value, const std::string& field, const 
   std::unordered_set<std::uint64_t> seen;
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < pairs.size(); i += 2) {
-    const std::uint64_t type = number(pairs[i], indexed(field, i), 0, strings.empty() ? 0 : strings.size() - 1);
     if (strings.empty()) throw PartWordsFault(indexed(field, i) + ": there are no strings to index");
+    const std::uint64_t type = number(pairs[i], indexed(field, i), 0, strings.size() - 1);
     if (!seen.insert(type).second) throw PartWordsFault(indexed(field, i) + ": the type " + strings[type] + " is there twice");
     const std::uint64_t frequency = number(pairs[i + 1], indexed(field, i + 1), 1, kMostOccurrences);
     total += frequency;
