@@ -314,8 +314,126 @@ TEST(ShardMerge, MergedShardsWriteTheDispersionAndComparisonOfOneRun) {
   }
 }
 
+// The labels of a pattern file, in order.
+std::vector<std::string> labels_of(const std::string& pattern_file) {
+  std::vector<std::string> labels;
+  std::istringstream lines(pattern_file);
+  for (std::string line; std::getline(lines, line);) labels.push_back(line.substr(0, line.find("==")));
+  return labels;
+}
+
+TEST(ShardMerge, MergedShardsWriteTheWordTablesOfOneRun) {
+  for (unsigned seed = 1; seed <= 14; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    TempDir dir;
+    const RandomCorpus corpus = make_corpus(dir, random);
+    const auto [metadata, groups] = make_metadata(dir, corpus, random);
+    const std::vector<std::string> labels = labels_of(file_content(corpus.patterns));
+    const std::string out = (dir.path() / "out").string();
+    const std::string extension = random() % 2 == 0 ? ".csv" : ".txt";
+    const auto pair = [&](unsigned lowest, unsigned highest) {
+      return std::to_string(lowest + random() % (highest - lowest + 1)) + "," +
+             std::to_string(lowest + random() % (highest - lowest + 1));
+    };
+
+    // What the shards gather, and the tables the run and the merge write.
+    const std::string cluster_label = labels[random() % labels.size()];
+    const std::string collocate_label = labels[random() % labels.size()];
+    const std::string span = pair(0, 2);
+    const std::string window = pair(1, 4);
+    std::vector<std::string> gathering = {"--clusters", cluster_label, "--cluster-span", span,
+                                          "--collocates", collocate_label, "--window", window};
+    std::vector<std::string> tables = {
+        "--wordlist-out", out + "-words" + extension, "--wordlist-min", std::to_string(random() % 2 + 1),
+        "--forms-out", out + "-forms" + extension, "--clusters-out", out + "-clusters" + extension,
+        "--collocates-min", "1", "--collocates-min-frequency", std::to_string(random() % 2 + 1),
+        "--collocates-out", out + "-collocates" + extension,
+        "--keywords-min", std::to_string(random() % 3 + 1), "--keywords-out", out + "-keywords" + extension};
+    if (groups.size() >= 2 && random() % 2 == 0) {
+      const std::string target = groups[random() % groups.size()];
+      std::string reference = "--rest";
+      if (random() % 2 == 0) {
+        do reference = groups[random() % groups.size()];
+        while (reference == target);
+      }
+      tables.insert(tables.end(), {"--metadata", metadata, "--group-by", "group", "--keywords", target, reference});
+    } else {
+      // A reference corpus of a few files, read with the corpus's encoding;
+      // some shards count none of it.
+      gathering.push_back("--keywords-reference");
+      for (std::size_t file = random() % 3 + 1; file > 0; --file) {
+        std::string text;
+        for (std::size_t w = random() % 200 + 1; w > 0; --w) text += kVocabulary[random() % kVocabulary.size()] + " ";
+        gathering.insert(gathering.end(), {"--reference", dir.write("ref" + std::to_string(file) + ".txt", text)});
+      }
+    }
+    const std::vector<std::string> written = {"-words", "-forms", "-clusters", "-collocates", "-keywords"};
+    const auto read_tables = [&] {
+      std::vector<std::string> contents;
+      for (const std::string& table : written) {
+        contents.push_back(file_content(out + table + extension));
+        std::filesystem::remove(out + table + extension);
+      }
+      return contents;
+    };
+    // A keyword group without tokens saves no keywords: the merge must say
+    // the same.
+    const auto last_line = [](const std::string& err) {
+      const std::size_t end = err.find_last_not_of('\n');
+      return err.substr(err.rfind('\n', end) + 1);
+    };
+
+    std::vector<std::string> args = search_args(corpus);
+    args.insert(args.end(), {"--out", out + ".csv"});
+    for (std::size_t i = 0; i < gathering.size(); ++i) {
+      if (gathering[i] != "--reference") continue;
+      args.insert(args.end(), {"--reference", gathering[i + 1]});
+    }
+    if (std::find(gathering.begin(), gathering.end(), "--keywords-reference") != gathering.end()) {
+      args.push_back("--keywords-reference");
+    }
+    args.insert(args.end(), {"--clusters", cluster_label, "--cluster-span", span, "--collocates", collocate_label,
+                             "--window", window});
+    args.insert(args.end(), tables.begin(), tables.end());
+    args.insert(args.end(), corpus.paths.begin(), corpus.paths.end());
+    const auto single = run_batch_in_process(args);
+    ASSERT_TRUE(single.status == 0 || single.err.find("has no tokens to compare") != std::string::npos) << single.err;
+    const std::vector<std::string> single_tables = single.status == 0 ? read_tables() : std::vector<std::string>{};
+
+    for (std::size_t shards = 1; shards <= 4; ++shards) {
+      SCOPED_TRACE(std::to_string(shards) + " shards");
+      std::vector<std::string> merge = {"merge"};
+      for (std::size_t id = 0; id < shards; ++id) {
+        merge.push_back(out + "-part-" + std::to_string(id) + ".json");
+        std::vector<std::string> shard_args = search_args(corpus);
+        shard_args.insert(shard_args.end(), {"--shard", std::to_string(id) + "/" + std::to_string(shards), "--out",
+                                             merge.back(), "--gather-words"});
+        shard_args.insert(shard_args.end(), gathering.begin(), gathering.end());
+        shard_args.insert(shard_args.end(), corpus.paths.begin(), corpus.paths.end());
+        const auto run = run_batch_in_process(shard_args);
+        ASSERT_EQ(run.status, 0) << run.err;
+      }
+      std::shuffle(merge.begin() + 1, merge.end(), random);
+      merge.insert(merge.end(), {"--out", out + "-merged.csv", "--clusters", cluster_label, "--cluster-span", span,
+                                 "--collocates", collocate_label, "--window", window});
+      if (std::find(gathering.begin(), gathering.end(), "--keywords-reference") != gathering.end()) {
+        merge.push_back("--keywords-reference");
+      }
+      merge.insert(merge.end(), tables.begin(), tables.end());
+      const auto merged = run_batch_in_process(merge);
+      ASSERT_EQ(merged.status, single.status) << merged.err;
+      if (single.status == 0) {
+        EXPECT_EQ(read_tables(), single_tables);
+      } else {
+        EXPECT_EQ(last_line(merged.err), last_line(single.err));
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
-// Parts that do not belong together
+// Parts that do not belong together, or lack what a table needs
 
 class MergeChecks : public ::testing::Test {
  protected:
@@ -504,6 +622,162 @@ TEST_F(MergeChecks, RefusesTamperedPartsNamingThePartAndTheField) {
   EXPECT_NE(run.err.find("the partial result of shard 2 of 2147483648 is missing"), std::string::npos) << run.err;
   // The untouched parts still merge.
   EXPECT_EQ(merge({p1, p0}).status, 0);
+}
+
+TEST_F(MergeChecks, RefusesAWordTableItsPartsDidNotGather) {
+  const std::vector<std::string> gathering = {"--gather-words", "--clusters", "NEG", "--cluster-span", "1,1",
+                                              "--collocates", "NEG", "--window", "2,2"};
+  const std::vector<std::string> gathered = {part("g0", 0, 2, "NEG== not\n", gathering),
+                                             part("g1", 1, 2, "NEG== not\n", gathering)};
+  const std::vector<std::string> plain = {part("p0", 0, 2), part("p1", 1, 2)};
+  const std::string table = (dir_.path() / "words.csv").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a word list of parts without types", plain, {"--wordlist-out", table},
+       "cannot merge: the parts hold no types for the word list, keywords or collocates; run the shards with --gather-words"},
+      {"forms of parts without forms", plain, {"--forms-out", table},
+       "cannot merge: the parts hold no forms; run the shards with --gather-words"},
+      {"collocates where none were gathered", plain, {"--collocates", "NEG", "--collocates-out", table},
+       "cannot merge: the parts hold no types"},
+      {"clusters where none were gathered", plain,
+       {"--clusters", "NEG", "--cluster-span", "1,1", "--clusters-out", table},
+       "cannot merge: the parts hold no clusters of NEG with --cluster-span 1,1 (they hold none); run the shards with --clusters "
+       "NEG --cluster-span 1,1"},
+      {"clusters of another span", gathered, {"--clusters", "NEG", "--cluster-span", "0,1", "--clusters-out", table},
+       "cannot merge: the parts hold no clusters of NEG with --cluster-span 0,1 (they hold those of NEG with --cluster-span 1,1)"},
+      {"collocates of another window", gathered, {"--collocates", "NEG", "--collocates-out", table},
+       "cannot merge: the parts hold no collocates of NEG with --window 5,5 (they hold those of NEG with --window 2,2)"},
+      {"keywords of a reference the parts lack", gathered, {"--keywords-reference", "--keywords-out", table},
+       "cannot merge: the parts hold no reference corpus; run the shards with --keywords-reference and --reference"},
+      {"a label the parts lack", gathered, {"--clusters", "Q", "--cluster-span", "1,1", "--clusters-out", table},
+       "--clusters: the pattern file has no label Q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.parts;
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto run = merge(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("quorvel-batch: " + c.message), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(table));
+  }
+  // Parts that gathered differently are not one run.
+  const auto mixed = merge({gathered[0], plain[1], "--wordlist-out", table});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_NE(mixed.err.find(plain[1] + ": the gathered words (or the reference corpus) differ from those of " +
+                           gathered[0]),
+            std::string::npos)
+      << mixed.err;
+  // What was gathered merges.
+  std::vector<std::string> args = gathered;
+  args.insert(args.end(), {"--wordlist-out", table, "--collocates", "NEG", "--window", "2,2", "--collocates-out",
+                           (dir_.path() / "collocates.csv").string()});
+  const auto run = merge(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  // a.txt "not this", b.txt "nor that one", c.txt "not not": 7 tokens.
+  EXPECT_EQ(file_content(table), "\xEF\xBB\xBF"
+                                 "TYPE,FREQUENCY,RANGE,\"PER 1,000 TOKENS\"\n"
+                                 "not,3,2 / 3,428.571\n"
+                                 "nor,1,1 / 3,142.857\n"
+                                 "one,1,1 / 3,142.857\n"
+                                 "that,1,1 / 3,142.857\n"
+                                 "this,1,1 / 3,142.857\n");
+}
+
+TEST_F(MergeChecks, PartsWithoutGatheredWordsStillMergeForTheCountsTables) {
+  // A part as the first version wrote it: no "gathered" member, version 1.
+  using json = nlohmann::ordered_json;
+  const std::string p0 = part("p0", 0, 2);
+  const std::string p1 = part("p1", 1, 2);
+  ASSERT_EQ(merge({p0, p1}).status, 0);
+  const std::string table = file_content((dir_.path() / "table.csv").string());
+  std::filesystem::remove(dir_.path() / "table.csv");
+  json old = json::parse(file_content(p1));
+  EXPECT_FALSE(old.contains("gathered"));
+  old["version"] = 1;
+  const std::string old1 = dir_.write("old1.json", old.dump(1));
+  ASSERT_EQ(merge({p0, old1}).status, 0);
+  EXPECT_EQ(file_content((dir_.path() / "table.csv").string()), table);
+  // A version this program does not know is refused.
+  old["version"] = 3;
+  const auto newer = merge({p0, dir_.write("new1.json", old.dump(1))});
+  EXPECT_EQ(newer.status, 1);
+  EXPECT_NE(newer.err.find("written by another version"), std::string::npos) << newer.err;
+}
+
+TEST_F(MergeChecks, RefusesTamperedGatheredWordsNamingTheField) {
+  using json = nlohmann::ordered_json;
+  const std::string reference = dir_.write("ref.txt", "not a reference");
+  const std::string other_reference = dir_.write("ref2.txt", "a second one");
+  const std::vector<std::string> gathering = {"--gather-words", "--keywords-reference", "--reference", reference,
+                                              "--reference", other_reference};
+  const std::string p0 = part("p0", 0, 2, "NEG== not\n", gathering);
+  const std::string p1 = part("p1", 1, 2, "NEG== not\n", gathering);
+  const json original = json::parse(file_content(p1));
+  ASSERT_EQ(original["gathered"]["reference"]["files"].size(), 1u) << original.dump();
+  const std::string tampered = (dir_.path() / "tampered.json").string();
+  const std::string in_tampered = tampered + ": gathered.";
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"an index past the strings", [](json& j) { j["gathered"]["files"][0]["types"][0] = 999; },
+       in_tampered + "files[0].types[0]: 999 is not a whole number from 0 to "},
+      {"a frequency of 0", [](json& j) { j["gathered"]["files"][0]["types"][1] = 0; },
+       in_tampered + "files[0].types[1]: 0 is not a whole number from 1 to 4294967295"},
+      {"a type twice in a file",
+       [](json& j) {
+         json& types = j["gathered"]["files"][0]["types"];
+         types.push_back(types[0]);
+         types.push_back(1);
+       },
+       "is there twice"},
+      {"half a pair", [](json& j) { j["gathered"]["files"][0]["types"].push_back(0); },
+       in_tampered + "files[0].types: not pairs of a type and its frequency"},
+      {"forms of too few labels", [](json& j) { j["gathered"]["files"][0]["forms"] = json::array(); },
+       in_tampered + "files[0].forms: 0 labels where the pattern set has 1"},
+      {"a file's words missing", [](json& j) { j["gathered"]["files"].erase(0); },
+       in_tampered + "files: 1 files where the part has 2"},
+      {"clusters of an unknown label",
+       [](json& j) { j["gathered"]["kinds"]["clusters"] = {{"label", "Q"}, {"span", {1, 1}}}; },
+       in_tampered + "kinds.clusters.label: the pattern set has no label Q"},
+      {"a window past 20",
+       [](json& j) { j["gathered"]["kinds"]["collocates"] = {{"label", "NEG"}, {"window", {1, 21}}}; },
+       in_tampered + "kinds.collocates.window[1]: 21 is not a whole number from 1 to 20"},
+      {"a reference file not in its list", [](json& j) { j["gathered"]["reference"]["files"][0]["name"] = "x.txt"; },
+       in_tampered + "reference.files[0].name: x.txt is not in the reference corpus's list"},
+      {"a reference file in both parts",
+       [&](json& j) {
+         j["gathered"]["reference"]["files"] = json::parse(file_content(p0))["gathered"]["reference"]["files"];
+         j["gathered"]["strings"] = json::parse(file_content(p0))["gathered"]["strings"];
+         j["gathered"]["files"] = json::parse(file_content(p0))["gathered"]["files"];
+         j["gathered"]["files"].push_back(j["gathered"]["files"][0]);
+       },
+       " is in both " + p0 + " and " + tampered},
+      {"a reference file in neither part", [](json& j) { j["gathered"]["reference"]["files"] = json::array(); },
+       "no partial result holds reference file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json part = original;
+    c.edit(part);
+    dir_.write("tampered.json", part.dump(1));
+    const auto run = merge({p0, tampered, "--keywords-reference", "--keywords-out",
+                            (dir_.path() / "keywords.csv").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "table.csv"));
+  }
+  EXPECT_EQ(merge({p1, p0, "--keywords-reference", "--keywords-out", (dir_.path() / "keywords.csv").string()}).status,
+            0);
 }
 
 TEST_F(MergeChecks, KeepsFileNamesThatAreNotUtf8) {

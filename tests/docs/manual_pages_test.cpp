@@ -22,16 +22,17 @@ struct Program {
   const char* name;
   const char* executable;
   const char* page;               // built from the template and the help
-  const char* command_line_code;  // the source that parses the options
+  std::vector<const char*> command_line_code;  // the sources that parse the options
 };
 
 // Test names and failure messages name the program.
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 const std::array<Program, 2> kPrograms{{
-    {"quorvel", QUORVEL_WINDOW_PATH, QUORVEL_MAN_DIR "/quorvel.1", QUORVEL_SOURCE_DIR "/ui/main.cpp"},
+    {"quorvel", QUORVEL_WINDOW_PATH, QUORVEL_MAN_DIR "/quorvel.1", {QUORVEL_SOURCE_DIR "/ui/main.cpp"}},
     {"quorvel-batch", QUORVEL_BATCH_PATH, QUORVEL_MAN_DIR "/quorvel-batch.1",
-     QUORVEL_SOURCE_DIR "/tools/quorvel-batch/batch_options.cpp"},
+     {QUORVEL_SOURCE_DIR "/tools/quorvel-batch/batch_options.cpp",
+      QUORVEL_SOURCE_DIR "/tools/quorvel-batch/word_table_options.cpp"}},
 }};
 
 std::string file_text(const std::string& path) {
@@ -148,8 +149,10 @@ TEST_P(ManualPage, NamesTheOptionsOfTheHelpAndNoOthers) {
 
 TEST_P(ManualPage, HelpNamesEveryOptionTheProgramTakes) {
   const std::set<std::string> in_help = option_names(help_of(GetParam()));
-  for (const std::string& option : options_in_code(file_text(GetParam().command_line_code))) {
-    EXPECT_TRUE(in_help.contains(option)) << GetParam().name << " takes " << option << " but --help does not say so";
+  for (const char* source : GetParam().command_line_code) {
+    for (const std::string& option : options_in_code(file_text(source))) {
+      EXPECT_TRUE(in_help.contains(option)) << GetParam().name << " takes " << option << " but --help does not say so";
+    }
   }
 }
 

@@ -92,9 +92,11 @@ std::optional<Failure> take_follow_up_option(const std::string& option, Argument
   return std::nullopt;
 }
 
-// What is missing or contradictory among the follow-up options.
-std::optional<Failure> check_follow_up(const FollowUpOptions& options) {
+// What is missing or contradictory among the follow-up options. The
+// keywords of two groups read the metadata and column too.
+std::optional<Failure> check_follow_up(const FollowUpOptions& options, const WordTableOptions& words) {
   if (!options.compare) {
+    if (words.keyword_groups && !options.compare_out) return std::nullopt;
     if (options.metadata || options.group_by || options.compare_out) {
       return Failure{"--metadata, --group-by and --compare-out go with --compare"};
     }
@@ -130,7 +132,8 @@ std::optional<Failure> take_table_option(const std::string& option, Arguments& a
     if (!value) return Failure{value.failure()};
     options.out = value.value();
   } else {
-    return take_follow_up_option(option, args, options.follow_up, taken);
+    if (auto failure = take_follow_up_option(option, args, options.follow_up, taken); failure || taken) return failure;
+    return take_word_table_option(option, [&] { return args.value_of(option); }, options.words, taken);
   }
   return std::nullopt;
 }
@@ -149,7 +152,9 @@ Result<BatchCommand> parse_merge(const std::vector<std::string>& all_args) {
   }
   if (options.parts.empty()) return Failure{"merge needs the partial results (PART.json...)"};
   if (options.out.empty()) return Failure{"option --out is required"};
-  if (auto failure = check_follow_up(options.follow_up)) return *failure;
+  if (auto failure = check_follow_up(options.follow_up, options.words)) return *failure;
+  const bool groups_given = options.follow_up.metadata && options.follow_up.group_by;
+  if (auto failure = check_word_table_options(options.words, WordTableCommand::merge, groups_given)) return *failure;
   return BatchCommand{std::move(options)};
 }
 
@@ -232,7 +237,10 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
   if (options.shard && options.follow_up.any()) {
     return Failure{"--shard saves counts only: give --dispersion-out and --compare to merge"};
   }
-  if (auto failure = check_follow_up(options.follow_up)) return *failure;
+  if (auto failure = check_follow_up(options.follow_up, options.words)) return *failure;
+  const bool groups_given = options.follow_up.metadata && options.follow_up.group_by;
+  const WordTableCommand command = options.shard ? WordTableCommand::shard : WordTableCommand::search;
+  if (auto failure = check_word_table_options(options.words, command, groups_given)) return *failure;
   return BatchCommand{std::move(options)};
 }
 

@@ -12,6 +12,7 @@
 #include "core/base/failure.h"
 #include "core/search/analysis_state.h"
 #include "export/delimited_text.h"
+#include "tools/quorvel-batch/word_table_options.h"
 
 namespace quorvel::batch {
 
@@ -70,6 +71,7 @@ struct SearchOptions {
   FormulaGuard formula_guard = FormulaGuard::off;
   std::vector<ConcordanceRequest> concordances;  // pairs in the order given
   FollowUpOptions follow_up;
+  WordTableOptions words;
 };
 
 struct MergeOptions {
@@ -79,6 +81,7 @@ struct MergeOptions {
   std::string out;
   FormulaGuard formula_guard = FormulaGuard::off;
   FollowUpOptions follow_up;
+  WordTableOptions words;
 };
 
 struct HelpRequest {};
@@ -101,11 +104,20 @@ inline constexpr std::string_view kBatchUsage =
     "                     [--mode counts|ratio|tf-idf] [--transpose] [--guard-formulas] --out TABLE\n"
     "                     [--concordance LABEL --concordance-out LINES]... [--dispersion-out TABLE]\n"
     "                     [--metadata FILE --group-by COLUMN --compare A B|--rest --compare-out TABLE]\n"
+    "                     [--wordlist-out TABLE [--wordlist-min N]] [--forms-out TABLE]\n"
+    "                     [--keywords A B|--rest | --keywords-reference [--reference FILE]...\n"
+    "                      [--reference-from LIST]...] [--keywords-out TABLE [--keywords-min N]]\n"
+    "                     [--clusters LABEL --cluster-span L,R --clusters-out TABLE]\n"
+    "                     [--collocates LABEL [--window L,R] [--collocates-min N]\n"
+    "                      [--collocates-min-frequency N] --collocates-out TABLE]\n"
     "                     [--files-from LIST]... [--files-from0 LIST]... [--] [FILE]...\n"
     "       quorvel-batch --patterns FILE [--encoding ...] [--case] [--skip-invalid] --shard I/N\n"
-    "                     --out PART.json [--files-from LIST]... [--files-from0 LIST]... [FILE]...\n"
+    "                     --out PART.json [--gather-words] [--clusters LABEL --cluster-span L,R]\n"
+    "                     [--collocates LABEL [--window L,R]] [--keywords-reference --reference FILE...]\n"
+    "                     [--files-from LIST]... [--files-from0 LIST]... [FILE]...\n"
     "       quorvel-batch merge PART.json... [--mode counts|ratio|tf-idf] [--transpose] [--guard-formulas]\n"
     "                     --out TABLE [--dispersion-out TABLE] [--metadata ... --compare-out TABLE]\n"
+    "                     [the word tables' options, without --reference and --reference-from]\n"
     "       quorvel-batch --version\n"
     "\n"
     "Searches the corpus files with the pattern file exactly as the window's Search does and\n"
@@ -136,6 +148,22 @@ inline constexpr std::string_view kBatchUsage =
     "the comparison to --compare-out. Their names pick the format as TABLE's does; .xlsx: a\n"
     "workbook. merge takes these options too and writes the same tables from the parts.\n"
     "\n"
+    "The word tables count tokens (runs of word characters) by type, lowercased unless --case.\n"
+    "--wordlist-out saves every type with at least --wordlist-min tokens (default 1): frequency,\n"
+    "range and rate per 1,000 tokens. --forms-out saves every label's forms (its matches' text)\n"
+    "with frequency, range and share. --clusters LABEL --cluster-span L,R (L and R from 0 to 4)\n"
+    "saves to --clusters-out each match of LABEL with the L tokens before and the R after.\n"
+    "--collocates LABEL saves to --collocates-out the types within --window L,R tokens of its\n"
+    "matches (L and R from 1 to 20, default 5,5) by log-Dice, with MI, t-score and log-likelihood,\n"
+    "those seen at least --collocates-min times there (default 3) and --collocates-min-frequency\n"
+    "times in the corpus (default 3). --keywords A B|--rest compares the types of two groups of\n"
+    "--metadata and --group-by as --compare chooses them; --keywords-reference compares the\n"
+    "searched files with a reference corpus, the --reference files and the paths of each\n"
+    "--reference-from list (one a line), decoded with --encoding. --keywords-out saves the types\n"
+    "with at least --keywords-min tokens in both together (default 5), by log-likelihood; a group\n"
+    "or reference corpus without tokens saves no keywords and exits 1. A LABEL the pattern file\n"
+    "lacks exits 2.\n"
+    "\n"
     "--mode, --transpose and --case are the window's Display, Transpose and Case choices: counts,\n"
     "matches per 1,000 words (ratio) or tf-idf; files as rows; case-sensitive matching (by default\n"
     "case is ignored). --encoding is how the corpus files are decoded (default UTF-8; ANSI is\n"
@@ -145,18 +173,28 @@ inline constexpr std::string_view kBatchUsage =
     "from 0 or from 1, taken modulo N, so Slurm's $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT\n"
     "fits both --array=0-(N-1) and --array=1-N) and saves a partial result; merge checks the\n"
     "parts against each other and writes the table one run over all files would write.\n"
+    "A shard's part holds its files' words only as asked: --gather-words every file's types and\n"
+    "every label's forms (for --wordlist-out, --keywords-out and --forms-out), --clusters with\n"
+    "--cluster-span and --collocates with --window those of one label (the collocates take the\n"
+    "types too), --keywords-reference with --reference or --reference-from the types of the\n"
+    "shard's share of the reference corpus, split by size as the corpus files are. merge refuses\n"
+    "(exit 2) a word table its parts did not gather, or gathered for another label, span or window.\n"
     "\n"
     "Every output is checked before the search: it must not be an input or another output, and\n"
     "its folder must take a new file (a device, a pipe or a folder is refused).\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read, searched or saved, or the metadata does\n"
-    "not give both groups, 2 usage error or an invalid expression.\n"
+    "not give both groups, or a keyword group has no tokens, 2 usage error or an invalid\n"
+    "expression.\n"
     "\n"
     "Examples:\n"
     "  quorvel-batch --patterns neg.txt --mode ratio --out table.csv corpus/*.txt\n"
     "  find corpus -name '*.txt' -print0 | quorvel-batch --patterns neg.txt --files-from0 - --out table.csv\n"
     "  quorvel-batch --patterns neg.txt --files-from list.txt --shard 0/4 --out part-0.json\n"
     "  quorvel-batch merge part-*.json --mode tf-idf --transpose --out table.csv\n"
+    "  quorvel-batch --patterns neg.txt --out table.csv --wordlist-out words.csv --clusters NEG \\\n"
+    "                --cluster-span 1,2 --clusters-out neg-clusters.csv --keywords-reference \\\n"
+    "                --reference-from reference.txt --keywords-out keywords.xlsx corpus/*.txt\n"
     "  quorvel-batch --patterns neg.txt --out table.csv --dispersion-out spread.csv \\\n"
     "                --metadata meta.csv --group-by l1 --compare German --rest --compare-out l1.xlsx corpus/*.txt\n";
 

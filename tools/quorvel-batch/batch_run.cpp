@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "frontend/commands.h"
 #include "frontend/window_texts.h"
@@ -27,6 +28,7 @@
 #include "tools/quorvel-batch/partial_result.h"
 #include "tools/quorvel-batch/progress_report.h"
 #include "tools/quorvel-batch/shard_plan.h"
+#include "tools/quorvel-batch/word_tables.h"
 
 namespace quorvel::batch {
 
@@ -106,6 +108,23 @@ Result<std::vector<std::string>> corpus_paths(const SearchOptions& options) {
   return paths;
 }
 
+// The reference corpus's paths: the --reference files, then each
+// --reference-from list's, each path once.
+Result<std::vector<std::string>> reference_paths(const WordTableOptions& options) {
+  std::vector<std::string> listed = options.reference_files;
+  for (const std::string& path : options.reference_lists) {
+    Result<std::vector<std::string>> read = read_file_list({path, ListSeparator::line});
+    if (!read) return Failure{read.failure()};
+    listed.insert(listed.end(), read.value().begin(), read.value().end());
+  }
+  std::vector<std::string> paths;
+  std::unordered_set<std::string> seen;
+  for (std::string& path : listed) {
+    if (seen.insert(path).second) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
 // Sizes decide the shards and feed the progress figures. A file that cannot
 // be measured counts as empty here; its search says what is wrong with it.
 std::uint64_t size_of(const std::string& path) {
@@ -132,6 +151,18 @@ std::unordered_map<std::string, std::uint64_t> select_share(AnalysisState& state
     set_corpus_files(state, share);
   }
   return size_by_name;
+}
+
+// The reference files a run counts: all of them, or for a shard its share,
+// split by size as the corpus is.
+std::vector<std::string> reference_share(const std::vector<std::string>& paths,
+                                         const std::optional<ShardChoice>& shard) {
+  if (!shard) return paths;
+  std::vector<std::uint64_t> sizes;
+  for (const std::string& path : paths) sizes.push_back(size_of(path));
+  std::vector<std::string> share;
+  for (const std::size_t file : files_of_shard(sizes, shard->index, shard->count)) share.push_back(paths[file]);
+  return share;
 }
 
 // ---------------------------------------------------------------------------
@@ -299,6 +330,15 @@ std::optional<std::string> save_follow_ups(const FollowUpTables& tables, const A
   return std::nullopt;
 }
 
+// Saves the word tables and adds what they saved to summary.
+std::optional<std::string> save_word_tables(const WordTables& tables, const WordTableInputs& inputs,
+                                            FormulaGuard guard, std::string& summary) {
+  Result<std::vector<std::string>> saved = tables.save(inputs, guard);
+  if (!saved) return saved.failure();
+  for (const std::string& text : saved.value()) summary += "; " + text;
+  return std::nullopt;
+}
+
 int run_search_command(const SearchOptions& options, const Console& console) {
   const Clock::time_point started = Clock::now();
   Result<std::vector<std::string>> paths = corpus_paths(options);
@@ -314,6 +354,9 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   }
   for (const std::string& path : paths.value()) inputs.push_back({"corpus file", path});
   add_follow_up_paths(options.follow_up, outputs, inputs);
+  Result<std::vector<std::string>> references = reference_paths(options.words);
+  if (!references) return fail(console, references.failure());
+  add_word_table_paths(options.words, references.value(), outputs, inputs);
   if (auto clash = output_clash(outputs, inputs)) return usage_error(console, clash->description);
   if (auto unwritable = unwritable_output(outputs)) return fail(console, unwritable->description);
 
@@ -328,10 +371,15 @@ int run_search_command(const SearchOptions& options, const Console& console) {
       return usage_error(console, "--concordance: the pattern file has no label " + concordance.label);
     }
   }
+  if (auto unknown = unknown_word_label(options.words, state.patterns)) return usage_error(console, unknown->description);
 
   set_corpus_files(state, paths.value());
   const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, state.corpus_file_paths, console);
   if (!follow_ups) return fail(console, follow_ups.failure());
+  const Result<WordTables> word_tables =
+      WordTables::prepare(options.words, options.follow_up, state.patterns, state.corpus_file_paths);
+  if (!word_tables) return fail(console, word_tables.failure());
+  for (const std::string& notice : word_tables.value().notices()) console.err << kProgram << notice << '\n';
   if (const std::size_t shadowed = paths.value().size() - state.corpus_file_paths.size(); shadowed > 0) {
     console.err << kProgram << shadowed << " path" << (shadowed == 1 ? "" : "s")
                 << " share a file name with a later path; as in the window, the later one is searched\n";
@@ -349,6 +397,16 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   // The table needs only the counts, and a shard may be hundreds of
   // gigabytes; a concordance needs the spans and texts.
   request.keeping = options.concordances.empty() ? MatchKeeping::counts_only : MatchKeeping::spans;
+  const WordTableCommand word_command = options.shard ? WordTableCommand::shard : WordTableCommand::search;
+  request.words = word_gathering_for(options.words, state.patterns, word_command);
+  // A shard counts its share of the reference corpus, a whole run all of it.
+  std::optional<std::vector<NamedTypes>> reference_types;
+  if (options.words.keywords_against_reference) {
+    Result<std::vector<NamedTypes>> counted = count_reference_files(
+        reference_share(references.value(), options.shard), options.encoding, options.case_sensitive);
+    if (!counted) return fail(console, counted.failure());
+    reference_types = std::move(counted.value());
+  }
   BatchSearchEvents events(state, size_by_name, progress, console, options.skip_invalid);
   search_corpus(request, events);
   progress.finish();
@@ -366,8 +424,12 @@ int run_search_command(const SearchOptions& options, const Console& console) {
                                           words_of(state), seconds, events.invalid_expressions());
 
   if (options.shard) {
-    const PartialResult part =
-        partial_result_of(state, options.encoding, options.case_sensitive, *options.shard, corpus);
+    PartialResult part = partial_result_of(state, options.encoding, options.case_sensitive, *options.shard, corpus);
+    part.words.gathered = gathered_kinds(request.words, state.patterns);
+    if (part.words.gathered.any()) {
+      for (const GatheredFile& file : gathered_files_of(state.files)) part.words.files.push_back(file.words);
+    }
+    if (reference_types) part.words.reference = ReferenceShare{references.value(), std::move(*reference_types)};
     if (auto failure = write_partial_result(part, options.out)) {
       return fail(console, "Failed to save the partial result: " + failure->description);
     }
@@ -394,6 +456,14 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   if (auto failure = save_follow_ups(follow_ups.value(), state, options.formula_guard, summary)) {
     return fail(console, *failure);
   }
+  WordTableInputs word_inputs{gathered_files_of(state.files), std::nullopt};
+  if (reference_types) {
+    word_inputs.reference.emplace();
+    for (const NamedTypes& file : *reference_types) word_inputs.reference->merge(file.types);
+  }
+  if (auto failure = save_word_tables(word_tables.value(), word_inputs, options.formula_guard, summary)) {
+    return fail(console, *failure);
+  }
   console.err << kProgram << summary << '\n' << std::flush;
   return kSuccess;
 }
@@ -403,6 +473,7 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   std::vector<RolePath> inputs;
   for (const std::string& path : options.parts) inputs.push_back({"partial result", path});
   add_follow_up_paths(options.follow_up, outputs, inputs);
+  add_word_table_paths(options.words, {}, outputs, inputs);
   if (auto clash = output_clash(outputs, inputs)) return usage_error(console, clash->description);
   if (auto unwritable = unwritable_output(outputs)) return fail(console, unwritable->description);
   std::vector<NamedPart> parts;
@@ -420,12 +491,24 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   for (const auto& [name, counts] : state.results) files.assign(name, name);
   const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, files, console);
   if (!follow_ups) return fail(console, follow_ups.failure());
+  if (auto unknown = unknown_word_label(options.words, state.patterns)) return usage_error(console, unknown->description);
+  Result<MergedWords> words = merge_part_words(parts, files.keys());
+  if (!words) return fail(console, "cannot merge: " + words.failure());
+  if (auto missing = missing_from_parts(options.words, words.value())) {
+    return usage_error(console, "cannot merge: " + missing->description);
+  }
+  const Result<WordTables> word_tables = WordTables::prepare(options.words, options.follow_up, state.patterns, files);
+  if (!word_tables) return fail(console, word_tables.failure());
+  for (const std::string& notice : word_tables.value().notices()) console.err << kProgram << notice << '\n';
   state.current_display_mode = options.mode;
   const UserMessage saved = results_save_message(
       save_results(state, options.out, options.transpose, options.formula_guard), options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   std::string summary = saved.text;
   if (auto failure = save_follow_ups(follow_ups.value(), state, options.formula_guard, summary)) {
+    return fail(console, *failure);
+  }
+  if (auto failure = save_word_tables(word_tables.value(), words.value().inputs, options.formula_guard, summary)) {
     return fail(console, *failure);
   }
   console.err << kProgram << "merged " << parts.size() << " part" << (parts.size() == 1 ? "" : "s") << ", "

@@ -31,20 +31,14 @@ void add_follow_up_paths(const FollowUpOptions& options, std::vector<RolePath>& 
   if (options.metadata) inputs.push_back({"metadata file", *options.metadata});
 }
 
-Result<FollowUpTables> FollowUpTables::prepare(const FollowUpOptions& options,
-                                               const OrderedMap<std::string, std::string>& files) {
-  FollowUpTables tables;
-  tables.options_ = options;
-  if (!options.compare) return tables;
-
-  const std::string& path = *options.metadata;
-  const std::string& column = *options.group_by;
+Result<FoundGroups> find_compared_groups(const std::string& path, const std::string& column,
+                                         const ComparedGroupNames& names,
+                                         const OrderedMap<std::string, std::string>& files) {
   Result<FileMetadata> metadata = read_file_metadata(path);
   if (!metadata) return Failure{metadata_failed(metadata.failure()).text};
   Result<FileGrouping> grouping = group_files_by_attribute(metadata.value(), files, column);
   if (!grouping) return Failure{grouping.failure()};
 
-  const ComparedGroupNames& names = *options.compare;
   const auto missing = [&](const std::string& what) {
     return Failure{what + " among the corpus files (" + column + " has: " + group_names(grouping.value()) + ")"};
   };
@@ -56,9 +50,19 @@ Result<FollowUpTables> FollowUpTables::prepare(const FollowUpOptions& options,
       compared_groups(grouping.value(), names.group_a, names.group_b.value_or(kAllOtherFiles));
   if (!groups) return Failure{groups.failure()};
   if (groups.value().files_b.empty()) return missing("no file has another " + column + " than " + names.group_a);
+  return FoundGroups{std::move(groups.value()), grouping_notices(grouping.value(), column)};
+}
 
-  tables.groups_ = std::move(groups.value());
-  tables.notices_ = grouping_notices(grouping.value(), column);
+Result<FollowUpTables> FollowUpTables::prepare(const FollowUpOptions& options,
+                                               const OrderedMap<std::string, std::string>& files) {
+  FollowUpTables tables;
+  tables.options_ = options;
+  if (!options.compare) return tables;
+
+  Result<FoundGroups> found = find_compared_groups(*options.metadata, *options.group_by, *options.compare, files);
+  if (!found) return Failure{found.failure()};
+  tables.groups_ = std::move(found.value().groups);
+  tables.notices_ = std::move(found.value().notices);
   return tables;
 }
 

@@ -26,6 +26,20 @@ namespace quorvel::batch {
 void add_follow_up_paths(const FollowUpOptions& options, std::vector<RolePath>& outputs,
                          std::vector<RolePath>& inputs);
 
+// Two groups of a metadata column among files (file name -> path, in corpus
+// order), with what the grouping left out (rows for other files, files
+// without a group), one line each. Fails when the metadata cannot be read or
+// parsed (the message names the line), has no such column, or a group has
+// no file. The comparison and the keywords of two groups both choose theirs
+// here.
+struct FoundGroups {
+  ComparedGroups groups;
+  std::vector<std::string> notices;
+};
+Result<FoundGroups> find_compared_groups(const std::string& metadata_path, const std::string& column,
+                                         const ComparedGroupNames& names,
+                                         const OrderedMap<std::string, std::string>& files);
+
 class FollowUpTables {
  public:
   // Reads the metadata and finds both groups among files (file name -> path,

@@ -21,7 +21,10 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr const char* kFormat = "quorvel-batch partial result";
-constexpr int kVersion = 1;
+// Version 2 added the gathered words; a version 1 part still merges for
+// the tables of counts.
+constexpr int kVersion = 2;
+constexpr int kOldestReadVersion = 1;
 
 // File names are bytes; most are UTF-8, but a corpus from an old system may
 // have Latin-1 names. Those are kept exactly, as hex, so that the merged
@@ -178,7 +181,11 @@ FileCounts file_from_json(const json& entry, const std::string& field, const Pat
 // PartFault on a value that no search can have written.
 PartialResult from_json(const json& document) {
   if (document.at("format") != kFormat) throw std::invalid_argument("not a partial result");
-  if (document.at("version") != kVersion) throw std::invalid_argument("written by another version");
+  const json& version = document.at("version");
+  if (!version.is_number_integer() || version.get<std::int64_t>() < kOldestReadVersion ||
+      version.get<std::int64_t>() > kVersion) {
+    throw std::invalid_argument("written by another version");
+  }
   PartialResult part;
   part.patterns = patterns_from_json(document.at("patterns"));
   const std::string encoding = text_field(document.at("encoding"), "encoding");
@@ -219,6 +226,7 @@ PartialResult from_json(const json& document) {
     seen[at->second] = true;
     part.files.push_back(std::move(file));
   }
+  part.words = part_words_from(document, part.patterns, part.files.size());
   return part;
 }
 
@@ -300,7 +308,7 @@ std::optional<Failure> mismatch(const NamedPart& first, const NamedPart& other) 
 
 PartialResult partial_result_of(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive,
                                 ShardChoice shard, std::vector<std::string> corpus) {
-  PartialResult part{state.patterns, encoding, case_sensitive, shard, std::move(corpus), {}};
+  PartialResult part{state.patterns, encoding, case_sensitive, shard, std::move(corpus), {}, {}};
   part.files.reserve(state.results.size());
   for (const auto& [name, counts] : state.results) {
     const auto words = state.word_counts.find(name);
@@ -314,7 +322,13 @@ PartialResult partial_result_of(const AnalysisState& state, CorpusEncoding encod
 std::optional<Failure> write_partial_result(const PartialResult& part, const std::string& path) {
   Result<SaveFile> file = SaveFile::create(path);
   if (!file) return Failure{file.failure()};
-  if (auto failure = file.value().write(to_json(part).dump(1) + "\n")) return failure;
+  // The gathered words, last and on one line: indented, their numbers
+  // would take a line each.
+  std::string text = to_json(part).dump(1);
+  if (const std::string words = part_words_text(part.words, part.patterns); !words.empty()) {
+    text.insert(text.size() - 2, ",\n \"gathered\": " + words);
+  }
+  if (auto failure = file.value().write(text + "\n")) return failure;
   return file.value().commit();
 }
 
@@ -325,6 +339,8 @@ Result<PartialResult> read_partial_result(const std::string& path) {
     DuplicateKeyCheck duplicates;
     return from_json(json::parse(content.value(), std::ref(duplicates)));
   } catch (const PartFault& fault) {
+    return Failure{path + ": " + fault.what()};
+  } catch (const PartWordsFault& fault) {
     return Failure{path + ": " + fault.what()};
   } catch (const std::exception& error) {
     return Failure{path + ": not a partial result of quorvel-batch (" + error.what() + ")"};

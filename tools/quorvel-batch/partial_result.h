@@ -13,6 +13,7 @@
 #include "core/search/analysis_state.h"
 #include "core/base/failure.h"
 #include "tools/quorvel-batch/batch_options.h"
+#include "tools/quorvel-batch/part_words.h"
 
 namespace quorvel::batch {
 
@@ -29,6 +30,7 @@ struct PartialResult {
   ShardChoice shard;
   std::vector<std::string> corpus;  // every file name of the whole run, in corpus order
   std::vector<FileCounts> files;    // this shard's files, in corpus order
+  PartWords words;                  // what the shard gathered of its files' words, for the word tables
 };
 
 // The outputs of state's last search as a part.
