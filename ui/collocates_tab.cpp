@@ -92,7 +92,13 @@ CollocatesTab::CollocatesTab(const WordCorpus& corpus, QWidget* parent) : QWidge
   controls_layout->addWidget(label_label);
   controls_layout->addWidget(label_var);
   controls_layout->addWidget(show_var);
-  controls_layout->addSpacing(10);
+  controls_layout->addStretch(1);
+  controls_layout->addWidget(save_button);
+  // The sizes on a row of their own, so that the window may stay narrow.
+  auto* sizes = new QWidget(this);
+  auto* sizes_layout = row_layout(sizes, 4);
+  sizes_layout->setContentsMargins(5, 0, 5, 0);
+  controls_layout = sizes_layout;
   controls_layout->addWidget(window_label);
   controls_layout->addWidget(left_var);
   controls_layout->addWidget(new QLabel(QStringLiteral("R"), controls));
@@ -108,13 +114,13 @@ CollocatesTab::CollocatesTab(const WordCorpus& corpus, QWidget* parent) : QWidge
   controls_layout->addWidget(new QLabel(QStringLiteral("R"), controls));
   controls_layout->addWidget(cluster_right_var);
   controls_layout->addStretch(1);
-  controls_layout->addWidget(save_button);
 
   view = new ReportTableView(this);
   view->setToolTip(QStringLiteral("Double-click a row for the lines it stands for"));
 
   layout->addWidget(heading);
   layout->addWidget(controls);
+  layout->addWidget(sizes);
   layout->addWidget(view, 1);
 
   refill_delay_ = new QTimer(this);

@@ -38,7 +38,7 @@ class CollocatesTab final : public QWidget {
   void show_collocates_of(const QString& label);
 
   const ReportTable& table() const { return view->report_model().table(); }
-  bool busy() const { return table_job_.pending() || lines_job_.pending(); }
+  bool busy() const { return corpus_.merging() || table_job_.pending() || lines_job_.pending(); }
   // Gathers the lines the table's row stands for.
   void open_row(std::size_t table_row);
 

@@ -38,7 +38,7 @@ class KeywordsTab final : public QWidget {
   void set_groups(ComparedGroups groups);
 
   const ReportTable& table() const { return view->report_model().table(); }
-  bool busy() const { return job_.pending(); }
+  bool busy() const { return corpus_.merging() || reference_.loading() || job_.pending(); }
 
   QLabel* heading_var = nullptr;  // what is compared, or why nothing is
   QLabel* status_var = nullptr;

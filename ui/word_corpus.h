@@ -28,6 +28,7 @@ class WordCorpus final : public QObject {
   TypeCase type_case() const { return type_case_; }
   // The files' types merged; null while they are merged.
   const std::shared_ptr<const TypeCounts>& types() const { return types_; }
+  bool merging() const { return merge_.pending(); }
   // The labels of the search, in pattern-file order.
   std::vector<std::string> labels() const;
 

@@ -32,7 +32,7 @@ class WordsTab final : public QWidget {
   WordsTab(const WordCorpus& corpus, QWidget* parent = nullptr);
 
   const ReportTable& table() const { return view->report_model().table(); }
-  bool busy() const { return table_job_.pending() || lines_job_.pending(); }
+  bool busy() const { return corpus_.merging() || table_job_.pending() || lines_job_.pending(); }
   // Gathers type's lines and hands them to concordance_ready.
   void open_type(const std::string& type);
 
