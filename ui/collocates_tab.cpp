@@ -78,11 +78,11 @@ CollocatesTab::CollocatesTab(const WordCorpus& corpus, QWidget* parent) : QWidge
   right_var = spin_box(controls, 1, 20, 5, QStringLiteral("Tokens after each match"));
   auto* minimum_label = new QLabel(QStringLiteral("&Minimum together"), controls);
   minimum_cooccurrence_var =
-      spin_box(controls, 1, 1'000'000'000, 3, QStringLiteral("Times a collocate stands in a window, at least"));
+      spin_box(controls, 1, kLargestMinimum, 3, QStringLiteral("Times a collocate stands in a window, at least"));
   minimum_label->setBuddy(minimum_cooccurrence_var);
   auto* frequency_label = new QLabel(QStringLiteral("in corpus"), controls);
   minimum_frequency_var =
-      spin_box(controls, 1, 1'000'000'000, 3, QStringLiteral("A collocate's frequency in the corpus, at least"));
+      spin_box(controls, 1, kLargestMinimum, 3, QStringLiteral("A collocate's frequency in the corpus, at least"));
   auto* cluster_label = new QLabel(QStringLiteral("Cl&uster L"), controls);
   cluster_left_var = spin_box(controls, 0, 4, 0, QStringLiteral("Tokens a cluster takes before the match"));
   cluster_label->setBuddy(cluster_left_var);

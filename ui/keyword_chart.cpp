@@ -58,8 +58,10 @@ void KeywordChart::draw(QPainter& painter, QSize size) const {
 
   // Legend: what the two colours mean.
   int x = kMargin;
-  const QString higher = QStringLiteral("+ more frequent in %1").arg(QString::fromStdString(data_.target_name));
-  const QString lower = QStringLiteral("\u2212 less frequent than in %1").arg(QString::fromStdString(data_.reference_name));
+  const QString target = QString::fromStdString(data_.target_name);
+  const QString reference = QString::fromStdString(data_.reference_name);
+  const QString higher = QStringLiteral("+ more frequent in %1 than in %2").arg(target, reference);
+  const QString lower = QStringLiteral("\u2212 less frequent in %1 than in %2").arg(target, reference);
   for (const auto& [text, colour] : {std::pair{higher, colour_higher()}, std::pair{lower, colour_lower()}}) {
     painter.fillRect(QRect(x, 12, 14, 14), colour);
     painter.drawText(QPoint(x + 20, 12 + metrics.ascent()), text);
@@ -70,7 +72,8 @@ void KeywordChart::draw(QPainter& painter, QSize size) const {
   for (const KeywordBar& bar : data_.bars) {
     label_width = std::max(label_width, metrics.horizontalAdvance(QString::fromStdString(bar.type)));
   }
-  label_width = std::min(label_width, kWidestLabel);
+  // A little room to spare: a label measured to the pixel may still elide.
+  label_width = std::min(label_width + 6, kWidestLabel);
   double widest = 0;
   for (const KeywordBar& bar : data_.bars) widest = std::max(widest, std::abs(bar.log_ratio));
   if (widest <= 0) widest = 1;

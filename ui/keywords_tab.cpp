@@ -81,7 +81,7 @@ KeywordsTab::KeywordsTab(const WordCorpus& corpus, const ReferenceCorpus& refere
   reference_var->setToolTip(QStringLiteral("Group B is chosen in the Compare tab; the reference corpus with File > Reference Corpus"));
   auto* minimum_label = new QLabel(QStringLiteral("Minimum &frequency:"), controls);
   minimum_var = new QSpinBox(controls);
-  minimum_var->setRange(1, 1'000'000'000);
+  minimum_var->setRange(1, kLargestMinimum);
   minimum_var->setValue(static_cast<int>(kDefaultKeywordMinimumFrequency));
   minimum_var->setToolTip(QStringLiteral("A type's frequency in target and reference together, at least"));
   minimum_label->setBuddy(minimum_var);

@@ -14,6 +14,10 @@
 
 namespace quorvel {
 
+// The word tabs' minimum frequencies go up to this: above what a corpus
+// reaches in practice, and the spin boxes stay as wide as its digits.
+inline constexpr int kLargestMinimum = 999'999;
+
 class WordCorpus final : public QObject {
   Q_OBJECT
 

@@ -69,7 +69,7 @@ WordsTab::WordsTab(const WordCorpus& corpus, QWidget* parent) : QWidget(parent),
   filter_kind_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   auto* minimum_label = new QLabel(QStringLiteral("Minimum &frequency:"), controls);
   minimum_var = new QSpinBox(controls);
-  minimum_var->setRange(1, 1'000'000'000);
+  minimum_var->setRange(1, kLargestMinimum);
   minimum_var->setValue(1);
   minimum_label->setBuddy(minimum_var);
   save_button = new QPushButton(QStringLiteral("Save &word list"), controls);
