@@ -33,6 +33,16 @@ ReportTable filtered(ReportTable table, const ConcordanceFilter& filter) {
   return table;
 }
 
+// table's rows in the order a click on column's heading asks for (-1: as made).
+ReportTable sorted(ReportTable table, int column, Qt::SortOrder order) {
+  if (column < 0 || static_cast<std::size_t>(column) >= table.headings.size()) return table;
+  std::vector<std::vector<ReportCell>> rows;
+  rows.reserve(table.rows.size());
+  for (const std::size_t row : sorted_row_order(table, column, order)) rows.push_back(std::move(table.rows[row]));
+  table.rows = std::move(rows);
+  return table;
+}
+
 }  // namespace
 
 WordsTab::WordsTab(const WordCorpus& corpus, QWidget* parent) : QWidget(parent), corpus_(corpus) {
@@ -85,6 +95,18 @@ WordsTab::WordsTab(const WordCorpus& corpus, QWidget* parent) : QWidget(parent),
 
   view = new ReportTableView(this);
   view->setToolTip(QStringLiteral("Double-click a type for its lines in every file"));
+  // 200,000 types take a third of a second to sort by their text: the
+  // list is sorted where it is made, off this thread.
+  view->setSortingEnabled(false);
+  QHeaderView* header = view->horizontalHeader();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+    sort_column_ = column;
+    sort_order_ = order;
+    refill();
+  });
 
   layout->addWidget(heading);
   layout->addWidget(controls);
@@ -128,8 +150,9 @@ void WordsTab::refill() {
   }
   // A list of 200,000 types takes a moment to make and filter: off this thread.
   table_job_.run(
-      [types, filter = made.value(), minimum = static_cast<std::uint64_t>(minimum_var->value())] {
-        return filtered(word_list_table(*types, minimum), filter);
+      [types, filter = made.value(), minimum = static_cast<std::uint64_t>(minimum_var->value()),
+       column = sort_column_, order = sort_order_] {
+        return sorted(filtered(word_list_table(*types, minimum), filter), column, order);
       },
       [this](ReportTable table) { show_list(std::move(table)); });
   update_heading();

@@ -57,6 +57,8 @@ class WordsTab final : public QWidget {
   const WordCorpus& corpus_;
   QTimer* filter_delay_ = nullptr;
   QString filter_problem_;
+  int sort_column_ = -1;  // the heading clicked last, -1: as made
+  Qt::SortOrder sort_order_ = Qt::AscendingOrder;
   LatestJob table_job_{this};
   LatestJob lines_job_{this};
 };

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -192,6 +193,19 @@ class WordTabsTest : public QObject {
     const ConcordanceModel& lines = w.tool.concordance->model();
     QCOMPARE(column_texts(lines, ConcordanceModel::node_column), (QStringList{"The", "the", "The", "the"}));
     QCOMPARE(column_texts(lines, ConcordanceModel::file_column), (QStringList{"s1.txt", "s1.txt", "s1.txt", "s2.txt"}));
+
+    // A heading's click sorts where the list is made, and the sort holds
+    // through a new minimum.
+    words.view->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    QVERIFY(settled(words));
+    QCOMPARE(column_texts(model, 0), (QStringList{"a", "and", "cat", "dog", "ran", "saw", "the"}));
+    words.minimum_var->setValue(2);
+    QTest::keyClick(words.filter_var, Qt::Key_Return);
+    QVERIFY(settled(words));
+    QCOMPARE(column_texts(model, 0), (QStringList{"cat", "dog", "the"}));
+    words.view->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    QVERIFY(settled(words));
+    QCOMPARE(column_texts(model, 0), (QStringList{"dog", "cat", "the"}));
   }
 
   void with_case_the_word_list_and_its_lines_keep_case() {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
@@ -62,9 +64,22 @@ int main(int argc, char** argv) {
   tool.load_pattern_file();
   QTest::qWaitFor([&] { return !tool.pattern_load_running(); }, 60000);
   tool.load_corpus_files_from(args);
+  QElapsedTimer clock;
+  clock.start();
   tool.run_search();
   if (!QTest::qWaitFor([&] { return !tool.search_running(); }, 120000)) qFatal("search did not end");
-
+  const qint64 searched = clock.elapsed();
+  settle(*tool.words);
+  qInfo("search %lld ms, word list %lld ms after it (%d types)", searched, clock.elapsed() - searched,
+        tool.words->view->model()->rowCount());
+  for (const int column : {0, 1}) {
+    clock.restart();
+    tool.words->view->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+    const qint64 on_screen = clock.elapsed();
+    settle(*tool.words);
+    qInfo("sorting column %d: %lld ms on the GUI thread, %lld ms in all", column, on_screen, clock.elapsed());
+  }
+  tool.words->view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   settle(*tool.words);
   shoot(out, "words.png");
   tool.words->filter_var->setText("ness");
