@@ -224,6 +224,9 @@ void CollocatesTab::refill() {
 }
 
 void CollocatesTab::update_heading() {
+  // Busy while a table or lines are being made off this thread.
+  if (busy()) view->viewport()->setCursor(Qt::BusyCursor);
+  else view->viewport()->unsetCursor();
   QString state = word_corpus_state_text(corpus_);
   if (state.isEmpty() && label_var->count() == 0) state = QStringLiteral("The last search had no labels.");
   if (!state.isEmpty()) {

@@ -175,6 +175,9 @@ void KeywordsTab::refill() {
 }
 
 void KeywordsTab::update_heading() {
+  // Busy while a table or lines are being made off this thread.
+  if (busy()) view->viewport()->setCursor(Qt::BusyCursor);
+  else view->viewport()->unsetCursor();
   QString state = word_corpus_state_text(corpus_);
   const bool against_corpus = reference_var->currentIndex() == static_cast<int>(Reference::reference_corpus);
   if (state.isEmpty() && against_corpus && !reference_.types()) {

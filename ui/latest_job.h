@@ -49,7 +49,8 @@ class LatestJob {
       if (out_of_memory) out_of_memory();
     };
     try {
-      runner_->post([work = std::move(work), finish, failed, generation, latest = latest_, poster = poster_]() mutable {
+      // work is copied, not moved: it is still whole here if no thread can be had.
+      runner_->post([work, finish, failed, generation, latest = latest_, poster = poster_]() mutable {
         if (latest->load() != generation) return;
         try {
           auto result = std::make_shared<decltype(work())>(work());

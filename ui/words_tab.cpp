@@ -170,6 +170,9 @@ void WordsTab::show_list(ReportTable table) {
 }
 
 void WordsTab::update_heading() {
+  // Busy while a table or lines are being made off this thread.
+  if (busy()) view->viewport()->setCursor(Qt::BusyCursor);
+  else view->viewport()->unsetCursor();
   const QString state = word_corpus_state_text(corpus_);
   if (!state.isEmpty()) {
     heading_var->setText(state);
