@@ -4,7 +4,8 @@
 // a collocate's lines made from the kept texts and spans, on 2 threads.
 //
 // The corpus is the files named on the command line after the benchmark's
-// own flags (bench/run passes about 40 MB of /tmp/quorvel-bench). The label
+// own flags (bench/run passes about 40 MB of /tmp/quorvel-bench), and
+// QUORVEL_BENCH_PATTERNS may name a pattern file to search as well. The label
 // is the modal verbs can, should and must: about 40,000 matches in 40 MB of
 // English.
 #include <benchmark/benchmark.h>
@@ -46,9 +47,24 @@ class Collecting final : public SearchEvents {
   SearchEnd end;
 };
 
-std::vector<SearchedFile> search(bool gather_words) {
+// The modal label alone, or the pattern file QUORVEL_BENCH_PATTERNS names:
+// the forms cost a little for every label.
+std::vector<std::pair<std::string, std::vector<std::string>>> pattern_set(bool whole_file) {
+  const char* file = std::getenv("QUORVEL_BENCH_PATTERNS");
+  if (whole_file && file != nullptr) {
+    AnalysisState state;
+    if (!read_pattern_file(state, file)) {
+      std::cerr << "cannot read " << file << "\n";
+      std::exit(1);
+    }
+    return {state.patterns.begin(), state.patterns.end()};
+  }
+  return {{kLabel, {"\\b(?:can|should|must)\\b"}}};
+}
+
+std::vector<SearchedFile> search(bool gather_words, bool whole_pattern_file = false) {
   SearchRequest request;
-  request.pattern_set = {{kLabel, {"\\b(?:can|should|must)\\b"}}};
+  request.pattern_set = pattern_set(whole_pattern_file);
   for (const std::string& path : corpus_paths()) request.corpus.emplace_back(file_name_of(path), path);
   request.threads = kThreads;
   request.words.types = gather_words;
@@ -67,12 +83,22 @@ const std::vector<SearchedFile>& searched() {
   return files;
 }
 
+// Args: gather the words or not; the modal label or the whole pattern file.
 void BM_Search(benchmark::State& state) {
   const bool gather = state.range(0) != 0;
-  for (auto _ : state) benchmark::DoNotOptimize(search(gather));
-  state.SetLabel(gather ? "types and forms gathered" : "counts and spans only");
+  const bool whole_file = state.range(1) != 0 && std::getenv("QUORVEL_BENCH_PATTERNS") != nullptr;
+  for (auto _ : state) benchmark::DoNotOptimize(search(gather, whole_file));
+  state.SetLabel(std::string(gather ? "types and forms gathered" : "counts and spans only") +
+                 (whole_file ? ", the pattern file" : ", one label"));
 }
-BENCHMARK(BM_Search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Search)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_WordList(benchmark::State& state) {
   const std::vector<SearchedFile>& files = searched();
