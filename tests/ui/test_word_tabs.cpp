@@ -1,6 +1,7 @@
 // The Words, Keywords and Collocates tabs in the real window: small corpora
 // worked by hand in a temporary folder, the real search, the dialogs
 // answered through FakeDialogs.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -8,17 +9,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/ui/window_fixture.h"
 #include "ui/collocates_tab.h"
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
+#include "ui/dispersion_tab.h"
 #include "ui/keywords_tab.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/statistics_tab.h"
@@ -347,6 +351,27 @@ class WordTabsTest : public QObject {
     const QVariantList marks = lines.index(0, ConcordanceModel::right_column).data(ConcordanceModel::highlight_role).toList();
     QCOMPARE(marks.size(), 1);
     QCOMPARE(marks.front().toPoint(), QPoint(1, 1));
+  }
+
+  void a_dispersion_rows_menu_leads_to_its_labels_collocates() {
+    Window w;
+    search(w, nodes(), "A== \\ba\\b\nX== \\bx\\b\n");
+    w.tool.notebook->setCurrentWidget(w.tool.dispersion);
+    QTableView* table = w.tool.dispersion->table;
+    const QRect second_row = table->visualRect(table->model()->index(1, 0));
+    QTimer::singleShot(0, [] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      for (QAction* action : menu->actions()) {
+        if (action->text() == "Collocates of X") action->trigger();
+      }
+      menu->close();
+    });
+    emit table->customContextMenuRequested(second_row.center());
+    QCOMPARE(w.tool.notebook->currentWidget(), w.tool.collocates);
+    QCOMPARE(w.tool.collocates->label_var->currentText(), QString("X"));
+    QVERIFY(settled(*w.tool.collocates));
+    QCOMPARE(w.tool.collocates->heading_var->text(), QString("Collocates of X, 5 tokens left and 5 right"));
   }
 
   void forms_and_clusters_of_a_label_open_the_lines_that_give_them() {
