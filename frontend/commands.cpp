@@ -78,6 +78,14 @@ UserMessage report_save_message(ReportKind kind, const std::optional<Failure>& f
         return {"Plot", "plot"};
       case ReportKind::group_chart:
         return {"Chart", "chart"};
+      case ReportKind::word_list:
+        return {"Word list", "word list"};
+      case ReportKind::keywords:
+        return {"Keywords", "keywords"};
+      case ReportKind::keyword_chart:
+        return {"Keyword chart", "keyword chart"};
+      case ReportKind::collocates:
+        return {"Table", "table"};
       case ReportKind::dispersion_table:
         break;
     }

@@ -77,7 +77,7 @@ std::optional<UserMessage> concordance_save_refusal(const ConcordanceCell& lines
 UserMessage concordance_save_message(const std::optional<Failure>& failure, const std::string& path);
 
 // What the Saves of the Dispersion and Compare tabs write.
-enum class ReportKind { dispersion_table, comparison, dispersion_plot, group_chart };
+enum class ReportKind { dispersion_table, comparison, dispersion_plot, group_chart, word_list, keywords, keyword_chart, collocates };
 
 // The Save of a table of no rows: the results' refusal, "No results to
 // save.", else nullopt.
@@ -85,7 +85,8 @@ std::optional<UserMessage> report_save_refusal(const ReportTable& table);
 
 // A report's Save once written to path or failed: "Dispersion table saved
 // to {path}" or "Failed to save dispersion table: {reason}"; likewise
-// "Comparison", "Plot" and "Chart".
+// "Comparison", "Plot", "Chart", "Word list", "Keywords", "Keyword chart"
+// and, for the Collocates tab's collocates, forms or clusters, "Table".
 UserMessage report_save_message(ReportKind kind, const std::optional<Failure>& failure, const std::string& path);
 
 // The status line's word on a Save the user cancelled: "Save cancelled:

@@ -208,6 +208,7 @@ void CompareTab::compare() {
   update_notices();
   groups.name_a = group_a_var->currentIndex() >= 0 ? shown_name(groups.name_a).toStdString() : "";
   groups.name_b = group_b_var->currentIndex() >= 0 ? shown_name(groups.name_b).toStdString() : "";
+  compared_ = groups;
   AnalysisState nothing;
   comparisons_ = compare_groups_of(counts_ ? *counts_ : nothing, groups);
   ReportTable table = comparison_table(comparisons_, groups);
@@ -223,6 +224,7 @@ void CompareTab::compare() {
     header->resizeSection(column, std::max(90, header->sectionSizeHint(column)));
   }
   update_chart();
+  emit groups_changed();
 }
 
 void CompareTab::update_chart() {

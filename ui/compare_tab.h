@@ -44,6 +44,9 @@ class CompareTab final : public QWidget {
 
   const ReportTable& table() const { return view->report_model().table(); }
   const LabelComparisons& comparisons() const { return comparisons_; }
+  // Group A's and group B's files as chosen (none when they cannot be
+  // compared), which the Keywords tab shares.
+  const ComparedGroups& chosen_groups() const { return compared_; }
 
   QLabel* source_var = nullptr;  // which metadata file, or "folders"
   QComboBox* group_by_var = nullptr;
@@ -58,6 +61,7 @@ class CompareTab final : public QWidget {
  signals:
   void save_table_requested();
   void save_chart_requested();
+  void groups_changed();
 
  private:
   void fill_group_by();
@@ -75,6 +79,7 @@ class CompareTab final : public QWidget {
   QString comparison_refusal_;  // group A and B are the same group
   QString extra_notice_;
   LabelComparisons comparisons_;
+  ComparedGroups compared_;
   std::optional<QString> chosen_group_by_;  // the user's last picks
   std::optional<QString> chosen_a_;
   std::optional<QString> chosen_b_;

@@ -24,6 +24,7 @@
 #include "frontend/commands.h"
 #include "frontend/window_texts.h"
 #include "ui/concordance_model.h"
+#include "ui/filter_choices.h"
 #include "ui/qt_notice_poster.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_layout.h"
@@ -56,16 +57,6 @@ const SortChoice kSortChoices[] = {
     {"Position in file", ConcordanceSort::position}};
 // The later keys offer the same, "As found" standing for no further key.
 constexpr const char* kNoFurtherKey = "\u2014";
-
-struct FilterChoice {
-  const char* text;
-  ConcordanceFilter::Kind kind;
-  const char* placeholder;
-};
-const FilterChoice kFilterChoices[] = {
-    {"Text", ConcordanceFilter::Kind::text, "text in the lines"},
-    {"Whole word", ConcordanceFilter::Kind::whole_word, "a word in the lines"},
-    {"Expression", ConcordanceFilter::Kind::expression, "an expression, as in pattern files"}};
 
 // The look of the statistics table, in a table view, whose rows cost
 // nothing to lay out where a tree view walks all of them.
@@ -240,9 +231,15 @@ void ConcordanceTab::create_table() {
   });
 }
 
-void ConcordanceTab::show_cell(ConcordanceCell cell, const std::string& label, std::optional<std::uint32_t> line) {
+void ConcordanceTab::show_cell(ConcordanceCell cell, const std::string& label, std::optional<std::uint32_t> line,
+                               const std::string& highlighted_word) {
   ++*generation_;
   pending_line_ = line;
+  highlight_.reset();
+  if (!highlighted_word.empty()) {
+    Result<ConcordanceFilter> word = ConcordanceFilter::make(highlighted_word, ConcordanceFilter::Kind::whole_word);
+    if (word) highlight_ = std::make_shared<const ConcordanceFilter>(std::move(word.value()));
+  }
   conc_heading_var->setText(QString::fromStdString(concordance_heading(label, cell)));
   // A new cell starts unfiltered: a filter kept from the last one would hide
   // lines the heading counts, and Save would write only the lines it kept.
@@ -290,6 +287,7 @@ void ConcordanceTab::show_menu(const QPoint& viewport_position) {
 void ConcordanceTab::clear() {
   ++*generation_;
   conc_heading_var->setText(QString::fromUtf8(kNoConcordanceHeading));
+  highlight_.reset();
   order_pending_ = false;
   pending_line_.reset();
   model_->clear();
@@ -318,7 +316,9 @@ void ConcordanceTab::request_order() {
   auto filter = std::make_shared<const ConcordanceFilter>(made.value());
   if (keys.empty() && filter->keeps_all()) {
     order_pending_ = false;
-    if (model_->rowCount() != static_cast<int>(model_->cell().size()) || model_->order()) show_order(nullptr, nullptr);
+    if (model_->rowCount() != static_cast<int>(model_->cell().size()) || model_->order() || highlight_) {
+      show_order(nullptr, nullptr);
+    }
     else update_count();
     return;
   }
@@ -349,6 +349,8 @@ void ConcordanceTab::show_order(std::shared_ptr<const std::vector<std::uint32_t>
   // relayout the selection model keeps every selected row as a persistent
   // index, a million of them after a Select All.
   conc_tree->clearSelection();
+  // Without a filter of the user's, the word the lines were picked by shows.
+  if (highlight_ && (!filter || filter->keeps_all())) filter = highlight_;
   model_->show_order(std::move(order), std::move(filter));
   conc_tree->scrollToTop();
   fit_node_column();

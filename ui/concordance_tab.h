@@ -39,8 +39,10 @@ class ConcordanceTab final : public QWidget {
 
   // Shows cell's lines, label's matches, in the sort chosen and unfiltered,
   // with the cell's line-th line (stored order) selected and in sight when
-  // given.
-  void show_cell(ConcordanceCell cell, const std::string& label, std::optional<std::uint32_t> line = std::nullopt);
+  // given, and highlighted_word (when not empty) marked as a whole word
+  // until the user filters.
+  void show_cell(ConcordanceCell cell, const std::string& label, std::optional<std::uint32_t> line = std::nullopt,
+                 const std::string& highlighted_word = {});
   // No lines, and a heading that says how to get some.
   void clear();
 
@@ -89,6 +91,7 @@ class ConcordanceTab final : public QWidget {
   bool order_pending_ = false;
   std::optional<std::uint32_t> pending_line_;  // to select once the order is shown
   QString filter_problem_;  // why the filter typed cannot be applied, or empty
+  std::shared_ptr<const ConcordanceFilter> highlight_;  // the word the lines were picked by, or null
   int copies_running_ = 0;
   std::shared_ptr<QtNoticePoster> poster_;
   // Bumped by every new sort, filter or cell; an older job sees it and stops.

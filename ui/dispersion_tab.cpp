@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -54,6 +55,21 @@ DispersionTab::DispersionTab(QWidget* parent) : QWidget(parent) {
   connect(table, &QAbstractItemView::doubleClicked, this, &DispersionTab::request_plot_of_current_row);
   connect(save_table_button, &QPushButton::clicked, this, &DispersionTab::save_table_requested);
   connect(save_plot_button, &QPushButton::clicked, this, &DispersionTab::save_plot_requested);
+  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(table, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    const QModelIndex index = table->indexAt(position);
+    if (!index.isValid()) return;
+    const QString label = label_at(index);
+    QMenu menu(table);
+    menu.addAction(QStringLiteral("Plot dispersion of %1").arg(label), this, [this, label] { emit plot_requested(label); });
+    menu.addAction(QStringLiteral("Collocates of %1").arg(label), this, [this, label] { emit collocates_requested(label); });
+    menu.exec(table->viewport()->mapToGlobal(position));
+  });
+}
+
+QString DispersionTab::label_at(const QModelIndex& index) const {
+  const ReportTableModel& model = table->report_model();
+  return QString::fromStdString(cell_text(model.table().rows[model.table_row(index.row())][0]));
 }
 
 void DispersionTab::show_table(ReportTable new_table) {
@@ -68,8 +84,7 @@ void DispersionTab::show_plot(PlotData data) { plot->show_plot(std::move(data));
 void DispersionTab::request_plot_of_current_row() {
   const QModelIndex current = table->currentIndex();
   if (!current.isValid()) return;
-  const ReportTableModel& model = table->report_model();
-  emit plot_requested(QString::fromStdString(cell_text(model.table().rows[model.table_row(current.row())][0])));
+  emit plot_requested(label_at(current));
 }
 
 }  // namespace quorvel

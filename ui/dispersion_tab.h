@@ -35,9 +35,11 @@ class DispersionTab final : public QWidget {
   void plot_requested(const QString& label);  // Plot, or a double-click on a row
   void save_table_requested();
   void save_plot_requested();
+  void collocates_requested(const QString& label);  // a row's context menu
 
  private:
   void request_plot_of_current_row();
+  QString label_at(const QModelIndex& index) const;
 };
 
 }  // namespace quorvel

@@ -36,13 +36,16 @@
 #include "core/model/dispersion_table.h"
 #include "core/model/file_metadata.h"
 #include "frontend/group_texts.h"
+#include "ui/collocates_tab.h"
 #include "ui/compare_tab.h"
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
 #include "ui/dispersion_tab.h"
 #include "ui/file_text_view.h"
 #include "ui/guide_view.h"
+#include "ui/keywords_tab.h"
 #include "ui/opened_files.h"
+#include "ui/reference_corpus.h"
 #include "ui/qt_notice_poster.h"
 #include "ui/save_commands.h"
 #include "ui/save_location.h"
@@ -50,6 +53,8 @@
 #include "ui/statistics_tab.h"
 #include "ui/pattern_tester.h"
 #include "ui/user_dialogs.h"
+#include "ui/word_corpus.h"
+#include "ui/words_tab.h"
 
 namespace quorvel {
 
@@ -175,6 +180,7 @@ void LinguisticQueryTool::create_menu() {
   add(QStringLiteral("&Corpus Files..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
       &LinguisticQueryTool::load_corpus_files);
   add(QStringLiteral("&Metadata File..."), QKeySequence(), &LinguisticQueryTool::load_metadata_file);
+  add(QStringLiteral("R&eference Corpus..."), QKeySequence(), &LinguisticQueryTool::load_reference_corpus);
   file_menu->addSeparator();
   add(QStringLiteral("&Search"), QKeySequence(Qt::Key_F5), &LinguisticQueryTool::run_search);
   add(QStringLiteral("S&top"), QKeySequence(Qt::Key_Escape), &LinguisticQueryTool::stop_search);
@@ -186,6 +192,12 @@ void LinguisticQueryTool::create_menu() {
       emit dispersion->save_table_requested();
     } else if (notebook->currentWidget() == compare) {
       emit compare->save_table_requested();
+    } else if (notebook->currentWidget() == keywords) {
+      emit keywords->save_table_requested();
+    } else if (notebook->currentWidget() == words) {
+      emit words->save_requested();
+    } else if (notebook->currentWidget() == collocates) {
+      emit collocates->save_requested();
     } else {
       save_results();
     }
@@ -275,6 +287,7 @@ void LinguisticQueryTool::create_analysis_tabs() {
     report_saves_->save_picture(size, ReportKind::group_chart, QStringLiteral("Save chart"),
                                 [chart, size](QPainter& painter) { chart->draw(painter, size); });
   });
+  create_word_tabs();
 }
 
 void LinguisticQueryTool::plot_dispersion(const QString& label) {
@@ -467,7 +480,14 @@ void LinguisticQueryTool::run_search() {
   search_started_at_ = QTime::currentTime().toString(QStringLiteral("HH:mm"));
   search_clock_.start();
   // The request is a snapshot: the worker never reads a widget.
-  search_->start(make_search_request(state_, encoding_from_choice(search_encoding_), statistics->case_var->isChecked()));
+  SearchRequest request =
+      make_search_request(state_, encoding_from_choice(search_encoding_), statistics->case_var->isChecked());
+  // The word list, keywords and forms come from the same pass; clusters
+  // and collocates are made later from the texts and spans kept.
+  request.words.types = true;
+  request.words.forms = true;
+  search_case_sensitive_ = request.case_sensitive;
+  search_->start(std::move(request));
   if (search_->running()) {
     statistics->stop_button->setEnabled(true);
   } else {
@@ -522,7 +542,8 @@ void LinguisticQueryTool::open_label_concordance(const std::string& label) {
 }
 
 void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
-                                                   std::optional<std::uint32_t> line) {
+                                                   std::optional<std::uint32_t> line,
+                                                   const std::string& highlighted_word) {
   switch (outcome.kind) {
     case ConcordanceOutcome::Kind::nothing:
       return;
@@ -537,7 +558,7 @@ void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& out
     case ConcordanceOutcome::Kind::lines:
       notebook->setCurrentWidget(concordance);
       concordance_label_ = label;
-      concordance->show_cell(outcome.cell, label, line);
+      concordance->show_cell(outcome.cell, label, line, highlighted_word);
       return;
   }
 }
@@ -758,6 +779,8 @@ void LinguisticQueryTool::on_progress(double value) {
 void LinguisticQueryTool::on_complete() {
   search_ended(SearchPhase::completed);
   update_results_table();
+  word_corpus_->set_files(searched_files(), search_case_sensitive_ ? TypeCase::as_written : TypeCase::folded);
+  reference_corpus_->ensure(encoding_from_choice(search_encoding_), search_case_sensitive_);
   // The lines on screen were the previous table's; left there, they would
   // pass for this search's.
   concordance->clear();

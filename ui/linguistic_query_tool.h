@@ -32,16 +32,21 @@ class QTabWidget;
 
 namespace quorvel {
 
+class CollocatesTab;
 class CompareTab;
 class ConcordanceTab;
 class DispersionTab;
 class FileViewWindow;
+class KeywordsTab;
+class ReferenceCorpus;
 class PatternTester;
 class QtNoticePoster;
 class SaveCommands;
 struct SaveJob;
 class StatisticsTab;
 class UserDialogs;
+class WordCorpus;
+class WordsTab;
 
 class LinguisticQueryTool final : public QObject, private SearchObserver {
   Q_OBJECT
@@ -69,6 +74,10 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void open_label_concordance(const std::string& label);  // over every file
   void load_metadata_file();
   void load_metadata_file_from(const QString& path);
+  void load_reference_corpus();
+  void load_reference_corpus_from(const QStringList& paths);
+  // The Collocates tab with label's collocates.
+  void show_collocates(const QString& label);
   // The dispersion plot of label, in the Dispersion tab.
   void plot_dispersion(const QString& label);
   // The concordance line's file with its matches highlighted and the line's
@@ -82,6 +91,8 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void open_files(const QStringList& paths);
 
   const AnalysisState& state() const { return state_; }
+  // Every file of the last completed search, for the word tabs.
+  const std::vector<std::shared_ptr<const FileSearchResult>>& searched_files() const { return state_.files; }
   bool search_running() const;
   bool pattern_load_running() const { return pattern_loads_running_ > 0; }
   bool save_running() const { return saves_running_ > 0; }
@@ -94,6 +105,9 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   ConcordanceTab* concordance = nullptr;
   DispersionTab* dispersion = nullptr;
   CompareTab* compare = nullptr;
+  KeywordsTab* keywords = nullptr;
+  WordsTab* words = nullptr;
+  CollocatesTab* collocates = nullptr;
   FileViewWindow* file_view = nullptr;  // made on first use
   QLabel* status_var = nullptr;  // the status line
   QMenu* recent_menu = nullptr;
@@ -105,12 +119,14 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
  private:
   void create_tabs();
   void create_analysis_tabs();
+  void create_word_tabs();
   void restore_metadata();
   void create_menu();
   void restore_settings();
 
   void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
-                                std::optional<std::uint32_t> line = std::nullopt);
+                                std::optional<std::uint32_t> line = std::nullopt,
+                                const std::string& highlighted_word = {});
   void save_in_background(SaveJob job);
   void show_message(const UserMessage& message);
   void update_status();
@@ -148,6 +164,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   double search_seconds_ = 0;
   std::string search_encoding_;
   std::vector<InvalidExpression> invalid_expressions_;
+  bool search_case_sensitive_ = false;  // the running search's Case box, for its word tables
 
   std::uint64_t pattern_load_generation_ = 0;
   int pattern_loads_running_ = 0;
@@ -160,6 +177,9 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   };
   std::vector<PatternLoad> pattern_loads_;
   int saves_running_ = 0;
+  // The word tabs' sources: the last search's files and the reference corpus.
+  std::unique_ptr<WordCorpus> word_corpus_;
+  std::unique_ptr<ReferenceCorpus> reference_corpus_;
 
   // Last: destroyed first, so that its thread is joined while the rest of
   // the tool still stands.

@@ -48,6 +48,20 @@ SortKey sort_key(const ReportCell& cell) {
 
 }  // namespace
 
+std::vector<std::size_t> sorted_row_order(const ReportTable& table, int column, Qt::SortOrder order) {
+  std::vector<SortKey> keys;
+  keys.reserve(table.rows.size());
+  for (const auto& row : table.rows) keys.push_back(sort_key(row[static_cast<std::size_t>(column)]));
+  std::vector<std::size_t> row_order(table.rows.size());
+  std::iota(row_order.begin(), row_order.end(), std::size_t{0});
+  const bool descending = order == Qt::DescendingOrder;
+  std::stable_sort(row_order.begin(), row_order.end(), [&](std::size_t a, std::size_t b) {
+    if (keys[a].empty != keys[b].empty) return keys[b].empty;  // empty cells last in either direction
+    return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+  });
+  return row_order;
+}
+
 void ReportTableModel::show_table(ReportTable table, std::vector<bool> marked) {
   beginResetModel();
   table_ = std::move(table);
@@ -64,16 +78,7 @@ void ReportTableModel::sort(int column, Qt::SortOrder order) {
   if (sorted_column_ < 0) {
     row_order_.clear();
   } else {
-    std::vector<SortKey> keys;
-    keys.reserve(table_.rows.size());
-    for (const auto& row : table_.rows) keys.push_back(sort_key(row[static_cast<std::size_t>(column)]));
-    row_order_.resize(table_.rows.size());
-    std::iota(row_order_.begin(), row_order_.end(), std::size_t{0});
-    const bool descending = order == Qt::DescendingOrder;
-    std::stable_sort(row_order_.begin(), row_order_.end(), [&](std::size_t a, std::size_t b) {
-      if (keys[a].empty != keys[b].empty) return keys[b].empty;  // empty cells last in either direction
-      return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-    });
+    row_order_ = sorted_row_order(table_, sorted_column_, order);
   }
   emit layoutChanged();
 }

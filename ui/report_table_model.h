@@ -12,6 +12,10 @@
 
 namespace quorvel {
 
+// The order of table's rows sorted by column as the model sorts them, for a
+// table large enough to sort off the GUI thread. Safe on any thread.
+std::vector<std::size_t> sorted_row_order(const ReportTable& table, int column, Qt::SortOrder order);
+
 class ReportTableModel final : public QAbstractTableModel {
   Q_OBJECT
 

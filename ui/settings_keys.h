@@ -15,5 +15,6 @@ inline const QString display = QStringLiteral("table/display");
 inline const QString recent = QStringLiteral("recent/patternFiles");
 inline const QString metadata = QStringLiteral("groups/metadataFile");
 inline const QString guard_formulas = QStringLiteral("saves/guardFormulas");
+inline const QString reference_files = QStringLiteral("keywords/referenceFiles");
 
 }  // namespace quorvel::settings_key

@@ -326,6 +326,8 @@ void StatisticsTab::show_row_menu(const QPoint& viewport_position) {
   menu.addSeparator();
   menu.addAction(QStringLiteral("Plot dispersion of %1").arg(label), this,
                  [this, label] { emit dispersion_requested(label); });
+  menu.addAction(QStringLiteral("Collocates of %1").arg(label), this,
+                 [this, label] { emit collocates_requested(label); });
   menu.exec(tree->viewport()->mapToGlobal(viewport_position));
 }
 

@@ -70,6 +70,8 @@ class StatisticsTab final : public QWidget {
   void label_opened(const std::string& label);
   // The context menu's "Plot dispersion" on a row.
   void dispersion_requested(const QString& label);
+  // The context menu's "Collocates of" on a row.
+  void collocates_requested(const QString& label);
   // The rows were sorted, or put back in the pattern file's order.
   void row_order_changed();
 

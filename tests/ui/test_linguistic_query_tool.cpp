@@ -117,7 +117,7 @@ class LinguisticQueryToolTest : public QObject {
     Window w;
     QCOMPARE(w.root.windowTitle(), QString("Quorvel 3.3"));
     QCOMPARE(w.root.size(), QSize(1200, 700));
-    QCOMPARE(w.tool.notebook->count(), 4);
+    QCOMPARE(w.tool.notebook->count(), 7);
     QCOMPARE(w.tool.notebook->tabText(0), QString("Statistics"));
     QCOMPARE(w.tool.notebook->tabText(1), QString("Concordance"));
     QVERIFY(w.statistics_in_front());

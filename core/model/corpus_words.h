@@ -1,0 +1,52 @@
+// The word-based tables' inputs made from a search's files: the merged
+// types (the word list, keywords, the collocates' F and N), a label's forms
+// as the search gathered them, and a label's collocate windows and clusters,
+// which are made on demand from the texts and spans the search kept, the
+// files shared among a few threads.
+//
+// Thread safety: plain functions; the files are immutable and may be read
+// by any number of these at once.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/io/type_counts.h"
+#include "core/model/forms_table.h"
+#include "core/search/analysis_state.h"
+#include "core/search/file_words.h"
+
+namespace quorvel {
+
+using SearchedFile = std::shared_ptr<const FileSearchResult>;
+
+// Every file's gathered types merged; a file the search gathered no types
+// for adds nothing.
+TypeCounts merged_types(std::span<const SearchedFile> files);
+
+// The same for the files whose names are listed (a group of files).
+TypeCounts merged_types_of(std::span<const SearchedFile> files, std::span<const std::string> file_names);
+
+// label's forms over the files, as the search gathered them (its index in
+// the files' labels); no forms when the search gathered none.
+LabelForms label_forms(std::span<const SearchedFile> files, const std::string& label);
+
+// label's collocate windows and clusters from each file's kept text and
+// spans, up to threads files at a time (0: one per processor). A file
+// without its text or the label's spans adds only itself.
+CollocateCounts label_collocates(std::span<const SearchedFile> files, const std::string& label,
+                                 CollocateWindow window, TypeCase type_case, unsigned threads = 0);
+TypeCounts label_clusters(std::span<const SearchedFile> files, const std::string& label, ClusterSpan span,
+                          TypeCase type_case, unsigned threads = 0);
+
+// Runs work(i) for every i below count on up to threads threads (0: one per
+// processor), each i once; returns when all have run. Runs them here when no
+// thread can be started.
+void for_each_index(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work);
+
+}  // namespace quorvel

@@ -1,0 +1,38 @@
+#include "ui/word_corpus.h"
+
+namespace quorvel {
+
+WordCorpus::WordCorpus(QObject* parent) : QObject(parent) {}
+
+void WordCorpus::set_files(std::vector<SearchedFile> files, TypeCase type_case) {
+  searched_ = true;
+  files_ = std::move(files);
+  type_case_ = type_case;
+  types_.reset();
+  emit changed();
+  merge_.run([files = files_] { return std::make_shared<const TypeCounts>(merged_types(files)); },
+             [this](std::shared_ptr<const TypeCounts> types) {
+               types_ = std::move(types);
+               emit ready();
+             },
+             [this] {
+               types_ = std::make_shared<const TypeCounts>();
+               emit ready();
+             });
+}
+
+std::vector<std::string> WordCorpus::labels() const {
+  std::vector<std::string> labels;
+  if (files_.empty()) return labels;
+  for (const auto& [label, count] : files_.front()->counts) labels.push_back(label);
+  return labels;
+}
+
+QString word_corpus_state_text(const WordCorpus& corpus) {
+  if (!corpus.searched()) return QStringLiteral("No search yet: load corpus files and run a search (F5) to see their words.");
+  if (!corpus.types()) return QStringLiteral("Counting the words...");
+  if (corpus.types()->tokens() == 0) return QStringLiteral("The last search found no words in its files.");
+  return {};
+}
+
+}  // namespace quorvel
