@@ -209,6 +209,7 @@ void BM_CaselessWordList(benchmark::State& state) {
   state.counters["matches"] = static_cast<double>(matches);
   state.counters["parts"] = static_cast<double>(regex.value().part_count());
   state.counters["compile_s"] = compile_took.count();
+  state.counters["memory_MB"] = static_cast<double>(regex.value().memory_bytes()) / 1e6;
   state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 

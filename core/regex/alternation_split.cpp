@@ -246,6 +246,22 @@ std::vector<std::vector<std::size_t>> SplitAlternation::first_character_groups()
   return groups;
 }
 
+std::optional<std::string> SplitAlternation::start_expression() const {
+  if (!is_word_list()) return std::nullopt;
+  std::string first_characters;
+  for (const std::string_view word : alternatives) {
+    if (word.empty()) return std::nullopt;
+    if (first_characters.find(word.front()) == std::string::npos) first_characters += word.front();
+  }
+  // Last in the class, a '-' stands for itself.
+  if (const std::size_t hyphen = first_characters.find('-'); hyphen != std::string::npos) {
+    first_characters.erase(hyphen, 1);
+    first_characters += '-';
+  }
+  // A tail holds the ")" that closes the group head opened.
+  return head + "[" + first_characters + "]" + (tail.empty() ? "" : ")");
+}
+
 std::string SplitAlternation::part(std::size_t first, std::size_t last) const {
   std::string text = head;
   for (std::size_t i = first; i < last; ++i) {

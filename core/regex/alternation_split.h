@@ -56,6 +56,16 @@ struct SplitAlternation {
   // groups may be searched apart in any order. Empty where an alternative is
   // empty or not a plain word.
   std::vector<std::vector<std::size_t>> first_character_groups() const;
+
+  // An expression whose matches begin at every position where some
+  // alternative's match may begin: the context before the alternatives,
+  // then one of their first characters in the same case mode (consumed, so
+  // that the translator knows a word character follows a \b). Only where
+  // the context consumes nothing does a match of the whole begin with its
+  // alternative's first character, so only then does it tell where to try
+  // the parts (the caller checks: its matches then span one character).
+  // nullopt where an alternative is empty or not a plain word.
+  std::optional<std::string> start_expression() const;
 };
 
 // nullopt unless expression is of that shape with at least two

@@ -1,6 +1,7 @@
 #include "core/regex/regex_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -95,14 +96,35 @@ struct Regex::Compiled {
   pcre2::Code code;
   bool jit_compiled = false;
   std::optional<SkipHint> skip_hint;
+  std::uint64_t max_match_code_points = kUnbounded;
+};
+
+// A word list searched in one pass: starts finds, left to right, each
+// position where the context before the words holds and one of their first
+// characters stands, and only the parts that hold words beginning with that
+// character are tried there, each anchored by an offset limit at that
+// position. A match of the list begins with its word's first character, so
+// no other position can start one; words of different first characters
+// never match at the same position, so among the parts tried the earliest
+// that matches holds the list's earliest matching word. The parts see the
+// whole text, so look-behinds read what lies before the position.
+struct Regex::WordDispatch {
+  std::shared_ptr<const Compiled> starts;
+  // By ASCII byte; parts of no word are an empty range.
+  std::array<PartRange, 128> by_ascii_byte{};
+  // Where case is ignored, a character beyond ASCII (the Kelvin sign, the
+  // long s, the dotted and dotless i) may equal a word's first letter by
+  // the case rule: the letters, lower case, with their parts.
+  std::vector<std::pair<char, PartRange>> by_letter;
 };
 
 // Match data, match context and JIT stack of one matcher, shared by the
 // parts of a split expression, and each part's last answer.
 struct Regex::Matcher::State {
-  State(Parts parts, bool parts_look_ahead, std::string_view text)
+  State(Parts parts, bool parts_look_ahead, std::shared_ptr<const WordDispatch> dispatch, std::string_view text)
       : parts(std::move(parts)),
         parts_look_ahead(parts_look_ahead),
+        dispatch(std::move(dispatch)),
         text(text),
         match_data(pcre2_match_data_create(1, nullptr)),
         context(pcre2_match_context_create(nullptr)),
@@ -138,9 +160,13 @@ struct Regex::Matcher::State {
 
   std::optional<ByteSpan> find_in(const Compiled& compiled, std::size_t from, std::size_t last_start,
                                   bool refuse_empty_at_from);
+  std::optional<ByteSpan> find_dispatched(std::size_t from, std::size_t last_start, bool refuse_empty_at_from);
+  // The first match of parts anchored at position, if any.
+  std::optional<ByteSpan> find_at(PartRange range, std::size_t position, bool refuse_empty);
 
   Parts parts;
   bool parts_look_ahead;
+  std::shared_ptr<const WordDispatch> dispatch;
   std::string_view text;
   pcre2::MatchData match_data;
   pcre2::MatchContext context;
@@ -229,8 +255,12 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, WordClassForm word_form) {
   const std::optional<SplitAlternation> split = split_top_level_alternation(expression, case_sensitive);
   if (split && split->alternatives.size() >= kFactoredListSize && split->is_word_list()) {
-    std::optional<Parts> parts = compile_word_list(*split, case_sensitive, word_form);
-    if (parts) return Regex(std::move(*parts), /*is_word_list=*/true);
+    const Groups groups = split->first_character_groups();
+    std::optional<WordListParts> parts = compile_word_list(*split, groups, case_sensitive, word_form);
+    if (parts) {
+      std::shared_ptr<const WordDispatch> dispatch = word_dispatch(*split, groups, *parts, case_sensitive, word_form);
+      return Regex(std::move(parts->parts), /*is_word_list=*/true, std::move(dispatch));
+    }
     // Compiled as written below, which says why it fails.
   }
   bool too_large = false;
@@ -264,10 +294,10 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
 // while it fits, so that parts are few; a letter's words too many for one
 // part are halved in their order, the earlier half the earlier part. Only
 // the parts kept are compiled by the JIT.
-std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& split, bool case_sensitive,
-                                                     WordClassForm word_form) {
+std::optional<Regex::WordListParts> Regex::compile_word_list(const SplitAlternation& split, const Groups& by_letter,
+                                                             bool case_sensitive, WordClassForm word_form) {
   using Group = std::vector<std::size_t>;
-  std::vector<Group> groups = split.first_character_groups();
+  Groups groups = by_letter;
   if (groups.empty()) {
     // An empty word: no regrouping, only halves in order.
     groups.emplace_back(split.alternatives.size());
@@ -282,6 +312,8 @@ std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& spl
     return std::shared_ptr<const Compiled>(std::move(part));
   };
   Parts parts;
+  std::vector<PartRange> by_group(groups.size());
+  const auto next_part = [&] { return static_cast<std::uint32_t>(parts.size()); };
   // A group too large for one part: halves in order, until each fits.
   const std::function<bool(const Group&)> compile_in_halves = [&](const Group& group) {
     bool too_large = false;
@@ -295,34 +327,74 @@ std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& spl
     return compile_in_halves(Group(group.begin(), middle)) && compile_in_halves(Group(middle, group.end()));
   };
   Group filling;  // the alternatives of the part being filled, ascending
+  std::vector<std::size_t> filling_groups;
   std::shared_ptr<Compiled> filled;
-  for (const Group& group : groups) {
+  const auto keep_filled = [&] {
+    for (const std::size_t g : filling_groups) by_group[g] = {next_part(), 1};
+    parts.push_back(with_jit(std::move(filled)));
+    filled.reset();
+    filling.clear();
+    filling_groups.clear();
+  };
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const Group& group = groups[g];
     Group joined;
     std::merge(filling.begin(), filling.end(), group.begin(), group.end(), std::back_inserter(joined));
     bool too_large = false;
     Result<std::shared_ptr<Compiled>> part = compile_part(joined, too_large);
     if (part) {
       filling = std::move(joined);
+      filling_groups.push_back(g);
       filled = part.value();
       continue;
     }
     if (!too_large) return std::nullopt;
     if (filled) {
-      parts.push_back(with_jit(std::move(filled)));
-      filled.reset();
-      filling.clear();
+      keep_filled();
       part = compile_part(group, too_large);
       if (part) {
         filling = group;
+        filling_groups.push_back(g);
         filled = part.value();
         continue;
       }
       if (!too_large) return std::nullopt;
     }
+    const std::uint32_t first = next_part();
     if (!compile_in_halves(group)) return std::nullopt;
+    by_group[g] = {first, next_part() - first};
   }
-  if (filled) parts.push_back(with_jit(std::move(filled)));
-  return parts;
+  if (filled) keep_filled();
+  return WordListParts{std::move(parts), std::move(by_group)};
+}
+
+std::shared_ptr<const Regex::WordDispatch> Regex::word_dispatch(const SplitAlternation& split, const Groups& groups,
+                                                                const WordListParts& parts, bool case_sensitive,
+                                                                WordClassForm word_form) {
+  // One part searches the text best on its own.
+  if (parts.parts.size() < 2 || groups.size() != parts.by_group.size()) return nullptr;
+  const std::optional<std::string> starts = split.start_expression();
+  if (!starts) return nullptr;
+  bool too_large = false;
+  Result<std::shared_ptr<Compiled>> compiled = compile_whole(*starts, case_sensitive, word_form, too_large);
+  // Where the context before the words consumes text, a match begins
+  // before its word, and the parts search for themselves.
+  if (!compiled || compiled.value()->max_match_code_points != 1) return nullptr;
+  auto dispatch = std::make_shared<WordDispatch>();
+  dispatch->starts = compiled.value();
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const char first = split.alternatives[groups[g].front()].front();
+    const PartRange range = parts.by_group[g];
+    if (split.ignores_case && is_ascii_letter(first)) {
+      const auto lower = static_cast<char>(first | 0x20);
+      dispatch->by_ascii_byte[static_cast<unsigned char>(lower)] = range;
+      dispatch->by_ascii_byte[static_cast<unsigned char>(lower & ~0x20)] = range;
+      dispatch->by_letter.push_back({lower, range});
+    } else {
+      dispatch->by_ascii_byte[static_cast<unsigned char>(first)] = range;
+    }
+  }
+  return dispatch;
 }
 
 Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view expression, bool case_sensitive,
@@ -357,6 +429,7 @@ Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view e
   compiled->code = std::move(code);
   if (jit == Jit::now) compile_jit(*compiled);
   compiled->skip_hint = skip_hint_of(compiled->code.get(), pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
+  compiled->max_match_code_points = pattern.max_code_points;
   return compiled;
 }
 
@@ -386,26 +459,32 @@ const std::optional<Regex::SkipHint>& Regex::skip_hint() const {
   return parts_.size() == 1 ? parts_.front()->skip_hint : none;
 }
 
+Regex::Regex(Parts parts, bool is_word_list, std::shared_ptr<const WordDispatch> dispatch)
+    : parts_(std::move(parts)), is_word_list_(is_word_list), dispatch_(std::move(dispatch)) {}
+
 bool Regex::uses_jit() const {
-  return std::all_of(parts_.begin(), parts_.end(), [](const auto& part) { return part->jit_compiled; });
+  return std::all_of(parts_.begin(), parts_.end(), [](const auto& part) { return part->jit_compiled; }) &&
+         (!dispatch_ || dispatch_->starts->jit_compiled);
 }
 
 std::size_t Regex::memory_bytes() const {
   // The allocator's bookkeeping for the shared object and PCRE2's blocks.
   constexpr std::size_t kOverhead = 128;
-  std::size_t bytes = 0;
-  for (const std::shared_ptr<const Compiled>& part : parts_) {
+  const auto bytes_of = [](const Compiled& part) {
     std::size_t code_bytes = 0;
     std::size_t jit_bytes = 0;
-    pcre2_pattern_info(part->code.get(), PCRE2_INFO_SIZE, &code_bytes);
-    if (part->jit_compiled) pcre2_pattern_info(part->code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
-    bytes += code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
-  }
+    pcre2_pattern_info(part.code.get(), PCRE2_INFO_SIZE, &code_bytes);
+    if (part.jit_compiled) pcre2_pattern_info(part.code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
+    return code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
+  };
+  std::size_t bytes = 0;
+  for (const std::shared_ptr<const Compiled>& part : parts_) bytes += bytes_of(*part);
+  if (dispatch_) bytes += bytes_of(*dispatch_->starts) + sizeof(WordDispatch) + kOverhead;
   return bytes;
 }
 
 Regex::Matcher::Matcher(const Regex& regex, std::string_view text)
-    : state_(std::make_unique<State>(regex.parts_, regex.is_word_list_, text)) {}
+    : state_(std::make_unique<State>(regex.parts_, regex.is_word_list_, regex.dispatch_, text)) {}
 Regex::Matcher::~Matcher() = default;
 Regex::Matcher::Matcher(Matcher&&) noexcept = default;
 Regex::Matcher& Regex::Matcher::operator=(Matcher&&) noexcept = default;
@@ -415,6 +494,7 @@ const std::optional<Failure>& Regex::Matcher::failure() const { return state_->f
 std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_start, bool refuse_empty_at_from) {
   State& state = *state_;
   if (state.parts.size() == 1) return state.find_in(*state.parts.front(), from, last_start, refuse_empty_at_from);
+  if (state.dispatch) return state.find_dispatched(from, last_start, refuse_empty_at_from);
   // The whole expression's match: the leftmost, and among equal starts the
   // one of the earliest alternatives. The parts of a word list look further
   // ahead than asked: between two matches of the whole, every part that
@@ -435,6 +515,44 @@ std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_
   }
   if (leftmost && leftmost->start > last_start) return std::nullopt;
   return leftmost;
+}
+
+std::optional<ByteSpan> Regex::Matcher::State::find_dispatched(std::size_t from, std::size_t last_start,
+                                                               bool refuse_empty_at_from) {
+  const WordDispatch& words = *dispatch;
+  std::size_t position = from;
+  while (position <= last_start) {
+    const std::optional<ByteSpan> start = find_in(*words.starts, position, last_start, false);
+    if (!start) return std::nullopt;
+    const std::size_t at = start->start;
+    const bool refuse_empty = refuse_empty_at_from && at == from;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      if (std::optional<ByteSpan> found = find_at(words.by_ascii_byte[byte], at, refuse_empty)) return found;
+    } else {
+      std::size_t after = at;
+      const char32_t character = next_code_point(text, after);
+      for (const auto& [letter, range] : words.by_letter) {
+        if (!equal_by_case_rule(character, static_cast<char32_t>(letter))) continue;
+        if (std::optional<ByteSpan> found = find_at(range, at, refuse_empty)) return found;
+      }
+    }
+    if (failure) return std::nullopt;
+    // On to the next character: PCRE2 starts only at one.
+    position = at + 1;
+    while (position < text.size() && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80) ++position;
+  }
+  return std::nullopt;
+}
+
+std::optional<ByteSpan> Regex::Matcher::State::find_at(PartRange range, std::size_t position, bool refuse_empty) {
+  for (std::uint32_t i = range.first; i < range.first + range.count; ++i) {
+    // The offset limit anchors the match at position and keeps the JIT
+    // (which takes no PCRE2_ANCHORED at match time).
+    std::optional<ByteSpan> found = find_in(*parts[i], position, position, refuse_empty);
+    if (found || failure) return found;
+  }
+  return std::nullopt;
 }
 
 std::optional<ByteSpan> Regex::Matcher::State::find_in(const Compiled& compiled, std::size_t from,

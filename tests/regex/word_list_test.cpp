@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <span>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,73 @@ TEST(RegexWordLists, AmongEqualStartsTheEarlierAlternativeWinsAcrossParts) {
     SpanList spans;
     ASSERT_FALSE(find_all(regex.value(), c.text, spans));
     EXPECT_EQ(spans, c.spans) << c.first << " first, " << c.last << " last, on " << c.text;
+  }
+}
+
+// A list in parts is searched in one pass that tries, at each position,
+// only the parts of the words beginning with the character there: also
+// where that character is beyond ASCII and equals a word's first letter by
+// the case rule, where the context before the list consumes text (no such
+// pass then), and without a group around the list.
+TEST(RegexWordLists, PartsAreTriedWhereTheirWordsFirstCharacterStands) {
+  const std::vector<std::string> words = filler();
+  const struct {
+    const char* context;  // % stands for the list
+    bool case_sensitive;
+    const char* text;
+    SpanList spans;
+  } cases[] = {
+      // The Kelvin sign, the long s, the dotted and the dotless i.
+      {"\\b(?:%)\\b", false, "\u212Ain \u017Fin \u0130ris \u0131on kiss Kin", {{0, 3}, {4, 7}, {8, 12}, {13, 16}, {17, 21}, {22, 25}}},
+      {"\\b(?:%)\\b", true, "\u212Ain kin Kin sin KISS", {{4, 7}, {12, 15}, {16, 20}}},
+      {"(?i)\\b(?:%)\\b", true, "KIN Sin", {{0, 3}, {4, 7}}},
+      {"(?<![\\w-])(?:%)(?![\\w-])", false, "kin-kin sin", {{8, 11}}},
+      // Words that begin with an apostrophe or a hyphen.
+      {"(?:%)", false, "'Tis twofold -fold", {{0, 4}, {13, 18}}},
+      {"x(?:%)", false, "xkin kin xSIN", {{0, 4}, {9, 13}}},
+      {"%", false, "skin", {{1, 4}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> list = {"kin", "sin", "Iris", "ion", "KISS", "'tis", "-fold"};
+    list.insert(list.end(), words.begin(), words.end());
+    std::string expression = c.context;
+    expression.replace(expression.find('%'), 1, joined(list, 0, list.size()));
+    const Result<Regex> regex = Regex::compile(expression, c.case_sensitive);
+    ASSERT_TRUE(regex) << c.context << ": " << regex.failure();
+    EXPECT_GT(regex.value().part_count(), 1u) << c.context;
+    SpanList spans;
+    ASSERT_FALSE(find_all(regex.value(), c.text, spans));
+    EXPECT_EQ(spans, c.spans) << c.context << " on " << c.text;
+  }
+}
+
+// One step of the walk finds only a match that starts within its window,
+// as the searcher asks for it.
+TEST(RegexWordLists, APassOverPartsKeepsToTheStartsAsked) {
+  std::vector<std::string> list = {"kin", "sin"};
+  const std::vector<std::string> words = filler();
+  list.insert(list.end(), words.begin(), words.end());
+  const Result<Regex> regex = Regex::compile("\\b(?:" + joined(list, 0, list.size()) + ")\\b", false);
+  ASSERT_TRUE(regex) << regex.failure();
+  ASSERT_GT(regex.value().part_count(), 1u);
+  const std::string text = "zz kin skin sin";
+  Regex::Matcher matcher(regex.value(), text);
+  const struct {
+    std::size_t from;
+    std::size_t last_start;
+    std::optional<std::pair<std::size_t, std::size_t>> span;
+  } steps[] = {
+      {0, 2, std::nullopt},
+      {0, 3, std::pair<std::size_t, std::size_t>{3, 6}},
+      {4, 11, std::nullopt},  // "kin" inside "skin" is no word
+      {4, 12, std::pair<std::size_t, std::size_t>{12, 15}},
+      {12, 12, std::pair<std::size_t, std::size_t>{12, 15}},
+      {13, 15, std::nullopt},
+  };
+  for (const auto& step : steps) {
+    const std::optional<ByteSpan> found = matcher.find(step.from, step.last_start, false);
+    ASSERT_EQ(found.has_value(), step.span.has_value()) << step.from << ".." << step.last_start;
+    if (found) EXPECT_EQ(std::make_pair(found->start, found->end), *step.span) << step.from << ".." << step.last_start;
   }
 }
 
