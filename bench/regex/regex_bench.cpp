@@ -207,7 +207,7 @@ void BM_CaselessWordList(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["matches"] = static_cast<double>(matches);
-  state.counters["parts"] = static_cast<double>(regex.value().part_count());
+  state.counters["one_pass"] = regex.value().search_form() == Regex::SearchForm::word_tree ? 1 : 0;
   state.counters["compile_s"] = compile_took.count();
   state.counters["memory_MB"] = static_cast<double>(regex.value().memory_bytes()) / 1e6;
   state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;

@@ -262,6 +262,11 @@ std::optional<std::string> SplitAlternation::start_expression() const {
   return head + "[" + first_characters + "]" + (tail.empty() ? "" : ")");
 }
 
+std::string SplitAlternation::tail_expression() const {
+  // A tail begins with the ")" that closes the group around the alternatives.
+  return tail.size() <= 1 ? std::string() : flags + tail.substr(1);
+}
+
 std::string SplitAlternation::part(std::size_t first, std::size_t last) const {
   std::string text = head;
   for (std::size_t i = first; i < last; ++i) {
@@ -281,7 +286,7 @@ std::optional<SplitAlternation> split_top_level_alternation(std::string_view exp
   const std::optional<TopLevel> top = top_level_of(rest);
   if (!top || top->has_back_reference) return std::nullopt;
   if (!top->bars.empty()) {
-    return SplitAlternation{std::string(flags), split_at(rest, top->bars), "", ignores_case};
+    return SplitAlternation{std::string(flags), split_at(rest, top->bars), "", ignores_case, std::string(flags)};
   }
   // head (alternatives) tail: besides the group, only look-arounds, which
   // make no choices, stand at top level.
@@ -315,7 +320,7 @@ std::optional<SplitAlternation> split_top_level_alternation(std::string_view exp
   const std::optional<TopLevel> inner = top_level_of(body);
   if (!inner || inner->bars.empty()) return std::nullopt;
   return SplitAlternation{std::string(flags) + std::string(head) + opening->text, split_at(body, inner->bars),
-                          ")" + std::string(tail), ignores_case};
+                          ")" + std::string(tail), ignores_case, std::string(flags)};
 }
 
 }  // namespace quorvel

@@ -34,6 +34,7 @@ struct SplitAlternation {
   std::vector<std::string_view> alternatives;  // views into the expression
   std::string tail;
   bool ignores_case = false;  // whether the alternatives are matched caselessly
+  std::string flags;          // the expression's leading flags, also at the start of head
 
   // The expression of alternatives [first, last), with the same context.
   std::string part(std::size_t first, std::size_t last) const;
@@ -66,6 +67,11 @@ struct SplitAlternation {
   // the parts (the caller checks: its matches then span one character).
   // nullopt where an alternative is empty or not a plain word.
   std::optional<std::string> start_expression() const;
+
+  // What must match where an alternative's match ends, as an expression of
+  // its own under the leading flags; empty where nothing follows the
+  // alternatives.
+  std::string tail_expression() const;
 };
 
 // nullopt unless expression is of that shape with at least two

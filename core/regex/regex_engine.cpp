@@ -1,12 +1,12 @@
 #include "core/regex/regex_engine.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include <functional>
+#include <limits>
 #include <numeric>
 
 #include "core/regex/alternation_split.h"
@@ -99,32 +99,61 @@ struct Regex::Compiled {
   std::uint64_t max_match_code_points = kUnbounded;
 };
 
-// A word list searched in one pass: starts finds, left to right, each
+// A word list searched in one pass. starts finds, left to right, each
 // position where the context before the words holds and one of their first
-// characters stands, and only the parts that hold words beginning with that
-// character are tried there, each anchored by an offset limit at that
-// position. A match of the list begins with its word's first character, so
-// no other position can start one; words of different first characters
-// never match at the same position, so among the parts tried the earliest
-// that matches holds the list's earliest matching word. The parts see the
-// whole text, so look-behinds read what lies before the position.
-struct Regex::WordDispatch {
+// characters stands; that context consumes nothing, so a match of the list
+// begins there with its word. From there the tree of the words' characters
+// (folded to lower case where case is ignored) is walked along the text,
+// which gives every word that matches there; the list as written takes the
+// earliest of them after which tail (what follows the words) matches, and
+// its match ends where tail's does. tail and starts see the whole text, so
+// look-arounds read what lies around the position. The walk costs what the
+// text's word is long, however many words the list has.
+struct Regex::WordTree {
+  static constexpr std::uint32_t kNoWord = std::numeric_limits<std::uint32_t>::max();
+  struct Node {
+    std::uint32_t first_child = 0;  // into child_keys and child_nodes: a node's children lie together
+    std::uint32_t child_count = 0;
+    std::uint32_t word = kNoWord;   // the earliest alternative that the path from the root spells
+  };
+  std::vector<Node> nodes;  // the root first
+  std::vector<char> child_keys;
+  std::vector<std::uint32_t> child_nodes;
+  bool ignores_case = false;
   std::shared_ptr<const Compiled> starts;
-  // By ASCII byte; parts of no word are an empty range.
-  std::array<PartRange, 128> by_ascii_byte{};
+  std::shared_ptr<const Compiled> tail;  // null where nothing follows the words
+
+  // The child of node for a character of the text, or kNoWord.
+  std::uint32_t child(const Node& node, char key) const {
+    const char* keys = child_keys.data() + node.first_child;
+    const void* found = std::memchr(keys, key, node.child_count);
+    return found ? child_nodes[node.first_child + static_cast<std::uint32_t>(static_cast<const char*>(found) - keys)]
+                 : kNoWord;
+  }
   // Where case is ignored, a character beyond ASCII (the Kelvin sign, the
-  // long s, the dotted and dotless i) may equal a word's first letter by
-  // the case rule: the letters, lower case, with their parts.
-  std::vector<std::pair<char, PartRange>> by_letter;
+  // long s, the dotted and dotless i) may equal a letter by the case rule.
+  std::uint32_t child_equal_by_case_rule(const Node& node, char32_t character) const {
+    for (std::uint32_t i = 0; i < node.child_count; ++i) {
+      const char key = child_keys[node.first_child + i];
+      if (is_ascii_letter(static_cast<unsigned char>(key)) && equal_by_case_rule(character, static_cast<unsigned char>(key))) {
+        return child_nodes[node.first_child + i];
+      }
+    }
+    return kNoWord;
+  }
+  std::size_t memory_bytes() const {
+    return sizeof(WordTree) + nodes.capacity() * sizeof(Node) + child_keys.capacity() +
+           child_nodes.capacity() * sizeof(std::uint32_t);
+  }
 };
 
 // Match data, match context and JIT stack of one matcher, shared by the
 // parts of a split expression, and each part's last answer.
 struct Regex::Matcher::State {
-  State(Parts parts, bool parts_look_ahead, std::shared_ptr<const WordDispatch> dispatch, std::string_view text)
+  State(Parts parts, bool parts_look_ahead, std::shared_ptr<const WordTree> word_tree, std::string_view text)
       : parts(std::move(parts)),
         parts_look_ahead(parts_look_ahead),
-        dispatch(std::move(dispatch)),
+        word_tree(std::move(word_tree)),
         text(text),
         match_data(pcre2_match_data_create(1, nullptr)),
         context(pcre2_match_context_create(nullptr)),
@@ -160,13 +189,17 @@ struct Regex::Matcher::State {
 
   std::optional<ByteSpan> find_in(const Compiled& compiled, std::size_t from, std::size_t last_start,
                                   bool refuse_empty_at_from);
-  std::optional<ByteSpan> find_dispatched(std::size_t from, std::size_t last_start, bool refuse_empty_at_from);
-  // The first match of parts anchored at position, if any.
-  std::optional<ByteSpan> find_at(PartRange range, std::size_t position, bool refuse_empty);
+  // A word tree's leftmost match (its matches are never empty).
+  std::optional<ByteSpan> find_word(std::size_t from, std::size_t last_start);
+  // The list's match at position, where starts found one may begin.
+  std::optional<ByteSpan> word_at(std::size_t position);
 
   Parts parts;
   bool parts_look_ahead;
-  std::shared_ptr<const WordDispatch> dispatch;
+  std::shared_ptr<const WordTree> word_tree;
+  // The words that match at one position and where each ends, kept to
+  // spare an allocation per position.
+  std::vector<std::pair<std::uint32_t, std::size_t>> words_found;
   std::string_view text;
   pcre2::MatchData match_data;
   pcre2::MatchContext context;
@@ -255,12 +288,11 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, WordClassForm word_form) {
   const std::optional<SplitAlternation> split = split_top_level_alternation(expression, case_sensitive);
   if (split && split->alternatives.size() >= kFactoredListSize && split->is_word_list()) {
-    const Groups groups = split->first_character_groups();
-    std::optional<WordListParts> parts = compile_word_list(*split, groups, case_sensitive, word_form);
-    if (parts) {
-      std::shared_ptr<const WordDispatch> dispatch = word_dispatch(*split, groups, *parts, case_sensitive, word_form);
-      return Regex(std::move(parts->parts), /*is_word_list=*/true, std::move(dispatch));
+    if (std::shared_ptr<const WordTree> tree = compile_word_tree(*split, case_sensitive, word_form)) {
+      return Regex(Parts{}, /*is_word_list=*/true, std::move(tree));
     }
+    std::optional<Parts> parts = compile_word_list(*split, case_sensitive, word_form);
+    if (parts) return Regex(std::move(*parts), /*is_word_list=*/true);
     // Compiled as written below, which says why it fails.
   }
   bool too_large = false;
@@ -294,10 +326,10 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, W
 // while it fits, so that parts are few; a letter's words too many for one
 // part are halved in their order, the earlier half the earlier part. Only
 // the parts kept are compiled by the JIT.
-std::optional<Regex::WordListParts> Regex::compile_word_list(const SplitAlternation& split, const Groups& by_letter,
-                                                             bool case_sensitive, WordClassForm word_form) {
+std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& split, bool case_sensitive,
+                                                     WordClassForm word_form) {
   using Group = std::vector<std::size_t>;
-  Groups groups = by_letter;
+  std::vector<Group> groups = split.first_character_groups();
   if (groups.empty()) {
     // An empty word: no regrouping, only halves in order.
     groups.emplace_back(split.alternatives.size());
@@ -312,8 +344,6 @@ std::optional<Regex::WordListParts> Regex::compile_word_list(const SplitAlternat
     return std::shared_ptr<const Compiled>(std::move(part));
   };
   Parts parts;
-  std::vector<PartRange> by_group(groups.size());
-  const auto next_part = [&] { return static_cast<std::uint32_t>(parts.size()); };
   // A group too large for one part: halves in order, until each fits.
   const std::function<bool(const Group&)> compile_in_halves = [&](const Group& group) {
     bool too_large = false;
@@ -327,74 +357,104 @@ std::optional<Regex::WordListParts> Regex::compile_word_list(const SplitAlternat
     return compile_in_halves(Group(group.begin(), middle)) && compile_in_halves(Group(middle, group.end()));
   };
   Group filling;  // the alternatives of the part being filled, ascending
-  std::vector<std::size_t> filling_groups;
   std::shared_ptr<Compiled> filled;
-  const auto keep_filled = [&] {
-    for (const std::size_t g : filling_groups) by_group[g] = {next_part(), 1};
-    parts.push_back(with_jit(std::move(filled)));
-    filled.reset();
-    filling.clear();
-    filling_groups.clear();
-  };
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    const Group& group = groups[g];
+  for (const Group& group : groups) {
     Group joined;
     std::merge(filling.begin(), filling.end(), group.begin(), group.end(), std::back_inserter(joined));
     bool too_large = false;
     Result<std::shared_ptr<Compiled>> part = compile_part(joined, too_large);
     if (part) {
       filling = std::move(joined);
-      filling_groups.push_back(g);
       filled = part.value();
       continue;
     }
     if (!too_large) return std::nullopt;
     if (filled) {
-      keep_filled();
+      parts.push_back(with_jit(std::move(filled)));
+      filled.reset();
+      filling.clear();
       part = compile_part(group, too_large);
       if (part) {
         filling = group;
-        filling_groups.push_back(g);
         filled = part.value();
         continue;
       }
       if (!too_large) return std::nullopt;
     }
-    const std::uint32_t first = next_part();
     if (!compile_in_halves(group)) return std::nullopt;
-    by_group[g] = {first, next_part() - first};
   }
-  if (filled) keep_filled();
-  return WordListParts{std::move(parts), std::move(by_group)};
+  if (filled) parts.push_back(with_jit(std::move(filled)));
+  return parts;
 }
 
-std::shared_ptr<const Regex::WordDispatch> Regex::word_dispatch(const SplitAlternation& split, const Groups& groups,
-                                                                const WordListParts& parts, bool case_sensitive,
-                                                                WordClassForm word_form) {
-  // One part searches the text best on its own.
-  if (parts.parts.size() < 2 || groups.size() != parts.by_group.size()) return nullptr;
+std::shared_ptr<const Regex::WordTree> Regex::compile_word_tree(const SplitAlternation& split, bool case_sensitive,
+                                                              WordClassForm word_form) {
   const std::optional<std::string> starts = split.start_expression();
   if (!starts) return nullptr;
   bool too_large = false;
-  Result<std::shared_ptr<Compiled>> compiled = compile_whole(*starts, case_sensitive, word_form, too_large);
-  // Where the context before the words consumes text, a match begins
-  // before its word, and the parts search for themselves.
-  if (!compiled || compiled.value()->max_match_code_points != 1) return nullptr;
-  auto dispatch = std::make_shared<WordDispatch>();
-  dispatch->starts = compiled.value();
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    const char first = split.alternatives[groups[g].front()].front();
-    const PartRange range = parts.by_group[g];
-    if (split.ignores_case && is_ascii_letter(first)) {
-      const auto lower = static_cast<char>(first | 0x20);
-      dispatch->by_ascii_byte[static_cast<unsigned char>(lower)] = range;
-      dispatch->by_ascii_byte[static_cast<unsigned char>(lower & ~0x20)] = range;
-      dispatch->by_letter.push_back({lower, range});
-    } else {
-      dispatch->by_ascii_byte[static_cast<unsigned char>(first)] = range;
+  Result<std::shared_ptr<Compiled>> compiled_starts = compile_whole(*starts, case_sensitive, word_form, too_large);
+  // Its matches span more than the first character where the context
+  // before the words consumes text: a match then begins before its word.
+  if (!compiled_starts || compiled_starts.value()->max_match_code_points != 1) return nullptr;
+  auto tree = std::make_shared<WordTree>();
+  tree->starts = compiled_starts.value();
+  tree->ignores_case = split.ignores_case;
+  if (const std::string tail = split.tail_expression(); !tail.empty()) {
+    Result<std::shared_ptr<Compiled>> compiled_tail = compile_whole(tail, case_sensitive, word_form, too_large);
+    if (!compiled_tail) return nullptr;
+    tree->tail = compiled_tail.value();
+  }
+
+  // The words' keys in order, the earlier alternative first among equal
+  // keys; a node's words then come as one run, its children's in turn.
+  std::vector<std::string> keys;
+  keys.reserve(split.alternatives.size());
+  for (const std::string_view word : split.alternatives) {
+    std::string key(word);
+    if (split.ignores_case) {
+      for (char& c : key) c = is_ascii_letter(static_cast<unsigned char>(c)) ? static_cast<char>(c | 0x20) : c;
+    }
+    keys.push_back(std::move(key));
+  }
+  std::vector<std::uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  // Breadth first, so that each node's children are made together: a node
+  // holds the run of words [first, last) that share its path of depth.
+  struct Pending {
+    std::uint32_t node;
+    std::size_t first;
+    std::size_t last;
+    std::size_t depth;
+  };
+  tree->nodes.emplace_back();
+  std::vector<Pending> pending = {{0, 0, order.size(), 0}};
+  for (std::size_t next = 0; next < pending.size(); ++next) {
+    const Pending at = pending[next];
+    std::size_t i = at.first;
+    // Keys that end here sort first; the earliest alternative is first of them.
+    if (i < at.last && keys[order[i]].size() == at.depth) {
+      tree->nodes[at.node].word = order[i];
+      while (i < at.last && keys[order[i]].size() == at.depth) ++i;
+    }
+    tree->nodes[at.node].first_child = static_cast<std::uint32_t>(tree->child_keys.size());
+    while (i < at.last) {
+      const char key = keys[order[i]][at.depth];
+      std::size_t end = i;
+      while (end < at.last && keys[order[end]][at.depth] == key) ++end;
+      const auto child = static_cast<std::uint32_t>(tree->nodes.size());
+      tree->nodes.emplace_back();
+      tree->child_keys.push_back(key);
+      tree->child_nodes.push_back(child);
+      ++tree->nodes[at.node].child_count;
+      pending.push_back({child, i, end, at.depth + 1});
+      i = end;
     }
   }
-  return dispatch;
+  tree->nodes.shrink_to_fit();
+  tree->child_keys.shrink_to_fit();
+  tree->child_nodes.shrink_to_fit();
+  return tree;
 }
 
 Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view expression, bool case_sensitive,
@@ -459,32 +519,41 @@ const std::optional<Regex::SkipHint>& Regex::skip_hint() const {
   return parts_.size() == 1 ? parts_.front()->skip_hint : none;
 }
 
-Regex::Regex(Parts parts, bool is_word_list, std::shared_ptr<const WordDispatch> dispatch)
-    : parts_(std::move(parts)), is_word_list_(is_word_list), dispatch_(std::move(dispatch)) {}
+Regex::Regex(Parts parts, bool is_word_list, std::shared_ptr<const WordTree> word_tree)
+    : parts_(std::move(parts)), is_word_list_(is_word_list), word_tree_(std::move(word_tree)) {}
+
+Regex::SearchForm Regex::search_form() const {
+  if (word_tree_) return SearchForm::word_tree;
+  return parts_.size() == 1 ? SearchForm::whole : SearchForm::parts;
+}
 
 bool Regex::uses_jit() const {
-  return std::all_of(parts_.begin(), parts_.end(), [](const auto& part) { return part->jit_compiled; }) &&
-         (!dispatch_ || dispatch_->starts->jit_compiled);
+  const auto jit = [](const std::shared_ptr<const Compiled>& part) { return !part || part->jit_compiled; };
+  return std::all_of(parts_.begin(), parts_.end(), jit) &&
+         (!word_tree_ || (jit(word_tree_->starts) && jit(word_tree_->tail)));
 }
 
 std::size_t Regex::memory_bytes() const {
   // The allocator's bookkeeping for the shared object and PCRE2's blocks.
   constexpr std::size_t kOverhead = 128;
-  const auto bytes_of = [](const Compiled& part) {
+  const auto bytes_of = [](const std::shared_ptr<const Compiled>& part) -> std::size_t {
+    if (!part) return 0;
     std::size_t code_bytes = 0;
     std::size_t jit_bytes = 0;
-    pcre2_pattern_info(part.code.get(), PCRE2_INFO_SIZE, &code_bytes);
-    if (part.jit_compiled) pcre2_pattern_info(part.code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
+    pcre2_pattern_info(part->code.get(), PCRE2_INFO_SIZE, &code_bytes);
+    if (part->jit_compiled) pcre2_pattern_info(part->code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
     return code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
   };
   std::size_t bytes = 0;
-  for (const std::shared_ptr<const Compiled>& part : parts_) bytes += bytes_of(*part);
-  if (dispatch_) bytes += bytes_of(*dispatch_->starts) + sizeof(WordDispatch) + kOverhead;
+  for (const std::shared_ptr<const Compiled>& part : parts_) bytes += bytes_of(part);
+  if (word_tree_) {
+    bytes += word_tree_->memory_bytes() + kOverhead + bytes_of(word_tree_->starts) + bytes_of(word_tree_->tail);
+  }
   return bytes;
 }
 
 Regex::Matcher::Matcher(const Regex& regex, std::string_view text)
-    : state_(std::make_unique<State>(regex.parts_, regex.is_word_list_, regex.dispatch_, text)) {}
+    : state_(std::make_unique<State>(regex.parts_, regex.is_word_list_, regex.word_tree_, text)) {}
 Regex::Matcher::~Matcher() = default;
 Regex::Matcher::Matcher(Matcher&&) noexcept = default;
 Regex::Matcher& Regex::Matcher::operator=(Matcher&&) noexcept = default;
@@ -493,8 +562,8 @@ const std::optional<Failure>& Regex::Matcher::failure() const { return state_->f
 
 std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_start, bool refuse_empty_at_from) {
   State& state = *state_;
+  if (state.word_tree) return state.find_word(from, last_start);
   if (state.parts.size() == 1) return state.find_in(*state.parts.front(), from, last_start, refuse_empty_at_from);
-  if (state.dispatch) return state.find_dispatched(from, last_start, refuse_empty_at_from);
   // The whole expression's match: the leftmost, and among equal starts the
   // one of the earliest alternatives. The parts of a word list look further
   // ahead than asked: between two matches of the whole, every part that
@@ -517,40 +586,47 @@ std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_
   return leftmost;
 }
 
-std::optional<ByteSpan> Regex::Matcher::State::find_dispatched(std::size_t from, std::size_t last_start,
-                                                               bool refuse_empty_at_from) {
-  const WordDispatch& words = *dispatch;
+std::optional<ByteSpan> Regex::Matcher::State::find_word(std::size_t from, std::size_t last_start) {
   std::size_t position = from;
   while (position <= last_start) {
-    const std::optional<ByteSpan> start = find_in(*words.starts, position, last_start, false);
+    const std::optional<ByteSpan> start = find_in(*word_tree->starts, position, last_start, false);
     if (!start) return std::nullopt;
-    const std::size_t at = start->start;
-    const bool refuse_empty = refuse_empty_at_from && at == from;
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      if (std::optional<ByteSpan> found = find_at(words.by_ascii_byte[byte], at, refuse_empty)) return found;
-    } else {
-      std::size_t after = at;
-      const char32_t character = next_code_point(text, after);
-      for (const auto& [letter, range] : words.by_letter) {
-        if (!equal_by_case_rule(character, static_cast<char32_t>(letter))) continue;
-        if (std::optional<ByteSpan> found = find_at(range, at, refuse_empty)) return found;
-      }
-    }
+    if (std::optional<ByteSpan> found = word_at(start->start)) return found;
     if (failure) return std::nullopt;
-    // On to the next character: PCRE2 starts only at one.
-    position = at + 1;
-    while (position < text.size() && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80) ++position;
+    position = start->end;  // the first character's end: no word begins inside it
   }
   return std::nullopt;
 }
 
-std::optional<ByteSpan> Regex::Matcher::State::find_at(PartRange range, std::size_t position, bool refuse_empty) {
-  for (std::uint32_t i = range.first; i < range.first + range.count; ++i) {
-    // The offset limit anchors the match at position and keeps the JIT
-    // (which takes no PCRE2_ANCHORED at match time).
-    std::optional<ByteSpan> found = find_in(*parts[i], position, position, refuse_empty);
-    if (found || failure) return found;
+std::optional<ByteSpan> Regex::Matcher::State::word_at(std::size_t position) {
+  const WordTree& tree = *word_tree;
+  words_found.clear();
+  std::uint32_t node = 0;
+  std::size_t at = position;
+  while (true) {
+    const WordTree::Node& here = tree.nodes[node];
+    if (here.word != WordTree::kNoWord) words_found.push_back({here.word, at});
+    if (at == text.size() || here.child_count == 0) break;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      node = tree.child(here, static_cast<char>(tree.ignores_case && is_ascii_letter(byte) ? byte | 0x20 : byte));
+      ++at;
+    } else {
+      // Words are ASCII: only where case is ignored may a character beyond
+      // it equal one of their letters.
+      if (!tree.ignores_case) break;
+      node = tree.child_equal_by_case_rule(here, next_code_point(text, at));
+    }
+    if (node == WordTree::kNoWord) break;
+  }
+  if (words_found.empty()) return std::nullopt;
+  std::sort(words_found.begin(), words_found.end());
+  for (const auto& [word, end] : words_found) {
+    if (!tree.tail) return ByteSpan{position, end};
+    // Anchored at the word's end by the offset limit, which keeps the JIT
+    // (it takes no PCRE2_ANCHORED at match time).
+    if (const std::optional<ByteSpan> tail = find_in(*tree.tail, end, end, false)) return ByteSpan{position, tail->end};
+    if (failure) return std::nullopt;
   }
   return std::nullopt;
 }

@@ -82,8 +82,13 @@ class Regex {
   // and this object), for budgets.
   std::size_t memory_bytes() const;
 
-  // How many compiled parts the expression has: 1 unless it was split.
-  std::size_t part_count() const { return parts_.size(); }
+  // How a search walks a text for the expression's matches.
+  enum class SearchForm {
+    whole,     // one PCRE2 code
+    parts,     // parts that each search the text; the leftmost match of any wins
+    word_tree  // a word list: a tree of its words, walked from each position where one may begin
+  };
+  SearchForm search_form() const;
 
   // The match state of one thread over one text.
   class Matcher {
@@ -121,19 +126,6 @@ class Regex {
   struct Compiled;
   using Parts = std::vector<std::shared_ptr<const Compiled>>;
 
-  // Parts [first, first + count), in their order.
-  struct PartRange {
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
-  };
-  // A word list's parts and, by first-character group
-  // (SplitAlternation::first_character_groups), the parts that hold it.
-  struct WordListParts {
-    Parts parts;
-    std::vector<PartRange> by_group;
-  };
-  struct WordDispatch;
-
   // Whether the JIT compiles a code at once, or later, once it is kept.
   enum class Jit { now, later };
   // One PCRE2 code for expression; too_large tells a failure at PCRE2's
@@ -142,20 +134,18 @@ class Regex {
                                                          WordClassForm word_form, bool& too_large, Jit jit = Jit::now);
   static void compile_jit(Compiled& compiled);
 
-  using Groups = std::vector<std::vector<std::size_t>>;  // alternatives by first character
-  static std::optional<WordListParts> compile_word_list(const SplitAlternation& split, const Groups& groups,
-                                                        bool case_sensitive, WordClassForm word_form);
-  static std::shared_ptr<const WordDispatch> word_dispatch(const SplitAlternation& split, const Groups& groups,
-                                                           const WordListParts& parts, bool case_sensitive,
+  static std::optional<Parts> compile_word_list(const SplitAlternation& split, bool case_sensitive,
+                                                WordClassForm word_form);
+
+  struct WordTree;
+  static std::shared_ptr<const WordTree> compile_word_tree(const SplitAlternation& split, bool case_sensitive,
                                                            WordClassForm word_form);
 
-  explicit Regex(Parts parts, bool is_word_list = false, std::shared_ptr<const WordDispatch> dispatch = nullptr);
+  explicit Regex(Parts parts, bool is_word_list = false, std::shared_ptr<const WordTree> word_tree = nullptr);
 
-  Parts parts_;  // in the order of the alternatives they hold
+  Parts parts_;  // in the order of the alternatives they hold; none for a word tree
   bool is_word_list_;  // parts of plain words, none costly at any position
-  // Where a word list's parts are tried in one pass; null where each part
-  // searches the text itself.
-  std::shared_ptr<const WordDispatch> dispatch_;
+  std::shared_ptr<const WordTree> word_tree_;  // null unless the form is word_tree
 };
 
 // The PCRE2 release matching runs on, as PCRE2 names it ("10.46

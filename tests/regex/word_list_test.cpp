@@ -115,7 +115,7 @@ TEST(RegexWordLists, TwentyThousandWordsMatchAsTheWordsOneByOne) {
     const std::string expression = spelling.before + joined(words, 0, words.size()) + spelling.after;
     Result<Regex> list = Regex::compile(expression, spelling.case_sensitive);
     ASSERT_TRUE(list) << spelling.before << ": " << list.failure();
-    EXPECT_GT(list.value().part_count(), 1u) << spelling.before;
+    EXPECT_EQ(list.value().search_form(), Regex::SearchForm::word_tree) << spelling.before;
     SpanList spans;
     ASSERT_FALSE(find_all(list.value(), text, spans));
     EXPECT_EQ(spans, one_by_one(words, spelling.word_before, spelling.word_after, text, spelling.case_sensitive))
@@ -161,44 +161,52 @@ TEST(RegexWordLists, AmongEqualStartsTheEarlierAlternativeWinsAcrossParts) {
     list.push_back(c.last);
     Result<Regex> regex = Regex::compile("(?:" + joined(list, 0, list.size()) + ")", false);
     ASSERT_TRUE(regex) << regex.failure();
-    EXPECT_GT(regex.value().part_count(), 1u);
+    EXPECT_NE(regex.value().search_form(), Regex::SearchForm::whole);
     SpanList spans;
     ASSERT_FALSE(find_all(regex.value(), c.text, spans));
     EXPECT_EQ(spans, c.spans) << c.first << " first, " << c.last << " last, on " << c.text;
   }
 }
 
-// A list in parts is searched in one pass that tries, at each position,
-// only the parts of the words beginning with the character there: also
-// where that character is beyond ASCII and equals a word's first letter by
-// the case rule, where the context before the list consumes text (no such
-// pass then), and without a group around the list.
-TEST(RegexWordLists, PartsAreTriedWhereTheirWordsFirstCharacterStands) {
+// A word list is searched in one pass: at each position where a word may
+// begin, the tree of its words is walked along the text. Also where a
+// character beyond ASCII equals a word's letter by the case rule (first or
+// later in the word, one or more bytes long), where words overlap and the
+// context after them decides, and without a group around the list. Where
+// the context before the list consumes text, the list is searched in parts.
+TEST(RegexWordLists, AWordTreeFindsWhatTheListAsWrittenFinds) {
+  using Form = Regex::SearchForm;
   const std::vector<std::string> words = filler();
   const struct {
     const char* context;  // % stands for the list
     bool case_sensitive;
     const char* text;
     SpanList spans;
+    Form form;
   } cases[] = {
       // The Kelvin sign, the long s, the dotted and the dotless i.
-      {"\\b(?:%)\\b", false, "\u212Ain \u017Fin \u0130ris \u0131on kiss Kin", {{0, 3}, {4, 7}, {8, 12}, {13, 16}, {17, 21}, {22, 25}}},
-      {"\\b(?:%)\\b", true, "\u212Ain kin Kin sin KISS", {{4, 7}, {12, 15}, {16, 20}}},
-      {"(?i)\\b(?:%)\\b", true, "KIN Sin", {{0, 3}, {4, 7}}},
-      {"(?<![\\w-])(?:%)(?![\\w-])", false, "kin-kin sin", {{8, 11}}},
+      {"\\b(?:%)\\b", false, "\u212Ain \u017Fin \u0130ris \u0131on kiss Kin ki\u017F\u017F ta\u212Ae",
+       {{0, 3}, {4, 7}, {8, 12}, {13, 16}, {17, 21}, {22, 25}, {26, 30}, {31, 35}}, Form::word_tree},
+      {"\\b(?:%)\\b", true, "\u212Ain kin Kin sin KISS taKe", {{4, 7}, {12, 15}, {16, 20}}, Form::word_tree},
+      {"(?i)\\b(?:%)\\b", true, "KIN Sin", {{0, 3}, {4, 7}}, Form::word_tree},
+      {"(?<![\\w-])(?:%)(?![\\w-])", false, "kin-kin sin", {{8, 11}}, Form::word_tree},
+      // "tak" comes before "take" and "taken": the boundary after it decides.
+      {"\\b(?:%)\\b", false, "take taken tak takes", {{0, 4}, {5, 10}, {11, 14}}, Form::word_tree},
+      {"(?:%)", false, "take taken", {{0, 3}, {5, 8}}, Form::word_tree},
+      {"\\b(?:%)s?\\b", false, "takes taken", {{0, 5}, {6, 11}}, Form::word_tree},
       // Words that begin with an apostrophe or a hyphen.
-      {"(?:%)", false, "'Tis twofold -fold", {{0, 4}, {13, 18}}},
-      {"x(?:%)", false, "xkin kin xSIN", {{0, 4}, {9, 13}}},
-      {"%", false, "skin", {{1, 4}}},
+      {"(?:%)", false, "'Tis twofold -fold", {{0, 4}, {13, 18}}, Form::word_tree},
+      {"%", false, "skin", {{1, 4}}, Form::word_tree},
+      {"x(?:%)", false, "xkin kin xSIN", {{0, 4}, {9, 13}}, Form::parts},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> list = {"kin", "sin", "Iris", "ion", "KISS", "'tis", "-fold"};
+    std::vector<std::string> list = {"kin", "sin", "Iris", "ion", "KISS", "'tis", "-fold", "tak", "taken", "take"};
     list.insert(list.end(), words.begin(), words.end());
     std::string expression = c.context;
     expression.replace(expression.find('%'), 1, joined(list, 0, list.size()));
     const Result<Regex> regex = Regex::compile(expression, c.case_sensitive);
     ASSERT_TRUE(regex) << c.context << ": " << regex.failure();
-    EXPECT_GT(regex.value().part_count(), 1u) << c.context;
+    EXPECT_EQ(regex.value().search_form(), c.form) << c.context;
     SpanList spans;
     ASSERT_FALSE(find_all(regex.value(), c.text, spans));
     EXPECT_EQ(spans, c.spans) << c.context << " on " << c.text;
@@ -207,13 +215,13 @@ TEST(RegexWordLists, PartsAreTriedWhereTheirWordsFirstCharacterStands) {
 
 // One step of the walk finds only a match that starts within its window,
 // as the searcher asks for it.
-TEST(RegexWordLists, APassOverPartsKeepsToTheStartsAsked) {
+TEST(RegexWordLists, AWordTreeKeepsToTheStartsAsked) {
   std::vector<std::string> list = {"kin", "sin"};
   const std::vector<std::string> words = filler();
   list.insert(list.end(), words.begin(), words.end());
   const Result<Regex> regex = Regex::compile("\\b(?:" + joined(list, 0, list.size()) + ")\\b", false);
   ASSERT_TRUE(regex) << regex.failure();
-  ASSERT_GT(regex.value().part_count(), 1u);
+  ASSERT_EQ(regex.value().search_form(), Regex::SearchForm::word_tree);
   const std::string text = "zz kin skin sin";
   Regex::Matcher matcher(regex.value(), text);
   const struct {
@@ -330,25 +338,31 @@ TEST(RegexWordLists, TheTreeKeepsTheOrderWhereWordsShareAStart) {
 // as written finds, split into parts or not.
 TEST(RegexWordLists, RandomListsOfCollidingWordsMatchAsWritten) {
   std::mt19937 random(26);
-  const char letters[] = {'a', 'b', 'A', 'B', 'k', 's'};
+  const char letters[] = {'a', 'b', 'A', 'B', 'k', 's', 'i', 'I'};
   const auto random_word = [&](std::size_t longest) {
     std::string word;
-    for (std::size_t i = 0, n = random() % (longest + 1); i < n; ++i) word += letters[random() % 6];
+    for (std::size_t i = 0, n = random() % (longest + 1); i < n; ++i) word += letters[random() % std::size(letters)];
     return word;
   };
-  for (int round = 0; round < 60; ++round) {
+  // What stands around the list (%), which the tree of words leaves to
+  // PCRE2 before and after each word.
+  const char* const contexts[] = {"%", "\\b%\\b", "%s?", "(?<!a)%(?!b)"};
+  for (int round = 0; round < 80; ++round) {
     std::vector<std::string> words;
     const std::size_t count = Regex::kFactoredListSize + random() % 40;
     for (std::size_t i = 0; i < count; ++i) words.push_back(random_word(4));
     if (round % 3 != 0) std::erase(words, std::string());  // an empty word keeps the order
-    const char* const characters[] = {"a", "b", "A", "B", "k", "s", "\u017F", "\u212A", " ", " "};
+    const char* const characters[] = {"a", "b", "A", "B", "k", "s", "i", "\u017F", "\u212A", "\u0130", "\u0131", " ", " "};
     std::string text;
-    for (int i = 0; i < 60; ++i) text += characters[random() % 10];
-    const bool case_sensitive = round % 2 == 0;
-    const std::string list = "(?:" + joined(words, 0, words.size()) + ")";
+    for (int i = 0; i < 60; ++i) text += characters[random() % std::size(characters)];
+    const bool case_sensitive = round / std::size(contexts) % 2 == 0;
+    const std::string alternation = "(?:" + joined(words, 0, words.size()) + ")";
+    std::string list = contexts[round % std::size(contexts)];
     // The same alternation in a group repeated {1}: never split nor
     // factored, PCRE2's own reading of the list as written.
-    const std::string written = "(?:" + list + "){1}";
+    std::string written = list;
+    list.replace(list.find('%'), 1, alternation);
+    written.replace(written.find('%'), 1, "(?:" + alternation + "){1}");
     EXPECT_EQ(spans_of(list, text, case_sensitive), spans_of(written, text, case_sensitive))
         << list << " on " << text << (case_sensitive ? " case-sensitive" : " caseless");
   }
