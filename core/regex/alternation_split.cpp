@@ -213,6 +213,14 @@ std::optional<GroupOpening> alternation_group_opening(std::string_view e, std::s
 
 bool SplitAlternation::is_word_list() const { return std::all_of(alternatives.begin(), alternatives.end(), is_plain_word); }
 
+bool SplitAlternation::is_literal_list() const {
+  return std::all_of(alternatives.begin(), alternatives.end(), [](std::string_view word) {
+    return std::all_of(word.begin(), word.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80 || is_plain_word(std::string_view(&c, 1));
+    });
+  });
+}
+
 std::string SplitAlternation::factored_part(std::span<const std::size_t> chosen) const {
   std::vector<std::string_view> words;
   for (const std::size_t i : chosen) words.push_back(alternatives[i]);
@@ -247,11 +255,16 @@ std::vector<std::vector<std::size_t>> SplitAlternation::first_character_groups()
 }
 
 std::optional<std::string> SplitAlternation::start_expression() const {
-  if (!is_word_list()) return std::nullopt;
+  if (!is_literal_list()) return std::nullopt;
+  std::u32string seen;
   std::string first_characters;
   for (const std::string_view word : alternatives) {
-    if (word.empty()) return std::nullopt;
-    if (first_characters.find(word.front()) == std::string::npos) first_characters += word.front();
+    if (word.empty() || find_invalid_utf8(word)) return std::nullopt;
+    std::size_t after_first = 0;
+    const char32_t first = next_code_point(word, after_first);
+    if (seen.find(first) != std::u32string::npos) continue;
+    seen += first;
+    append_utf8(first_characters, first);
   }
   // Last in the class, a '-' stands for itself.
   if (const std::size_t hyphen = first_characters.find('-'); hyphen != std::string::npos) {

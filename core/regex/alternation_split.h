@@ -43,6 +43,10 @@ struct SplitAlternation {
   // _ ' - and spaces.
   bool is_word_list() const;
 
+  // Whether every alternative is literal text: plain word characters (as
+  // above) or characters beyond ASCII, which the dialect takes as they are.
+  bool is_literal_list() const;
+
   // The expression of the chosen alternatives (ascending indices) where
   // every alternative is a plain word, written as a tree of common
   // beginnings: who|whom|what becomes wh(?:o(?:|m)|at), and, where case is
@@ -65,7 +69,7 @@ struct SplitAlternation {
   // the context consumes nothing does a match of the whole begin with its
   // alternative's first character, so only then does it tell where to try
   // the parts (the caller checks: its matches then span one character).
-  // nullopt where an alternative is empty or not a plain word.
+  // nullopt where an alternative is empty or not literal text.
   std::optional<std::string> start_expression() const;
 
   // What must match where an alternative's match ends, as an expression of

@@ -103,46 +103,48 @@ struct Regex::Compiled {
 // position where the context before the words holds and one of their first
 // characters stands; that context consumes nothing, so a match of the list
 // begins there with its word. From there the tree of the words' characters
-// (folded to lower case where case is ignored) is walked along the text,
-// which gives every word that matches there; the list as written takes the
-// earliest of them after which tail (what follows the words) matches, and
-// its match ends where tail's does. tail and starts see the whole text, so
-// look-arounds read what lies around the position. The walk costs what the
-// text's word is long, however many words the list has.
+// is walked along the text (comparing by the case rule where case is
+// ignored), which gives every word that matches there; the list as written
+// takes the earliest of them after which tail (what follows the words)
+// matches, and its match ends where tail's does. tail and starts see the
+// whole text, so look-arounds read what lies around the position. The walk
+// costs what the text's word is long, however many words the list has.
 struct Regex::WordTree {
-  static constexpr std::uint32_t kNoWord = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   struct Node {
     std::uint32_t first_child = 0;  // into child_keys and child_nodes: a node's children lie together
     std::uint32_t child_count = 0;
-    std::uint32_t word = kNoWord;   // the earliest alternative that the path from the root spells
+    std::uint32_t word = kNone;     // the earliest alternative that the path from the root spells
+    bool has_child_beyond_ascii = false;
   };
   std::vector<Node> nodes;  // the root first
-  std::vector<char> child_keys;
+  std::vector<char32_t> child_keys;  // ascending within a node
   std::vector<std::uint32_t> child_nodes;
   bool ignores_case = false;
   std::shared_ptr<const Compiled> starts;
   std::shared_ptr<const Compiled> tail;  // null where nothing follows the words
 
-  // The child of node for a character of the text, or kNoWord.
-  std::uint32_t child(const Node& node, char key) const {
-    const char* keys = child_keys.data() + node.first_child;
-    const void* found = std::memchr(keys, key, node.child_count);
-    return found ? child_nodes[node.first_child + static_cast<std::uint32_t>(static_cast<const char*>(found) - keys)]
-                 : kNoWord;
+  // A character as the tree keys it: an ASCII letter in lower case where
+  // case is ignored, among ASCII characters the only ones equal by the case
+  // rule. Others stand as they are, and are compared by the rule.
+  char32_t key_of(char32_t c) const { return ignores_case && is_ascii_letter(c) ? c | 0x20 : c; }
+
+  bool matches(char32_t text_character, char32_t key) const {
+    if (!ignores_case) return text_character == key;
+    if (text_character < 0x80 && key < 0x80) return key_of(text_character) == key;
+    return equal_by_case_rule(text_character, key);
   }
-  // Where case is ignored, a character beyond ASCII (the Kelvin sign, the
-  // long s, the dotted and dotless i) may equal a letter by the case rule.
-  std::uint32_t child_equal_by_case_rule(const Node& node, char32_t character) const {
-    for (std::uint32_t i = 0; i < node.child_count; ++i) {
-      const char key = child_keys[node.first_child + i];
-      if (is_ascii_letter(static_cast<unsigned char>(key)) && equal_by_case_rule(character, static_cast<unsigned char>(key))) {
-        return child_nodes[node.first_child + i];
-      }
-    }
-    return kNoWord;
+
+  // The child of node under key, or kNone.
+  std::uint32_t child(const Node& node, char32_t key) const {
+    const auto first = child_keys.begin() + node.first_child;
+    const auto last = first + node.child_count;
+    const auto found = std::lower_bound(first, last, key);
+    return found != last && *found == key ? child_nodes[static_cast<std::size_t>(found - child_keys.begin())] : kNone;
   }
+
   std::size_t memory_bytes() const {
-    return sizeof(WordTree) + nodes.capacity() * sizeof(Node) + child_keys.capacity() +
+    return sizeof(WordTree) + nodes.capacity() * sizeof(Node) + child_keys.capacity() * sizeof(char32_t) +
            child_nodes.capacity() * sizeof(std::uint32_t);
   }
 };
@@ -197,9 +199,11 @@ struct Regex::Matcher::State {
   Parts parts;
   bool parts_look_ahead;
   std::shared_ptr<const WordTree> word_tree;
-  // The words that match at one position and where each ends, kept to
-  // spare an allocation per position.
+  // The words that match at one position and where each ends, and the
+  // walk's branches not yet taken (node and text position), kept to spare
+  // an allocation per position.
   std::vector<std::pair<std::uint32_t, std::size_t>> words_found;
+  std::vector<std::pair<std::uint32_t, std::size_t>> branches;
   std::string_view text;
   pcre2::MatchData match_data;
   pcre2::MatchContext context;
@@ -287,10 +291,12 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
 
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, WordClassForm word_form) {
   const std::optional<SplitAlternation> split = split_top_level_alternation(expression, case_sensitive);
-  if (split && split->alternatives.size() >= kFactoredListSize && split->is_word_list()) {
+  if (split && split->alternatives.size() >= kFactoredListSize && split->is_literal_list()) {
     if (std::shared_ptr<const WordTree> tree = compile_word_tree(*split, case_sensitive, word_form)) {
       return Regex(Parts{}, /*is_word_list=*/true, std::move(tree));
     }
+  }
+  if (split && split->alternatives.size() >= kFactoredListSize && split->is_word_list()) {
     std::optional<Parts> parts = compile_word_list(*split, case_sensitive, word_form);
     if (parts) return Regex(std::move(*parts), /*is_word_list=*/true);
     // Compiled as written below, which says why it fails.
@@ -407,13 +413,11 @@ std::shared_ptr<const Regex::WordTree> Regex::compile_word_tree(const SplitAlter
 
   // The words' keys in order, the earlier alternative first among equal
   // keys; a node's words then come as one run, its children's in turn.
-  std::vector<std::string> keys;
+  std::vector<std::u32string> keys;
   keys.reserve(split.alternatives.size());
   for (const std::string_view word : split.alternatives) {
-    std::string key(word);
-    if (split.ignores_case) {
-      for (char& c : key) c = is_ascii_letter(static_cast<unsigned char>(c)) ? static_cast<char>(c | 0x20) : c;
-    }
+    std::u32string key;
+    for (std::size_t at = 0; at < word.size();) key += tree->key_of(next_code_point(word, at));
     keys.push_back(std::move(key));
   }
   std::vector<std::uint32_t> order(keys.size());
@@ -439,7 +443,7 @@ std::shared_ptr<const Regex::WordTree> Regex::compile_word_tree(const SplitAlter
     }
     tree->nodes[at.node].first_child = static_cast<std::uint32_t>(tree->child_keys.size());
     while (i < at.last) {
-      const char key = keys[order[i]][at.depth];
+      const char32_t key = keys[order[i]][at.depth];
       std::size_t end = i;
       while (end < at.last && keys[order[end]][at.depth] == key) ++end;
       const auto child = static_cast<std::uint32_t>(tree->nodes.size());
@@ -447,6 +451,7 @@ std::shared_ptr<const Regex::WordTree> Regex::compile_word_tree(const SplitAlter
       tree->child_keys.push_back(key);
       tree->child_nodes.push_back(child);
       ++tree->nodes[at.node].child_count;
+      if (key >= 0x80) tree->nodes[at.node].has_child_beyond_ascii = true;
       pending.push_back({child, i, end, at.depth + 1});
       i = end;
     }
@@ -601,23 +606,35 @@ std::optional<ByteSpan> Regex::Matcher::State::find_word(std::size_t from, std::
 std::optional<ByteSpan> Regex::Matcher::State::word_at(std::size_t position) {
   const WordTree& tree = *word_tree;
   words_found.clear();
-  std::uint32_t node = 0;
-  std::size_t at = position;
-  while (true) {
-    const WordTree::Node& here = tree.nodes[node];
-    if (here.word != WordTree::kNoWord) words_found.push_back({here.word, at});
-    if (at == text.size() || here.child_count == 0) break;
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      node = tree.child(here, static_cast<char>(tree.ignores_case && is_ascii_letter(byte) ? byte | 0x20 : byte));
-      ++at;
-    } else {
-      // Words are ASCII: only where case is ignored may a character beyond
-      // it equal one of their letters.
-      if (!tree.ignores_case) break;
-      node = tree.child_equal_by_case_rule(here, next_code_point(text, at));
+  branches.assign(1, {0, position});
+  while (!branches.empty()) {
+    auto [node, at] = branches.back();
+    branches.pop_back();
+    while (true) {
+      const WordTree::Node& here = tree.nodes[node];
+      if (here.word != WordTree::kNone) words_found.push_back({here.word, at});
+      if (at == text.size() || here.child_count == 0) break;
+      const auto byte = static_cast<unsigned char>(text[at]);
+      if (byte < 0x80 && !(tree.ignores_case && here.has_child_beyond_ascii)) {
+        node = tree.child(here, tree.key_of(byte));
+        ++at;
+      } else {
+        std::size_t after = at;
+        const char32_t character = next_code_point(text, after);
+        if (tree.ignores_case) {
+          // The case rule may equal a character with several keys (i with
+          // I and, beyond ASCII, the dotted and dotless i): each is a
+          // branch of the walk.
+          for (std::uint32_t i = here.first_child; i < here.first_child + here.child_count; ++i) {
+            if (tree.matches(character, tree.child_keys[i])) branches.push_back({tree.child_nodes[i], after});
+          }
+          break;
+        }
+        node = tree.child(here, character);
+        at = after;
+      }
+      if (node == WordTree::kNone) break;
     }
-    if (node == WordTree::kNoWord) break;
   }
   if (words_found.empty()) return std::nullopt;
   std::sort(words_found.begin(), words_found.end());

@@ -45,13 +45,16 @@ class Regex {
   // author ("nothing to repeat at position 3"). Throws bad_alloc when
   // memory runs out: that is no fault of the expression.
   //
-  // An alternation too large for PCRE2, such as a word list of thousands of
-  // words in \b(?:...)\b, is compiled in parts that together give exactly
+  // A word list, such as thousands of words in \b(?:...)\b, is searched
+  // as a tree of its words (SearchForm::word_tree); where the context
+  // before the words consumes text, or a word is empty, and for any other
+  // alternation too large for PCRE2, in parts that together give exactly
   // its matches (alternation_split.h).
   static Result<Regex> compile(std::string_view expression, bool case_sensitive);
 
-  // From how many plain words a word list is compiled as a tree of common
-  // beginnings (alternation_split.h) rather than as written.
+  // From how many plain words a word list is searched as a tree of its
+  // words, or compiled as a tree of common beginnings (alternation_split.h),
+  // rather than as written.
   static constexpr std::size_t kFactoredListSize = 32;
 
   // As above with a chosen form for \w, \W, \b and \B instead of the

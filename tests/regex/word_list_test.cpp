@@ -171,9 +171,10 @@ TEST(RegexWordLists, AmongEqualStartsTheEarlierAlternativeWinsAcrossParts) {
 // A word list is searched in one pass: at each position where a word may
 // begin, the tree of its words is walked along the text. Also where a
 // character beyond ASCII equals a word's letter by the case rule (first or
-// later in the word, one or more bytes long), where words overlap and the
-// context after them decides, and without a group around the list. Where
-// the context before the list consumes text, the list is searched in parts.
+// later in the word, one or more bytes long), for words beyond ASCII, where
+// words overlap and the context after them decides, and without a group
+// around the list. Where the context before the list consumes text, the
+// list is searched in parts.
 TEST(RegexWordLists, AWordTreeFindsWhatTheListAsWrittenFinds) {
   using Form = Regex::SearchForm;
   const std::vector<std::string> words = filler();
@@ -194,13 +195,18 @@ TEST(RegexWordLists, AWordTreeFindsWhatTheListAsWrittenFinds) {
       {"\\b(?:%)\\b", false, "take taken tak takes", {{0, 4}, {5, 10}, {11, 14}}, Form::word_tree},
       {"(?:%)", false, "take taken", {{0, 3}, {5, 8}}, Form::word_tree},
       {"\\b(?:%)s?\\b", false, "takes taken", {{0, 5}, {6, 11}}, Form::word_tree},
+      // Words beyond ASCII: symbol theta and final sigma equal theta and
+      // sigma by the case rule.
+      {"\\b(?:%)\\b", false, "CAF\u00C9 Caf\u00E9 cafe \u03D1\u0395\u038C\u03A3", {{0, 4}, {5, 9}, {15, 19}}, Form::word_tree},
+      {"\\b(?:%)\\b", true, "CAF\u00C9 caf\u00E9 \u03B8\u03B5\u03CC\u03C2", {{5, 9}}, Form::word_tree},
       // Words that begin with an apostrophe or a hyphen.
       {"(?:%)", false, "'Tis twofold -fold", {{0, 4}, {13, 18}}, Form::word_tree},
       {"%", false, "skin", {{1, 4}}, Form::word_tree},
       {"x(?:%)", false, "xkin kin xSIN", {{0, 4}, {9, 13}}, Form::parts},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> list = {"kin", "sin", "Iris", "ion", "KISS", "'tis", "-fold", "tak", "taken", "take"};
+    std::vector<std::string> list = {"kin",  "sin", "Iris",          "ion",   "KISS", "'tis", "-fold",
+                                     "tak",  "taken", "take", "caf\u00E9", "\u03B8\u03B5\u03CC\u03C3"};
     list.insert(list.end(), words.begin(), words.end());
     std::string expression = c.context;
     expression.replace(expression.find('%'), 1, joined(list, 0, list.size()));
@@ -334,37 +340,54 @@ TEST(RegexWordLists, TheTreeKeepsTheOrderWhereWordsShareAStart) {
 }
 
 // Many short words over a small alphabet, in random order and case, so
-// that prefixes collide everywhere: the factored list finds what the list
-// as written finds, split into parts or not.
+// that prefixes collide everywhere: the list searched as a tree of words or
+// in parts finds what the list as written finds. One alphabet is ASCII's
+// letters with the characters beyond it that equal them by the case rule;
+// the other holds characters beyond ASCII whose equals by the rule are not
+// closed sets (theta, symbol theta, capital theta symbol), a title-case
+// letter and the sharp s.
 TEST(RegexWordLists, RandomListsOfCollidingWordsMatchAsWritten) {
   std::mt19937 random(26);
-  const char letters[] = {'a', 'b', 'A', 'B', 'k', 's', 'i', 'I'};
-  const auto random_word = [&](std::size_t longest) {
-    std::string word;
-    for (std::size_t i = 0, n = random() % (longest + 1); i < n; ++i) word += letters[random() % std::size(letters)];
-    return word;
+  const struct {
+    std::vector<std::string> letters;
+    std::vector<std::string> text_characters;
+  } alphabets[] = {
+      {{"a", "b", "A", "B", "k", "s", "i", "I"},
+       {"a", "b", "A", "B", "k", "s", "i", "\u017F", "\u212A", "\u0130", "\u0131", " ", " "}},
+      {{"\u03B8", "\u03D1", "\u03F4", "\u01C5", "\u01C6", "\u00DF", "\u00E9", "\u00C9", "e", "s", "\u017F",
+        "\u212A", "\u0131"},
+       {"\u03B8", "\u03D1", "\u03F4", "\u0398", "\u01C4", "\u01C5", "\u01C6", "\u00DF", "\u1E9E", "\u00E9",
+        "\u00C9", "e", "E", "s", "S", "\u017F", "k", "K", "i", "I", " "}},
   };
   // What stands around the list (%), which the tree of words leaves to
   // PCRE2 before and after each word.
   const char* const contexts[] = {"%", "\\b%\\b", "%s?", "(?<!a)%(?!b)"};
-  for (int round = 0; round < 80; ++round) {
-    std::vector<std::string> words;
-    const std::size_t count = Regex::kFactoredListSize + random() % 40;
-    for (std::size_t i = 0; i < count; ++i) words.push_back(random_word(4));
-    if (round % 3 != 0) std::erase(words, std::string());  // an empty word keeps the order
-    const char* const characters[] = {"a", "b", "A", "B", "k", "s", "i", "\u017F", "\u212A", "\u0130", "\u0131", " ", " "};
-    std::string text;
-    for (int i = 0; i < 60; ++i) text += characters[random() % std::size(characters)];
-    const bool case_sensitive = round / std::size(contexts) % 2 == 0;
-    const std::string alternation = "(?:" + joined(words, 0, words.size()) + ")";
-    std::string list = contexts[round % std::size(contexts)];
-    // The same alternation in a group repeated {1}: never split nor
-    // factored, PCRE2's own reading of the list as written.
-    std::string written = list;
-    list.replace(list.find('%'), 1, alternation);
-    written.replace(written.find('%'), 1, "(?:" + alternation + "){1}");
-    EXPECT_EQ(spans_of(list, text, case_sensitive), spans_of(written, text, case_sensitive))
-        << list << " on " << text << (case_sensitive ? " case-sensitive" : " caseless");
+  for (const auto& alphabet : alphabets) {
+    const auto random_word = [&](std::size_t longest) {
+      std::string word;
+      for (std::size_t i = 0, n = random() % (longest + 1); i < n; ++i) {
+        word += alphabet.letters[random() % alphabet.letters.size()];
+      }
+      return word;
+    };
+    for (int round = 0; round < 80; ++round) {
+      std::vector<std::string> words;
+      const std::size_t count = Regex::kFactoredListSize + random() % 40;
+      for (std::size_t i = 0; i < count; ++i) words.push_back(random_word(4));
+      if (round % 3 != 0) std::erase(words, std::string());  // an empty word keeps the order
+      std::string text;
+      for (int i = 0; i < 60; ++i) text += alphabet.text_characters[random() % alphabet.text_characters.size()];
+      const bool case_sensitive = round / std::size(contexts) % 2 == 0;
+      const std::string alternation = "(?:" + joined(words, 0, words.size()) + ")";
+      std::string list = contexts[round % std::size(contexts)];
+      // The same alternation in a group repeated {1}: never split nor
+      // factored, PCRE2's own reading of the list as written.
+      std::string written = list;
+      list.replace(list.find('%'), 1, alternation);
+      written.replace(written.find('%'), 1, "(?:" + alternation + "){1}");
+      EXPECT_EQ(spans_of(list, text, case_sensitive), spans_of(written, text, case_sensitive))
+          << list << " on " << text << (case_sensitive ? " case-sensitive" : " caseless");
+    }
   }
 }
 
