@@ -214,7 +214,7 @@ void BM_CaselessWordList(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Literal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaselessWordList)->Arg(10'000)->Arg(20'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaselessWordList)->Arg(40)->Arg(300)->Arg(2'000)->Arg(10'000)->Arg(20'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordAlternation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWordsPropertyForm)->Unit(benchmark::kMillisecond);

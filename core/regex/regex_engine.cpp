@@ -291,12 +291,24 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
 
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, WordClassForm word_form) {
   const std::optional<SplitAlternation> split = split_top_level_alternation(expression, case_sensitive);
-  if (split && split->alternatives.size() >= kFactoredListSize && split->is_literal_list()) {
+  const bool is_long_list = split && split->alternatives.size() >= kFactoredListSize;
+  if (is_long_list && split->is_literal_list()) {
+    // A list of plain words that fits in one code as a tree of common
+    // beginnings is searched fastest by PCRE2 alone: its scan leaves the
+    // JIT's code only for a match, where the tree of words is entered at
+    // every position where a word may begin.
+    if (split->is_word_list()) {
+      std::vector<std::size_t> all(split->alternatives.size());
+      std::iota(all.begin(), all.end(), std::size_t{0});
+      bool too_large = false;
+      Result<std::shared_ptr<Compiled>> one = compile_whole(split->factored_part(all), case_sensitive, word_form, too_large);
+      if (one) return Regex(Parts{one.value()}, /*is_word_list=*/true);
+    }
     if (std::shared_ptr<const WordTree> tree = compile_word_tree(*split, case_sensitive, word_form)) {
       return Regex(Parts{}, /*is_word_list=*/true, std::move(tree));
     }
   }
-  if (split && split->alternatives.size() >= kFactoredListSize && split->is_word_list()) {
+  if (is_long_list && split->is_word_list()) {
     std::optional<Parts> parts = compile_word_list(*split, case_sensitive, word_form);
     if (parts) return Regex(std::move(*parts), /*is_word_list=*/true);
     // Compiled as written below, which says why it fails.
@@ -622,9 +634,9 @@ std::optional<ByteSpan> Regex::Matcher::State::word_at(std::size_t position) {
         std::size_t after = at;
         const char32_t character = next_code_point(text, after);
         if (tree.ignores_case) {
-          // The case rule may equal a character with several keys (i with
-          // I and, beyond ASCII, the dotted and dotless i): each is a
-          // branch of the walk.
+          // The case rule may equal one character with several keys (i
+          // with i, the dotted and the dotless i; capital theta with theta,
+          // symbol theta and capital theta symbol): each is a branch.
           for (std::uint32_t i = here.first_child; i < here.first_child + here.child_count; ++i) {
             if (tree.matches(character, tree.child_keys[i])) branches.push_back({tree.child_nodes[i], after});
           }

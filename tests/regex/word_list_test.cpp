@@ -340,8 +340,9 @@ TEST(RegexWordLists, TheTreeKeepsTheOrderWhereWordsShareAStart) {
 }
 
 // Many short words over a small alphabet, in random order and case, so
-// that prefixes collide everywhere: the list searched as a tree of words or
-// in parts finds what the list as written finds. One alphabet is ASCII's
+// that prefixes collide everywhere: the list searched as a tree of words,
+// as one code or in parts finds what the list as written finds. Made-up
+// words that the texts cannot hold make a list too large for one code. One alphabet is ASCII's
 // letters with the characters beyond it that equal them by the case rule;
 // the other holds characters beyond ASCII whose equals by the rule are not
 // closed sets (theta, symbol theta, capital theta symbol), a title-case
@@ -362,6 +363,7 @@ TEST(RegexWordLists, RandomListsOfCollidingWordsMatchAsWritten) {
   // What stands around the list (%), which the tree of words leaves to
   // PCRE2 before and after each word.
   const char* const contexts[] = {"%", "\\b%\\b", "%s?", "(?<!a)%(?!b)"};
+  const std::vector<std::string> never_matching = filler();
   for (const auto& alphabet : alphabets) {
     const auto random_word = [&](std::size_t longest) {
       std::string word;
@@ -378,15 +380,18 @@ TEST(RegexWordLists, RandomListsOfCollidingWordsMatchAsWritten) {
       std::string text;
       for (int i = 0; i < 60; ++i) text += alphabet.text_characters[random() % alphabet.text_characters.size()];
       const bool case_sensitive = round / std::size(contexts) % 2 == 0;
-      const std::string alternation = "(?:" + joined(words, 0, words.size()) + ")";
+      const bool padded = round / (2 * std::size(contexts)) % 2 == 1;
+      std::vector<std::string> listed = words;
+      if (padded) listed.insert(listed.end(), never_matching.begin(), never_matching.end());
       std::string list = contexts[round % std::size(contexts)];
-      // The same alternation in a group repeated {1}: never split nor
-      // factored, PCRE2's own reading of the list as written.
+      // The same alternation, without the words that never match, in a
+      // group repeated {1}: never split nor factored, PCRE2's own reading of
+      // the list as written.
       std::string written = list;
-      list.replace(list.find('%'), 1, alternation);
-      written.replace(written.find('%'), 1, "(?:" + alternation + "){1}");
+      list.replace(list.find('%'), 1, "(?:" + joined(listed, 0, listed.size()) + ")");
+      written.replace(written.find('%'), 1, "(?:(?:" + joined(words, 0, words.size()) + ")){1}");
       EXPECT_EQ(spans_of(list, text, case_sensitive), spans_of(written, text, case_sensitive))
-          << list << " on " << text << (case_sensitive ? " case-sensitive" : " caseless");
+          << list.substr(0, 200) << " on " << text << (case_sensitive ? " case-sensitive" : " caseless");
     }
   }
 }
