@@ -112,14 +112,18 @@ struct Regex::Compiled {
 struct Regex::WordTree {
   static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   struct Node {
-    std::uint32_t first_child = 0;  // into child_keys and child_nodes: a node's children lie together
+    std::uint32_t first_child = 0;  // into children: a node's children lie together
     std::uint32_t child_count = 0;
     std::uint32_t word = kNone;     // the earliest alternative that the path from the root spells
     bool has_child_beyond_ascii = false;
   };
+  struct Child {
+    char32_t key;
+    std::uint32_t node;
+    bool operator<(char32_t other) const { return key < other; }
+  };
   std::vector<Node> nodes;  // the root first
-  std::vector<char32_t> child_keys;  // ascending within a node
-  std::vector<std::uint32_t> child_nodes;
+  std::vector<Child> children;  // by key within a node
   bool ignores_case = false;
   std::shared_ptr<const Compiled> starts;
   std::shared_ptr<const Compiled> tail;  // null where nothing follows the words
@@ -137,15 +141,14 @@ struct Regex::WordTree {
 
   // The child of node under key, or kNone.
   std::uint32_t child(const Node& node, char32_t key) const {
-    const auto first = child_keys.begin() + node.first_child;
+    const auto first = children.begin() + node.first_child;
     const auto last = first + node.child_count;
     const auto found = std::lower_bound(first, last, key);
-    return found != last && *found == key ? child_nodes[static_cast<std::size_t>(found - child_keys.begin())] : kNone;
+    return found != last && found->key == key ? found->node : kNone;
   }
 
   std::size_t memory_bytes() const {
-    return sizeof(WordTree) + nodes.capacity() * sizeof(Node) + child_keys.capacity() * sizeof(char32_t) +
-           child_nodes.capacity() * sizeof(std::uint32_t);
+    return sizeof(WordTree) + nodes.capacity() * sizeof(Node) + children.capacity() * sizeof(Child);
   }
 };
 
@@ -453,15 +456,14 @@ std::shared_ptr<const Regex::WordTree> Regex::compile_word_tree(const SplitAlter
       tree->nodes[at.node].word = order[i];
       while (i < at.last && keys[order[i]].size() == at.depth) ++i;
     }
-    tree->nodes[at.node].first_child = static_cast<std::uint32_t>(tree->child_keys.size());
+    tree->nodes[at.node].first_child = static_cast<std::uint32_t>(tree->children.size());
     while (i < at.last) {
       const char32_t key = keys[order[i]][at.depth];
       std::size_t end = i;
       while (end < at.last && keys[order[end]][at.depth] == key) ++end;
       const auto child = static_cast<std::uint32_t>(tree->nodes.size());
       tree->nodes.emplace_back();
-      tree->child_keys.push_back(key);
-      tree->child_nodes.push_back(child);
+      tree->children.push_back({key, child});
       ++tree->nodes[at.node].child_count;
       if (key >= 0x80) tree->nodes[at.node].has_child_beyond_ascii = true;
       pending.push_back({child, i, end, at.depth + 1});
@@ -469,8 +471,7 @@ std::shared_ptr<const Regex::WordTree> Regex::compile_word_tree(const SplitAlter
     }
   }
   tree->nodes.shrink_to_fit();
-  tree->child_keys.shrink_to_fit();
-  tree->child_nodes.shrink_to_fit();
+  tree->children.shrink_to_fit();
   return tree;
 }
 
@@ -638,7 +639,8 @@ std::optional<ByteSpan> Regex::Matcher::State::word_at(std::size_t position) {
           // with i, the dotted and the dotless i; capital theta with theta,
           // symbol theta and capital theta symbol): each is a branch.
           for (std::uint32_t i = here.first_child; i < here.first_child + here.child_count; ++i) {
-            if (tree.matches(character, tree.child_keys[i])) branches.push_back({tree.child_nodes[i], after});
+            const WordTree::Child& child = tree.children[i];
+            if (tree.matches(character, child.key)) branches.push_back({child.node, after});
           }
           break;
         }
