@@ -186,6 +186,11 @@ std::vector<std::string> mixed_case_words(std::size_t count) {
   return words;
 }
 
+// A list's cost should not grow with its length: the target is that
+// 100,000 words take at most 3 times as long as 10,000 over 40 MB of English
+// (QUORVEL_BENCH_CORPUS). one_pass says whether the list was searched as a
+// tree of words (lists too large for one PCRE2 code) rather than by PCRE2
+// alone; memory_MB is what the compiled list holds.
 void BM_CaselessWordList(benchmark::State& state) {
   const std::vector<std::string> words = mixed_case_words(static_cast<std::size_t>(state.range(0)));
   std::string expression = "\\b(?:";

@@ -67,8 +67,9 @@ struct SplitAlternation {
   // then one of their first characters in the same case mode (consumed, so
   // that the translator knows a word character follows a \b). Only where
   // the context consumes nothing does a match of the whole begin with its
-  // alternative's first character, so only then does it tell where to try
-  // the parts (the caller checks: its matches then span one character).
+  // alternative's first character, so only then does it tell where to
+  // look for the alternatives (the caller checks: its matches then span
+  // one character).
   // nullopt where an alternative is empty or not literal text.
   std::optional<std::string> start_expression() const;
 

@@ -45,11 +45,12 @@ class Regex {
   // author ("nothing to repeat at position 3"). Throws bad_alloc when
   // memory runs out: that is no fault of the expression.
   //
-  // A word list, such as thousands of words in \b(?:...)\b, is searched
-  // as a tree of its words (SearchForm::word_tree); where the context
-  // before the words consumes text, or a word is empty, and for any other
-  // alternation too large for PCRE2, in parts that together give exactly
-  // its matches (alternation_split.h).
+  // A word list, such as thousands of words in \b(?:...)\b, too large for
+  // one PCRE2 code is searched as a tree of its words
+  // (SearchForm::word_tree); where the context before the words consumes
+  // text, or a word is empty, and for any other alternation too large for
+  // PCRE2, in parts that together give exactly its matches
+  // (alternation_split.h).
   static Result<Regex> compile(std::string_view expression, bool case_sensitive);
 
   // From how many plain words a word list is searched as a tree of its
