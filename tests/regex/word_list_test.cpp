@@ -362,7 +362,7 @@ TEST(RegexWordLists, RandomListsOfCollidingWordsMatchAsWritten) {
   };
   // What stands around the list (%), which the tree of words leaves to
   // PCRE2 before and after each word.
-  const char* const contexts[] = {"%", "\\b%\\b", "%s?", "(?<!a)%(?!b)"};
+  const char* const contexts[] = {"%", "\\b%\\b", "%s?", "(?<!a)%(?!b)", "(?a)\\b%\\b"};
   const std::vector<std::string> never_matching = filler();
   for (const auto& alphabet : alphabets) {
     const auto random_word = [&](std::size_t longest) {
@@ -372,7 +372,7 @@ TEST(RegexWordLists, RandomListsOfCollidingWordsMatchAsWritten) {
       }
       return word;
     };
-    for (int round = 0; round < 80; ++round) {
+    for (int round = 0; round < 100; ++round) {
       std::vector<std::string> words;
       const std::size_t count = Regex::kFactoredListSize + random() % 40;
       for (std::size_t i = 0; i < count; ++i) words.push_back(random_word(4));
