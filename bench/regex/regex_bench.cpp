@@ -186,6 +186,11 @@ std::vector<std::string> mixed_case_words(std::size_t count) {
   return words;
 }
 
+// A list's cost should not grow with its length: the target is that
+// 100,000 words take at most 3 times as long as 10,000 over 40 MB of English
+// (QUORVEL_BENCH_CORPUS). one_pass says whether the list was searched as a
+// tree of words (lists too large for one PCRE2 code) rather than by PCRE2
+// alone; memory_MB is what the compiled list holds.
 void BM_CaselessWordList(benchmark::State& state) {
   const std::vector<std::string> words = mixed_case_words(static_cast<std::size_t>(state.range(0)));
   std::string expression = "\\b(?:";
@@ -207,13 +212,14 @@ void BM_CaselessWordList(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["matches"] = static_cast<double>(matches);
-  state.counters["parts"] = static_cast<double>(regex.value().part_count());
+  state.counters["one_pass"] = regex.value().search_form() == Regex::SearchForm::word_tree ? 1 : 0;
   state.counters["compile_s"] = compile_took.count();
+  state.counters["memory_MB"] = static_cast<double>(regex.value().memory_bytes()) / 1e6;
   state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 
 BENCHMARK(BM_Literal)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaselessWordList)->Arg(10'000)->Arg(20'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaselessWordList)->Arg(40)->Arg(300)->Arg(2'000)->Arg(10'000)->Arg(20'000)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordAlternation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IngWordsPropertyForm)->Unit(benchmark::kMillisecond);

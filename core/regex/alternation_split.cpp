@@ -213,6 +213,14 @@ std::optional<GroupOpening> alternation_group_opening(std::string_view e, std::s
 
 bool SplitAlternation::is_word_list() const { return std::all_of(alternatives.begin(), alternatives.end(), is_plain_word); }
 
+bool SplitAlternation::is_literal_list() const {
+  return std::all_of(alternatives.begin(), alternatives.end(), [](std::string_view word) {
+    return std::all_of(word.begin(), word.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80 || is_plain_word(std::string_view(&c, 1));
+    });
+  });
+}
+
 std::string SplitAlternation::factored_part(std::span<const std::size_t> chosen) const {
   std::vector<std::string_view> words;
   for (const std::size_t i : chosen) words.push_back(alternatives[i]);
@@ -246,6 +254,32 @@ std::vector<std::vector<std::size_t>> SplitAlternation::first_character_groups()
   return groups;
 }
 
+std::optional<std::string> SplitAlternation::start_expression() const {
+  if (!is_literal_list()) return std::nullopt;
+  std::u32string seen;
+  std::string first_characters;
+  for (const std::string_view word : alternatives) {
+    if (word.empty() || find_invalid_utf8(word)) return std::nullopt;
+    std::size_t after_first = 0;
+    const char32_t first = next_code_point(word, after_first);
+    if (seen.find(first) != std::u32string::npos) continue;
+    seen += first;
+    append_utf8(first_characters, first);
+  }
+  // Last in the class, a '-' stands for itself.
+  if (const std::size_t hyphen = first_characters.find('-'); hyphen != std::string::npos) {
+    first_characters.erase(hyphen, 1);
+    first_characters += '-';
+  }
+  // A tail holds the ")" that closes the group head opened.
+  return head + "[" + first_characters + "]" + (tail.empty() ? "" : ")");
+}
+
+std::string SplitAlternation::tail_expression() const {
+  // A tail begins with the ")" that closes the group around the alternatives.
+  return tail.size() <= 1 ? std::string() : flags + tail.substr(1);
+}
+
 std::string SplitAlternation::part(std::size_t first, std::size_t last) const {
   std::string text = head;
   for (std::size_t i = first; i < last; ++i) {
@@ -265,7 +299,7 @@ std::optional<SplitAlternation> split_top_level_alternation(std::string_view exp
   const std::optional<TopLevel> top = top_level_of(rest);
   if (!top || top->has_back_reference) return std::nullopt;
   if (!top->bars.empty()) {
-    return SplitAlternation{std::string(flags), split_at(rest, top->bars), "", ignores_case};
+    return SplitAlternation{std::string(flags), split_at(rest, top->bars), "", ignores_case, std::string(flags)};
   }
   // head (alternatives) tail: besides the group, only look-arounds, which
   // make no choices, stand at top level.
@@ -299,7 +333,7 @@ std::optional<SplitAlternation> split_top_level_alternation(std::string_view exp
   const std::optional<TopLevel> inner = top_level_of(body);
   if (!inner || inner->bars.empty()) return std::nullopt;
   return SplitAlternation{std::string(flags) + std::string(head) + opening->text, split_at(body, inner->bars),
-                          ")" + std::string(tail), ignores_case};
+                          ")" + std::string(tail), ignores_case, std::string(flags)};
 }
 
 }  // namespace quorvel

@@ -34,6 +34,7 @@ struct SplitAlternation {
   std::vector<std::string_view> alternatives;  // views into the expression
   std::string tail;
   bool ignores_case = false;  // whether the alternatives are matched caselessly
+  std::string flags;          // the expression's leading flags, also at the start of head
 
   // The expression of alternatives [first, last), with the same context.
   std::string part(std::size_t first, std::size_t last) const;
@@ -41,6 +42,10 @@ struct SplitAlternation {
   // Whether every alternative is a plain word: ASCII letters, digits,
   // _ ' - and spaces.
   bool is_word_list() const;
+
+  // Whether every alternative is literal text: plain word characters (as
+  // above) or characters beyond ASCII, which the dialect takes as they are.
+  bool is_literal_list() const;
 
   // The expression of the chosen alternatives (ascending indices) where
   // every alternative is a plain word, written as a tree of common
@@ -56,6 +61,22 @@ struct SplitAlternation {
   // groups may be searched apart in any order. Empty where an alternative is
   // empty or not a plain word.
   std::vector<std::vector<std::size_t>> first_character_groups() const;
+
+  // An expression whose matches begin at every position where some
+  // alternative's match may begin: the context before the alternatives,
+  // then one of their first characters in the same case mode (consumed, so
+  // that the translator knows a word character follows a \b). Only where
+  // the context consumes nothing does a match of the whole begin with its
+  // alternative's first character, so only then does it tell where to
+  // look for the alternatives (the caller checks: its matches then span
+  // one character).
+  // nullopt where an alternative is empty or not literal text.
+  std::optional<std::string> start_expression() const;
+
+  // What must match where an alternative's match ends, as an expression of
+  // its own under the leading flags; empty where nothing follows the
+  // alternatives.
+  std::string tail_expression() const;
 };
 
 // nullopt unless expression is of that shape with at least two

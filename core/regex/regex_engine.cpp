@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <functional>
+#include <limits>
 #include <numeric>
 
 #include "core/regex/alternation_split.h"
@@ -95,14 +96,69 @@ struct Regex::Compiled {
   pcre2::Code code;
   bool jit_compiled = false;
   std::optional<SkipHint> skip_hint;
+  std::uint64_t max_match_code_points = kUnbounded;
+};
+
+// A word list searched in one pass. starts finds, left to right, each
+// position where the context before the words holds and one of their first
+// characters stands; that context consumes nothing, so a match of the list
+// begins there with its word. From there the tree of the words' characters
+// is walked along the text (comparing by the case rule where case is
+// ignored), which gives every word that matches there; the list as written
+// takes the earliest of them after which tail (what follows the words)
+// matches, and its match ends where tail's does. tail and starts see the
+// whole text, so look-arounds read what lies around the position. The walk
+// costs what the text's word is long, however many words the list has.
+struct Regex::WordTree {
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  struct Node {
+    std::uint32_t first_child = 0;  // into children: a node's children lie together
+    std::uint32_t child_count = 0;
+    std::uint32_t word = kNone;     // the earliest alternative that the path from the root spells
+    bool has_child_beyond_ascii = false;
+  };
+  struct Child {
+    char32_t key;
+    std::uint32_t node;
+    bool operator<(char32_t other) const { return key < other; }
+  };
+  std::vector<Node> nodes;  // the root first
+  std::vector<Child> children;  // by key within a node
+  bool ignores_case = false;
+  std::shared_ptr<const Compiled> starts;
+  std::shared_ptr<const Compiled> tail;  // null where nothing follows the words
+
+  // A character as the tree keys it: an ASCII letter in lower case where
+  // case is ignored, among ASCII characters the only ones equal by the case
+  // rule. Others stand as they are, and are compared by the rule.
+  char32_t key_of(char32_t c) const { return ignores_case && is_ascii_letter(c) ? c | 0x20 : c; }
+
+  bool matches(char32_t text_character, char32_t key) const {
+    if (!ignores_case) return text_character == key;
+    if (text_character < 0x80 && key < 0x80) return key_of(text_character) == key;
+    return equal_by_case_rule(text_character, key);
+  }
+
+  // The child of node under key, or kNone.
+  std::uint32_t child(const Node& node, char32_t key) const {
+    const auto first = children.begin() + node.first_child;
+    const auto last = first + node.child_count;
+    const auto found = std::lower_bound(first, last, key);
+    return found != last && found->key == key ? found->node : kNone;
+  }
+
+  std::size_t memory_bytes() const {
+    return sizeof(WordTree) + nodes.capacity() * sizeof(Node) + children.capacity() * sizeof(Child);
+  }
 };
 
 // Match data, match context and JIT stack of one matcher, shared by the
 // parts of a split expression, and each part's last answer.
 struct Regex::Matcher::State {
-  State(Parts parts, bool parts_look_ahead, std::string_view text)
+  State(Parts parts, bool parts_look_ahead, std::shared_ptr<const WordTree> word_tree, std::string_view text)
       : parts(std::move(parts)),
         parts_look_ahead(parts_look_ahead),
+        word_tree(std::move(word_tree)),
         text(text),
         match_data(pcre2_match_data_create(1, nullptr)),
         context(pcre2_match_context_create(nullptr)),
@@ -138,9 +194,19 @@ struct Regex::Matcher::State {
 
   std::optional<ByteSpan> find_in(const Compiled& compiled, std::size_t from, std::size_t last_start,
                                   bool refuse_empty_at_from);
+  // A word tree's leftmost match (its matches are never empty).
+  std::optional<ByteSpan> find_word(std::size_t from, std::size_t last_start);
+  // The list's match at position, where starts found one may begin.
+  std::optional<ByteSpan> word_at(std::size_t position);
 
   Parts parts;
   bool parts_look_ahead;
+  std::shared_ptr<const WordTree> word_tree;
+  // The words that match at one position and where each ends, and the
+  // walk's branches not yet taken (node and text position), kept to spare
+  // an allocation per position.
+  std::vector<std::pair<std::uint32_t, std::size_t>> words_found;
+  std::vector<std::pair<std::uint32_t, std::size_t>> branches;
   std::string_view text;
   pcre2::MatchData match_data;
   pcre2::MatchContext context;
@@ -228,7 +294,24 @@ Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive) {
 
 Result<Regex> Regex::compile(std::string_view expression, bool case_sensitive, WordClassForm word_form) {
   const std::optional<SplitAlternation> split = split_top_level_alternation(expression, case_sensitive);
-  if (split && split->alternatives.size() >= kFactoredListSize && split->is_word_list()) {
+  const bool is_long_list = split && split->alternatives.size() >= kFactoredListSize;
+  if (is_long_list && split->is_literal_list()) {
+    // A list of plain words that fits in one code as a tree of common
+    // beginnings is searched fastest by PCRE2 alone: its scan leaves the
+    // JIT's code only for a match, where the tree of words is entered at
+    // every position where a word may begin.
+    if (split->is_word_list()) {
+      std::vector<std::size_t> all(split->alternatives.size());
+      std::iota(all.begin(), all.end(), std::size_t{0});
+      bool too_large = false;
+      Result<std::shared_ptr<Compiled>> one = compile_whole(split->factored_part(all), case_sensitive, word_form, too_large);
+      if (one) return Regex(Parts{one.value()}, /*is_word_list=*/true);
+    }
+    if (std::shared_ptr<const WordTree> tree = compile_word_tree(*split, case_sensitive, word_form)) {
+      return Regex(Parts{}, /*is_word_list=*/true, std::move(tree));
+    }
+  }
+  if (is_long_list && split->is_word_list()) {
     std::optional<Parts> parts = compile_word_list(*split, case_sensitive, word_form);
     if (parts) return Regex(std::move(*parts), /*is_word_list=*/true);
     // Compiled as written below, which says why it fails.
@@ -325,6 +408,73 @@ std::optional<Regex::Parts> Regex::compile_word_list(const SplitAlternation& spl
   return parts;
 }
 
+std::shared_ptr<const Regex::WordTree> Regex::compile_word_tree(const SplitAlternation& split, bool case_sensitive,
+                                                              WordClassForm word_form) {
+  const std::optional<std::string> starts = split.start_expression();
+  if (!starts) return nullptr;
+  bool too_large = false;
+  Result<std::shared_ptr<Compiled>> compiled_starts = compile_whole(*starts, case_sensitive, word_form, too_large);
+  // Its matches span more than the first character where the context
+  // before the words consumes text: a match then begins before its word.
+  if (!compiled_starts || compiled_starts.value()->max_match_code_points != 1) return nullptr;
+  auto tree = std::make_shared<WordTree>();
+  tree->starts = compiled_starts.value();
+  tree->ignores_case = split.ignores_case;
+  if (const std::string tail = split.tail_expression(); !tail.empty()) {
+    Result<std::shared_ptr<Compiled>> compiled_tail = compile_whole(tail, case_sensitive, word_form, too_large);
+    if (!compiled_tail) return nullptr;
+    tree->tail = compiled_tail.value();
+  }
+
+  // The words' keys in order, the earlier alternative first among equal
+  // keys; a node's words then come as one run, its children's in turn.
+  std::vector<std::u32string> keys;
+  keys.reserve(split.alternatives.size());
+  for (const std::string_view word : split.alternatives) {
+    std::u32string key;
+    for (std::size_t at = 0; at < word.size();) key += tree->key_of(next_code_point(word, at));
+    keys.push_back(std::move(key));
+  }
+  std::vector<std::uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  // Breadth first, so that each node's children are made together: a node
+  // holds the run of words [first, last) that share its path of depth.
+  struct Pending {
+    std::uint32_t node;
+    std::size_t first;
+    std::size_t last;
+    std::size_t depth;
+  };
+  tree->nodes.emplace_back();
+  std::vector<Pending> pending = {{0, 0, order.size(), 0}};
+  for (std::size_t next = 0; next < pending.size(); ++next) {
+    const Pending at = pending[next];
+    std::size_t i = at.first;
+    // Keys that end here sort first; the earliest alternative is first of them.
+    if (i < at.last && keys[order[i]].size() == at.depth) {
+      tree->nodes[at.node].word = order[i];
+      while (i < at.last && keys[order[i]].size() == at.depth) ++i;
+    }
+    tree->nodes[at.node].first_child = static_cast<std::uint32_t>(tree->children.size());
+    while (i < at.last) {
+      const char32_t key = keys[order[i]][at.depth];
+      std::size_t end = i;
+      while (end < at.last && keys[order[end]][at.depth] == key) ++end;
+      const auto child = static_cast<std::uint32_t>(tree->nodes.size());
+      tree->nodes.emplace_back();
+      tree->children.push_back({key, child});
+      ++tree->nodes[at.node].child_count;
+      if (key >= 0x80) tree->nodes[at.node].has_child_beyond_ascii = true;
+      pending.push_back({child, i, end, at.depth + 1});
+      i = end;
+    }
+  }
+  tree->nodes.shrink_to_fit();
+  tree->children.shrink_to_fit();
+  return tree;
+}
+
 Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view expression, bool case_sensitive,
                                                               WordClassForm word_form, bool& too_large, Jit jit) {
   Result<TranslatedPattern> translated = translate_expression(expression, case_sensitive, word_form);
@@ -357,6 +507,7 @@ Result<std::shared_ptr<Regex::Compiled>> Regex::compile_whole(std::string_view e
   compiled->code = std::move(code);
   if (jit == Jit::now) compile_jit(*compiled);
   compiled->skip_hint = skip_hint_of(compiled->code.get(), pattern.pcre2_pattern, pattern.pcre2_options, pattern.max_code_points);
+  compiled->max_match_code_points = pattern.max_code_points;
   return compiled;
 }
 
@@ -386,26 +537,41 @@ const std::optional<Regex::SkipHint>& Regex::skip_hint() const {
   return parts_.size() == 1 ? parts_.front()->skip_hint : none;
 }
 
+Regex::Regex(Parts parts, bool is_word_list, std::shared_ptr<const WordTree> word_tree)
+    : parts_(std::move(parts)), is_word_list_(is_word_list), word_tree_(std::move(word_tree)) {}
+
+Regex::SearchForm Regex::search_form() const {
+  if (word_tree_) return SearchForm::word_tree;
+  return parts_.size() == 1 ? SearchForm::whole : SearchForm::parts;
+}
+
 bool Regex::uses_jit() const {
-  return std::all_of(parts_.begin(), parts_.end(), [](const auto& part) { return part->jit_compiled; });
+  const auto jit = [](const std::shared_ptr<const Compiled>& part) { return !part || part->jit_compiled; };
+  return std::all_of(parts_.begin(), parts_.end(), jit) &&
+         (!word_tree_ || (jit(word_tree_->starts) && jit(word_tree_->tail)));
 }
 
 std::size_t Regex::memory_bytes() const {
   // The allocator's bookkeeping for the shared object and PCRE2's blocks.
   constexpr std::size_t kOverhead = 128;
-  std::size_t bytes = 0;
-  for (const std::shared_ptr<const Compiled>& part : parts_) {
+  const auto bytes_of = [](const std::shared_ptr<const Compiled>& part) -> std::size_t {
+    if (!part) return 0;
     std::size_t code_bytes = 0;
     std::size_t jit_bytes = 0;
     pcre2_pattern_info(part->code.get(), PCRE2_INFO_SIZE, &code_bytes);
     if (part->jit_compiled) pcre2_pattern_info(part->code.get(), PCRE2_INFO_JITSIZE, &jit_bytes);
-    bytes += code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
+    return code_bytes + jit_bytes + sizeof(Compiled) + kOverhead;
+  };
+  std::size_t bytes = 0;
+  for (const std::shared_ptr<const Compiled>& part : parts_) bytes += bytes_of(part);
+  if (word_tree_) {
+    bytes += word_tree_->memory_bytes() + kOverhead + bytes_of(word_tree_->starts) + bytes_of(word_tree_->tail);
   }
   return bytes;
 }
 
 Regex::Matcher::Matcher(const Regex& regex, std::string_view text)
-    : state_(std::make_unique<State>(regex.parts_, regex.is_word_list_, text)) {}
+    : state_(std::make_unique<State>(regex.parts_, regex.is_word_list_, regex.word_tree_, text)) {}
 Regex::Matcher::~Matcher() = default;
 Regex::Matcher::Matcher(Matcher&&) noexcept = default;
 Regex::Matcher& Regex::Matcher::operator=(Matcher&&) noexcept = default;
@@ -414,6 +580,7 @@ const std::optional<Failure>& Regex::Matcher::failure() const { return state_->f
 
 std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_start, bool refuse_empty_at_from) {
   State& state = *state_;
+  if (state.word_tree) return state.find_word(from, last_start);
   if (state.parts.size() == 1) return state.find_in(*state.parts.front(), from, last_start, refuse_empty_at_from);
   // The whole expression's match: the leftmost, and among equal starts the
   // one of the earliest alternatives. The parts of a word list look further
@@ -435,6 +602,64 @@ std::optional<ByteSpan> Regex::Matcher::find(std::size_t from, std::size_t last_
   }
   if (leftmost && leftmost->start > last_start) return std::nullopt;
   return leftmost;
+}
+
+std::optional<ByteSpan> Regex::Matcher::State::find_word(std::size_t from, std::size_t last_start) {
+  std::size_t position = from;
+  while (position <= last_start) {
+    const std::optional<ByteSpan> start = find_in(*word_tree->starts, position, last_start, false);
+    if (!start) return std::nullopt;
+    if (std::optional<ByteSpan> found = word_at(start->start)) return found;
+    if (failure) return std::nullopt;
+    position = start->end;  // the first character's end: no word begins inside it
+  }
+  return std::nullopt;
+}
+
+std::optional<ByteSpan> Regex::Matcher::State::word_at(std::size_t position) {
+  const WordTree& tree = *word_tree;
+  words_found.clear();
+  branches.assign(1, {0, position});
+  while (!branches.empty()) {
+    auto [node, at] = branches.back();
+    branches.pop_back();
+    while (true) {
+      const WordTree::Node& here = tree.nodes[node];
+      if (here.word != WordTree::kNone) words_found.push_back({here.word, at});
+      if (at == text.size() || here.child_count == 0) break;
+      const auto byte = static_cast<unsigned char>(text[at]);
+      if (byte < 0x80 && !(tree.ignores_case && here.has_child_beyond_ascii)) {
+        node = tree.child(here, tree.key_of(byte));
+        ++at;
+      } else {
+        std::size_t after = at;
+        const char32_t character = next_code_point(text, after);
+        if (tree.ignores_case) {
+          // The case rule may equal one character with several keys (i
+          // with i, the dotted and the dotless i; capital theta with theta,
+          // symbol theta and capital theta symbol): each is a branch.
+          for (std::uint32_t i = here.first_child; i < here.first_child + here.child_count; ++i) {
+            const WordTree::Child& child = tree.children[i];
+            if (tree.matches(character, child.key)) branches.push_back({child.node, after});
+          }
+          break;
+        }
+        node = tree.child(here, character);
+        at = after;
+      }
+      if (node == WordTree::kNone) break;
+    }
+  }
+  if (words_found.empty()) return std::nullopt;
+  std::sort(words_found.begin(), words_found.end());
+  for (const auto& [word, end] : words_found) {
+    if (!tree.tail) return ByteSpan{position, end};
+    // Anchored at the word's end by the offset limit, which keeps the JIT
+    // (it takes no PCRE2_ANCHORED at match time).
+    if (const std::optional<ByteSpan> tail = find_in(*tree.tail, end, end, false)) return ByteSpan{position, tail->end};
+    if (failure) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::optional<ByteSpan> Regex::Matcher::State::find_in(const Compiled& compiled, std::size_t from,

@@ -45,13 +45,17 @@ class Regex {
   // author ("nothing to repeat at position 3"). Throws bad_alloc when
   // memory runs out: that is no fault of the expression.
   //
-  // An alternation too large for PCRE2, such as a word list of thousands of
-  // words in \b(?:...)\b, is compiled in parts that together give exactly
-  // its matches (alternation_split.h).
+  // A word list, such as thousands of words in \b(?:...)\b, too large for
+  // one PCRE2 code is searched as a tree of its words
+  // (SearchForm::word_tree); where the context before the words consumes
+  // text, or a word is empty, and for any other alternation too large for
+  // PCRE2, in parts that together give exactly its matches
+  // (alternation_split.h).
   static Result<Regex> compile(std::string_view expression, bool case_sensitive);
 
-  // From how many plain words a word list is compiled as a tree of common
-  // beginnings (alternation_split.h) rather than as written.
+  // From how many plain words a word list is searched as a tree of its
+  // words, or compiled as a tree of common beginnings (alternation_split.h),
+  // rather than as written.
   static constexpr std::size_t kFactoredListSize = 32;
 
   // As above with a chosen form for \w, \W, \b and \B instead of the
@@ -82,8 +86,13 @@ class Regex {
   // and this object), for budgets.
   std::size_t memory_bytes() const;
 
-  // How many compiled parts the expression has: 1 unless it was split.
-  std::size_t part_count() const { return parts_.size(); }
+  // How a search walks a text for the expression's matches.
+  enum class SearchForm {
+    whole,     // one PCRE2 code
+    parts,     // parts that each search the text; the leftmost match of any wins
+    word_tree  // a word list: a tree of its words, walked from each position where one may begin
+  };
+  SearchForm search_form() const;
 
   // The match state of one thread over one text.
   class Matcher {
@@ -132,10 +141,15 @@ class Regex {
   static std::optional<Parts> compile_word_list(const SplitAlternation& split, bool case_sensitive,
                                                 WordClassForm word_form);
 
-  explicit Regex(Parts parts, bool is_word_list = false) : parts_(std::move(parts)), is_word_list_(is_word_list) {}
+  struct WordTree;
+  static std::shared_ptr<const WordTree> compile_word_tree(const SplitAlternation& split, bool case_sensitive,
+                                                           WordClassForm word_form);
 
-  Parts parts_;  // in the order of the alternatives they hold
+  explicit Regex(Parts parts, bool is_word_list = false, std::shared_ptr<const WordTree> word_tree = nullptr);
+
+  Parts parts_;  // in the order of the alternatives they hold; none for a word tree
   bool is_word_list_;  // parts of plain words, none costly at any position
+  std::shared_ptr<const WordTree> word_tree_;  // null unless the form is word_tree
 };
 
 // The PCRE2 release matching runs on, as PCRE2 names it ("10.46

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <span>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,7 +115,7 @@ TEST(RegexWordLists, TwentyThousandWordsMatchAsTheWordsOneByOne) {
     const std::string expression = spelling.before + joined(words, 0, words.size()) + spelling.after;
     Result<Regex> list = Regex::compile(expression, spelling.case_sensitive);
     ASSERT_TRUE(list) << spelling.before << ": " << list.failure();
-    EXPECT_GT(list.value().part_count(), 1u) << spelling.before;
+    EXPECT_EQ(list.value().search_form(), Regex::SearchForm::word_tree) << spelling.before;
     SpanList spans;
     ASSERT_FALSE(find_all(list.value(), text, spans));
     EXPECT_EQ(spans, one_by_one(words, spelling.word_before, spelling.word_after, text, spelling.case_sensitive))
@@ -159,10 +161,91 @@ TEST(RegexWordLists, AmongEqualStartsTheEarlierAlternativeWinsAcrossParts) {
     list.push_back(c.last);
     Result<Regex> regex = Regex::compile("(?:" + joined(list, 0, list.size()) + ")", false);
     ASSERT_TRUE(regex) << regex.failure();
-    EXPECT_GT(regex.value().part_count(), 1u);
+    EXPECT_NE(regex.value().search_form(), Regex::SearchForm::whole);
     SpanList spans;
     ASSERT_FALSE(find_all(regex.value(), c.text, spans));
     EXPECT_EQ(spans, c.spans) << c.first << " first, " << c.last << " last, on " << c.text;
+  }
+}
+
+// A word list is searched in one pass: at each position where a word may
+// begin, the tree of its words is walked along the text. Also where a
+// character beyond ASCII equals a word's letter by the case rule (first or
+// later in the word, one or more bytes long), for words beyond ASCII, where
+// words overlap and the context after them decides, and without a group
+// around the list. Where the context before the list consumes text, the
+// list is searched in parts.
+TEST(RegexWordLists, AWordTreeFindsWhatTheListAsWrittenFinds) {
+  using Form = Regex::SearchForm;
+  const std::vector<std::string> words = filler();
+  const struct {
+    const char* context;  // % stands for the list
+    bool case_sensitive;
+    const char* text;
+    SpanList spans;
+    Form form;
+  } cases[] = {
+      // The Kelvin sign, the long s, the dotted and the dotless i.
+      {"\\b(?:%)\\b", false, "\u212Ain \u017Fin \u0130ris \u0131on kiss Kin ki\u017F\u017F ta\u212Ae",
+       {{0, 3}, {4, 7}, {8, 12}, {13, 16}, {17, 21}, {22, 25}, {26, 30}, {31, 35}}, Form::word_tree},
+      {"\\b(?:%)\\b", true, "\u212Ain kin Kin sin KISS taKe", {{4, 7}, {12, 15}, {16, 20}}, Form::word_tree},
+      {"(?i)\\b(?:%)\\b", true, "KIN Sin", {{0, 3}, {4, 7}}, Form::word_tree},
+      {"(?<![\\w-])(?:%)(?![\\w-])", false, "kin-kin sin", {{8, 11}}, Form::word_tree},
+      // "tak" comes before "take" and "taken": the boundary after it decides.
+      {"\\b(?:%)\\b", false, "take taken tak takes", {{0, 4}, {5, 10}, {11, 14}}, Form::word_tree},
+      {"(?:%)", false, "take taken", {{0, 3}, {5, 8}}, Form::word_tree},
+      {"\\b(?:%)s?\\b", false, "takes taken", {{0, 5}, {6, 11}}, Form::word_tree},
+      // Words beyond ASCII: symbol theta and final sigma equal theta and
+      // sigma by the case rule.
+      {"\\b(?:%)\\b", false, "CAF\u00C9 Caf\u00E9 cafe \u03D1\u0395\u038C\u03A3", {{0, 4}, {5, 9}, {15, 19}}, Form::word_tree},
+      {"\\b(?:%)\\b", true, "CAF\u00C9 caf\u00E9 \u03B8\u03B5\u03CC\u03C2", {{5, 9}}, Form::word_tree},
+      // Words that begin with an apostrophe or a hyphen.
+      {"(?:%)", false, "'Tis twofold -fold", {{0, 4}, {13, 18}}, Form::word_tree},
+      {"%", false, "skin", {{1, 4}}, Form::word_tree},
+      {"x(?:%)", false, "xkin kin xSIN", {{0, 4}, {9, 13}}, Form::parts},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> list = {"kin",  "sin", "Iris",          "ion",   "KISS", "'tis", "-fold",
+                                     "tak",  "taken", "take", "caf\u00E9", "\u03B8\u03B5\u03CC\u03C3"};
+    list.insert(list.end(), words.begin(), words.end());
+    std::string expression = c.context;
+    expression.replace(expression.find('%'), 1, joined(list, 0, list.size()));
+    const Result<Regex> regex = Regex::compile(expression, c.case_sensitive);
+    ASSERT_TRUE(regex) << c.context << ": " << regex.failure();
+    EXPECT_EQ(regex.value().search_form(), c.form) << c.context;
+    SpanList spans;
+    ASSERT_FALSE(find_all(regex.value(), c.text, spans));
+    EXPECT_EQ(spans, c.spans) << c.context << " on " << c.text;
+  }
+}
+
+// One step of the walk finds only a match that starts within its window,
+// as the searcher asks for it.
+TEST(RegexWordLists, AWordTreeKeepsToTheStartsAsked) {
+  std::vector<std::string> list = {"kin", "sin"};
+  const std::vector<std::string> words = filler();
+  list.insert(list.end(), words.begin(), words.end());
+  const Result<Regex> regex = Regex::compile("\\b(?:" + joined(list, 0, list.size()) + ")\\b", false);
+  ASSERT_TRUE(regex) << regex.failure();
+  ASSERT_EQ(regex.value().search_form(), Regex::SearchForm::word_tree);
+  const std::string text = "zz kin skin sin";
+  Regex::Matcher matcher(regex.value(), text);
+  const struct {
+    std::size_t from;
+    std::size_t last_start;
+    std::optional<std::pair<std::size_t, std::size_t>> span;
+  } steps[] = {
+      {0, 2, std::nullopt},
+      {0, 3, std::pair<std::size_t, std::size_t>{3, 6}},
+      {4, 11, std::nullopt},  // "kin" inside "skin" is no word
+      {4, 12, std::pair<std::size_t, std::size_t>{12, 15}},
+      {12, 12, std::pair<std::size_t, std::size_t>{12, 15}},
+      {13, 15, std::nullopt},
+  };
+  for (const auto& step : steps) {
+    const std::optional<ByteSpan> found = matcher.find(step.from, step.last_start, false);
+    ASSERT_EQ(found.has_value(), step.span.has_value()) << step.from << ".." << step.last_start;
+    if (found) EXPECT_EQ(std::make_pair(found->start, found->end), *step.span) << step.from << ".." << step.last_start;
   }
 }
 
@@ -257,31 +340,59 @@ TEST(RegexWordLists, TheTreeKeepsTheOrderWhereWordsShareAStart) {
 }
 
 // Many short words over a small alphabet, in random order and case, so
-// that prefixes collide everywhere: the factored list finds what the list
-// as written finds, split into parts or not.
+// that prefixes collide everywhere: the list searched as a tree of words,
+// as one code or in parts finds what the list as written finds. Made-up
+// words that the texts cannot hold make a list too large for one code. One alphabet is ASCII's
+// letters with the characters beyond it that equal them by the case rule;
+// the other holds characters beyond ASCII whose equals by the rule are not
+// closed sets (theta, symbol theta, capital theta symbol), a title-case
+// letter and the sharp s.
 TEST(RegexWordLists, RandomListsOfCollidingWordsMatchAsWritten) {
   std::mt19937 random(26);
-  const char letters[] = {'a', 'b', 'A', 'B', 'k', 's'};
-  const auto random_word = [&](std::size_t longest) {
-    std::string word;
-    for (std::size_t i = 0, n = random() % (longest + 1); i < n; ++i) word += letters[random() % 6];
-    return word;
+  const struct {
+    std::vector<std::string> letters;
+    std::vector<std::string> text_characters;
+  } alphabets[] = {
+      {{"a", "b", "A", "B", "k", "s", "i", "I"},
+       {"a", "b", "A", "B", "k", "s", "i", "\u017F", "\u212A", "\u0130", "\u0131", " ", " "}},
+      {{"\u03B8", "\u03D1", "\u03F4", "\u01C5", "\u01C6", "\u00DF", "\u00E9", "\u00C9", "e", "s", "\u017F",
+        "\u212A", "\u0131"},
+       {"\u03B8", "\u03D1", "\u03F4", "\u0398", "\u01C4", "\u01C5", "\u01C6", "\u00DF", "\u1E9E", "\u00E9",
+        "\u00C9", "e", "E", "s", "S", "\u017F", "k", "K", "i", "I", " "}},
   };
-  for (int round = 0; round < 60; ++round) {
-    std::vector<std::string> words;
-    const std::size_t count = Regex::kFactoredListSize + random() % 40;
-    for (std::size_t i = 0; i < count; ++i) words.push_back(random_word(4));
-    if (round % 3 != 0) std::erase(words, std::string());  // an empty word keeps the order
-    const char* const characters[] = {"a", "b", "A", "B", "k", "s", "\u017F", "\u212A", " ", " "};
-    std::string text;
-    for (int i = 0; i < 60; ++i) text += characters[random() % 10];
-    const bool case_sensitive = round % 2 == 0;
-    const std::string list = "(?:" + joined(words, 0, words.size()) + ")";
-    // The same alternation in a group repeated {1}: never split nor
-    // factored, PCRE2's own reading of the list as written.
-    const std::string written = "(?:" + list + "){1}";
-    EXPECT_EQ(spans_of(list, text, case_sensitive), spans_of(written, text, case_sensitive))
-        << list << " on " << text << (case_sensitive ? " case-sensitive" : " caseless");
+  // What stands around the list (%), which the tree of words leaves to
+  // PCRE2 before and after each word.
+  const char* const contexts[] = {"%", "\\b%\\b", "%s?", "(?<!a)%(?!b)", "(?a)\\b%\\b"};
+  const std::vector<std::string> never_matching = filler();
+  for (const auto& alphabet : alphabets) {
+    const auto random_word = [&](std::size_t longest) {
+      std::string word;
+      for (std::size_t i = 0, n = random() % (longest + 1); i < n; ++i) {
+        word += alphabet.letters[random() % alphabet.letters.size()];
+      }
+      return word;
+    };
+    for (int round = 0; round < 100; ++round) {
+      std::vector<std::string> words;
+      const std::size_t count = Regex::kFactoredListSize + random() % 40;
+      for (std::size_t i = 0; i < count; ++i) words.push_back(random_word(4));
+      if (round % 3 != 0) std::erase(words, std::string());  // an empty word keeps the order
+      std::string text;
+      for (int i = 0; i < 60; ++i) text += alphabet.text_characters[random() % alphabet.text_characters.size()];
+      const bool case_sensitive = round / std::size(contexts) % 2 == 0;
+      const bool padded = round / (2 * std::size(contexts)) % 2 == 1;
+      std::vector<std::string> listed = words;
+      if (padded) listed.insert(listed.end(), never_matching.begin(), never_matching.end());
+      std::string list = contexts[round % std::size(contexts)];
+      // The same alternation, without the words that never match, in a
+      // group repeated {1}: never split nor factored, PCRE2's own reading of
+      // the list as written.
+      std::string written = list;
+      list.replace(list.find('%'), 1, "(?:" + joined(listed, 0, listed.size()) + ")");
+      written.replace(written.find('%'), 1, "(?:(?:" + joined(words, 0, words.size()) + ")){1}");
+      EXPECT_EQ(spans_of(list, text, case_sensitive), spans_of(written, text, case_sensitive))
+          << list.substr(0, 200) << " on " << text << (case_sensitive ? " case-sensitive" : " caseless");
+    }
   }
 }
 
