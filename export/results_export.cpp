@@ -175,10 +175,10 @@ std::string results_file_content(const DisplayData& data, bool transpose, char s
   return content;
 }
 
-std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose,
+std::optional<Failure> save_results(const DisplayData& data, const std::string& path, bool transpose,
                                     FormulaGuard guard) {
   try {
-    const ResultsTable table = results_table(calculate_display_values(state), transpose);
+    const ResultsTable table = results_table(data, transpose);
     return names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path, guard);
   } catch (const std::exception& error) {
     return Failure{error.what()};

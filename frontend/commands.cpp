@@ -37,8 +37,8 @@ std::optional<UserMessage> search_refusal(const AnalysisState& state) {
   return std::nullopt;
 }
 
-std::optional<UserMessage> results_save_refusal(const AnalysisState& state) {
-  if (state.results.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
+std::optional<UserMessage> results_save_refusal(const SearchSnapshot& snapshot) {
+  if (snapshot.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
   return std::nullopt;
 }
 

@@ -61,7 +61,7 @@ std::optional<UserMessage> concordance_too_large(std::uint64_t lines);
 
 // "Save": the error box when there are no results ("No results to save."),
 // else nullopt.
-std::optional<UserMessage> results_save_refusal(const AnalysisState& state);
+std::optional<UserMessage> results_save_refusal(const SearchSnapshot& snapshot);
 
 // "Save" once the writer (export/results_export.h) has saved to path or
 // failed: "Results saved to {path}" or "Failed to save results: {reason}".

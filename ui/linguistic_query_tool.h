@@ -82,6 +82,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void open_files(const QStringList& paths);
 
   const AnalysisState& state() const { return state_; }
+  DisplayMode display_mode() const { return display_mode_; }
   bool search_running() const;
   bool pattern_load_running() const { return pattern_loads_running_ > 0; }
   bool save_running() const { return saves_running_ > 0; }
@@ -129,10 +130,11 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
   UserDialogs& dialogs_;
   AnalysisState state_;
-  // What the statistics table shows, for saving it: the display inputs
-  // (patterns, results, word counts, mode) as of the last refill. While a
-  // search runs the state fills with the new search; this does not.
-  std::shared_ptr<const AnalysisState> shown_state_;
+  DisplayMode display_mode_ = DisplayMode::counts;  // the Display drop-down's choice
+  // What the statistics table shows, for saving it: the snapshot and the
+  // rows' labels as of the last refill (null when the table shows none).
+  std::shared_ptr<const SearchSnapshot> shown_snapshot_;
+  std::vector<std::string> shown_labels_;
   std::string concordance_label_;  // the label of the concordance on screen
   std::unique_ptr<SaveCommands> report_saves_;
   std::shared_ptr<QtNoticePoster> poster_;

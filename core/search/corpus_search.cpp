@@ -15,6 +15,7 @@
 
 #include "core/base/coarse_clock.h"
 #include "core/base/failure.h"
+#include "core/io/file_fingerprint.h"
 #include "core/io/file_io.h"
 #include "core/io/memory_budget.h"
 #include "core/regex/match_search.h"
@@ -35,6 +36,10 @@ SearchRequest make_search_request(const AnalysisState& state, CorpusEncoding enc
   request.encoding = encoding;
   request.case_sensitive = case_sensitive;
   return request;
+}
+
+SearchInputs inputs_of(const SearchRequest& request) {
+  return {request.pattern_set, request.encoding, request.case_sensitive};
 }
 
 namespace {
@@ -437,6 +442,8 @@ class ParallelSearch {
       // four-byte characters could not be searched.
       const ReadLimits limits{4 * std::uint64_t{kMaxTextLength}, [&] { return abandoned(index, poll_time); },
                               &read_reservations_};
+      // Taken before the read, so that a change during it shows as one later.
+      const std::int64_t modified = modification_nanoseconds(path).value_or(0);
       Result<std::string> bytes = read_whole_file(path, limits);
       if (!bytes) {
         if (abandoned(index, poll_time)) {
@@ -445,6 +452,7 @@ class ParallelSearch {
           failure = Failure{bytes.failure()};
         }
       } else {
+        const FileFingerprint fingerprint{bytes.value().size(), modified, content_hash(bytes.value())};
         DecodedCorpus decoded = decode_corpus_bytes(std::move(bytes.value()), request_.encoding,
                                                     [&] { return abandoned(index, poll_time); });
         if (decoded.stopped) {
@@ -457,6 +465,8 @@ class ParallelSearch {
           } else {
             result = std::make_shared<FileSearchResult>();
             result->file_name = file_name;
+            result->path = path;
+            result->fingerprint = fingerprint;
             result->text = std::move(text);
             result->words = result->text->words();
             result->decoding = decoded.outcome;

@@ -66,6 +66,9 @@ struct SearchRequest {
 
 SearchRequest make_search_request(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive);
 
+// What of request a snapshot of its search keeps, to find lines again.
+SearchInputs inputs_of(const SearchRequest& request);
+
 // What a search reports, in order.
 struct ProgressNotice {
   double value;  // 0 to 100

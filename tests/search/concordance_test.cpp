@@ -9,9 +9,9 @@
 namespace quorvel {
 namespace {
 
-// Installs one file whose labels have the given spans, the way a finished
+// Adds one file whose labels have the given spans, the way a finished
 // search does.
-void install(AnalysisState& state, const std::string& file_name, const std::string& text,
+void install(SearchSnapshot& state, const std::string& file_name, const std::string& text,
              const std::vector<std::pair<std::string, SpanList>>& labels) {
   FileSearchResult file;
   file.file_name = file_name;
@@ -20,7 +20,14 @@ void install(AnalysisState& state, const std::string& file_name, const std::stri
     file.counts.assign(label, spans.size());
     file.spans.assign(label, std::make_shared<const SpanList>(spans));
   }
-  state.install_file_result(std::make_shared<const FileSearchResult>(std::move(file)));
+  state.add_file(std::make_shared<const FileSearchResult>(std::move(file)));
+}
+
+// The file of that name as a search that kept its counts only leaves it.
+void drop_spans(SearchSnapshot& state, const std::string& file_name) {
+  auto counts_only = std::make_shared<FileSearchResult>(*state.find_file(file_name));
+  counts_only->spans.clear();
+  state.add_file(std::move(counts_only));
 }
 
 std::vector<ConcordanceLine> all_lines(const ConcordanceCell& cell) {
@@ -36,7 +43,7 @@ std::string repeat(const std::string& piece, std::size_t times) {
 }
 
 TEST(OpenConcordance, MissesAndWarnings) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "a.txt", "the cat", {{"HIT", {{0, 3}}}, {"NONE", {}}});
   install(state, "empty.txt", "", {{"EMPTY", {{0, 0}}}});
 
@@ -64,9 +71,9 @@ TEST(OpenConcordance, MissesAndWarnings) {
 }
 
 TEST(OpenConcordance, CountWithoutStoredSpansWarns) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "a.txt", "the cat", {{"HIT", {{0, 3}}}});
-  state.match_positions.erase("a.txt");
+  drop_spans(state, "a.txt");
   EXPECT_EQ(open_concordance(state, 1, "HIT").kind, ConcordanceOutcome::Kind::warning);
 }
 
@@ -74,7 +81,7 @@ TEST(OpenConcordance, CountWithoutStoredSpansWarns) {
 // them, files in search order, the FILE column telling them apart; sorting
 // by position keeps the files apart too.
 TEST(OpenConcordanceOfLabel, EveryFilesLinesInFileOrder) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "b.txt", "x not y", {{"NEG", {{2, 5}}}, {"Q", {}}});
   install(state, "none.txt", "nothing", {{"NEG", {}}, {"Q", {}}});
   install(state, "a.txt", "not a, not b", {{"NEG", {{7, 10}, {0, 3}}}, {"Q", {}}});
@@ -91,14 +98,14 @@ TEST(OpenConcordanceOfLabel, EveryFilesLinesInFileOrder) {
 
   EXPECT_EQ(open_concordance_of_label(state, "Q").kind, ConcordanceOutcome::Kind::nothing);
   EXPECT_EQ(open_concordance_of_label(state, "OTHER").kind, ConcordanceOutcome::Kind::nothing);
-  state.match_positions.erase("a.txt");
+  drop_spans(state, "a.txt");
   EXPECT_EQ(open_concordance_of_label(state, "NEG").kind, ConcordanceOutcome::Kind::warning);
 }
 
 TEST(ConcordanceLines, ContextIsCutInCodePoints) {
   // 300 code points, each two bytes wide, so byte and code-point offsets differ.
   const std::string text = repeat("\xC3\xA9", 300);
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "f.txt", text, {{"L", {{30, 32}, {288, 290}, {150, 150}}}});
 
   const ConcordanceOutcome outcome = open_concordance(state, 1, "L");
@@ -112,7 +119,7 @@ TEST(ConcordanceLines, ContextIsCutInCodePoints) {
 }
 
 TEST(ConcordanceLines, LineBreaksBecomeSpaces) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "f.txt", "one\ntwo\nthree", {{"L", {{2, 5}}}});
   const ConcordanceOutcome outcome = open_concordance(state, 1, "L");
   ASSERT_EQ(outcome.kind, ConcordanceOutcome::Kind::lines);
@@ -120,10 +127,10 @@ TEST(ConcordanceLines, LineBreaksBecomeSpaces) {
 }
 
 TEST(ConcordanceLines, CellOutlivesANewSearch) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "f.txt", "keep me", {{"L", {{0, 4}}}});
   const ConcordanceCell cell = open_concordance(state, 1, "L").cell;
-  state.clear_outputs();
+  state = SearchSnapshot();
   ASSERT_EQ(cell.size(), 1u);
   EXPECT_EQ(cell.line(0).node, "keep");
 }

@@ -392,7 +392,7 @@ class LinguisticQueryToolTest : public QObject {
     for (const auto& [mode, text] : shown) {
       w.choose_display(mode);
       QCOMPARE(w.tool.statistics->tree->header()->sectionSize(1), 120);
-      QCOMPARE(display_mode_name(w.tool.state().current_display_mode), std::string_view(mode));
+      QCOMPARE(display_mode_name(w.tool.display_mode()), std::string_view(mode));
       QCOMPARE(w.cell(0, 1), QString(text));
     }
   }
@@ -457,7 +457,8 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "small.txt"}));
     QCOMPARE(w.table()->rowCount(), 1);
     QCOMPARE(w.cell(0, 1), QString("2"));
-    QCOMPARE(w.tool.state().results.keys(), std::vector<std::string>({"small.txt"}));
+    QCOMPARE(w.tool.state().last_search().files().size(), std::size_t{1});
+    QCOMPARE(w.tool.state().last_search().files()[0]->file_name, std::string("small.txt"));
     QCOMPARE(w.tool.statistics->progress->value(), 100);
   }
 
@@ -1033,7 +1034,7 @@ class LinguisticQueryToolTest : public QObject {
     // Not the encoding: yesterday's ANSI would miscount today's UTF-8 corpus.
     QCOMPARE(second.tool.statistics->encoding_var->currentText(), QString("UTF-8"));
     QCOMPARE(second.tool.statistics->display_var->currentText(), QString("tf-idf"));
-    QCOMPARE(second.tool.state().current_display_mode, DisplayMode::tf_idf);
+    QCOMPARE(second.tool.display_mode(), DisplayMode::tf_idf);
     QCOMPARE(second.root.size(), QSize(900, 600));
     const QList<QAction*> recent = second.tool.recent_menu->actions();
     QCOMPARE(recent.size(), 1);
