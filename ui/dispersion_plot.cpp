@@ -38,15 +38,18 @@ QColor tick_colour(int shade) {
 }  // namespace
 
 PlotData dispersion_plot_data(const SearchSnapshot& snapshot, const std::string& label) {
+  return dispersion_plot_data(snapshot.files(), label);
+}
+
+PlotData dispersion_plot_data(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                              const std::string& label) {
   PlotData data{label, {}};
-  for (const auto& file : snapshot.files()) {
+  for (const auto& file : files) {
     PlotStrip strip;
     strip.file_name = file->file_name;
     strip.count = file->count(label);
-    if (file->text) {
-      if (const auto* list = file->spans.find(label)) strip.spans = *list;
-      strip.length = file->text->length();
-    }
+    if (const auto* list = file->spans.find(label)) strip.spans = *list;
+    strip.length = file->length;
     if (file->words > 0) strip.per_thousand_words = cell_text(rate_cell(strip.count, file->words));
     data.strips.push_back(std::move(strip));
   }

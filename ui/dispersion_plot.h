@@ -33,6 +33,10 @@ struct PlotData {
 
 // The plot of label over the snapshot's files.
 PlotData dispersion_plot_data(const SearchSnapshot& snapshot, const std::string& label);
+// The same over files (a snapshot's, their spans found again where the
+// search let them go).
+PlotData dispersion_plot_data(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                              const std::string& label);
 
 class DispersionPlot final : public QWidget {
   Q_OBJECT

@@ -87,7 +87,8 @@ LinguisticQueryTool::LinguisticQueryTool(QMainWindow& root_window, UserDialogs& 
     : root(root_window),
       dialogs_(dialogs),
       poster_(std::make_shared<QtNoticePoster>(this)),
-      search_(std::make_unique<SearchController>(state_, static_cast<SearchObserver&>(*this), poster_)) {
+      search_(std::make_unique<SearchController>(state_, static_cast<SearchObserver&>(*this), poster_)),
+      lines_finder_(std::make_unique<LinesFinder>(poster_)) {
   root.setWindowTitle(QStringLiteral("Quorvel 3.3"));
   root.resize(1200, 700);
 
@@ -268,7 +269,31 @@ void LinguisticQueryTool::create_analysis_tabs() {
 
 void LinguisticQueryTool::plot_dispersion(const QString& label) {
   notebook->setCurrentWidget(dispersion);
-  dispersion->show_plot(dispersion_plot_data(state_.last_search(), label.toStdString()));
+  show_dispersion_plot(label.toStdString());
+}
+
+void LinguisticQueryTool::show_dispersion_plot(const std::string& label) {
+  const SearchSnapshot& searched = state_.last_search();
+  const auto& files = searched.files();
+  if (std::none_of(files.begin(), files.end(), [&](const auto& file) { return file->needs_finding_again(label); })) {
+    dispersion->show_plot(dispersion_plot_data(searched, label));
+    return;
+  }
+  // The plot needs the spans alone: the texts go as soon as each file is searched.
+  lines_finder_->find(state_.snapshot, files, label, false, [this, label](const FoundAgain& found) {
+    if (refuse_unfound(found, "Dispersion")) return;
+    dispersion->show_plot(dispersion_plot_data(found.files, label));
+  });
+}
+
+bool LinguisticQueryTool::refuse_unfound(const FoundAgain& found, const char* title) {
+  if (found.found()) return false;
+  if (found.changed_file) {
+    show_message({UserMessage::Kind::warning, title, changed_file_message(*found.changed_file)});
+  } else if (found.failure) {
+    show_message({UserMessage::Kind::error, title, *found.failure});
+  }
+  return true;
 }
 
 void LinguisticQueryTool::show_line_in_file(std::uint32_t line) {
@@ -456,7 +481,10 @@ void LinguisticQueryTool::run_search() {
   search_started_at_ = QTime::currentTime().toString(QStringLiteral("HH:mm"));
   search_clock_.start();
   // The request is a snapshot: the worker never reads a widget.
-  search_->start(make_search_request(state_, encoding_from_choice(search_encoding_), statistics->case_var->isChecked()));
+  SearchRequest request =
+      make_search_request(state_, encoding_from_choice(search_encoding_), statistics->case_var->isChecked());
+  request.kept_lines_budget = kept_lines_budget(available_memory_bytes());
+  search_->start(std::move(request));
   if (search_->running()) {
     statistics->stop_button->setEnabled(true);
   } else {
@@ -488,7 +516,7 @@ void LinguisticQueryTool::update_results_table() {
   dispersion->show_table(dispersion_table(searched, labels));
   // A plot on screen follows the last completed search, as the table does.
   if (!dispersion->plot->empty()) {
-    dispersion->show_plot(dispersion_plot_data(searched, dispersion->plot->plot().label));
+    show_dispersion_plot(dispersion->plot->plot().label);
   }
   shown_snapshot_ = table ? state_.snapshot : nullptr;
   shown_labels_ = table ? std::move(labels) : std::vector<std::string>();
@@ -532,6 +560,13 @@ void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& out
       notebook->setCurrentWidget(concordance);
       concordance_label_ = label;
       concordance->show_cell(outcome.cell, label, line);
+      return;
+    case ConcordanceOutcome::Kind::find_again:
+      // Read and searched again off the GUI thread; a newer click or search replaces it.
+      lines_finder_->find(state_.snapshot, outcome.files, label, true, [this, label, line](const FoundAgain& found) {
+        if (refuse_unfound(found, "Concordance")) return;
+        show_concordance_outcome(concordance_of(found.files, label), label, line);
+      });
       return;
   }
 }

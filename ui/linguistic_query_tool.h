@@ -21,6 +21,7 @@
 #include "core/search/analysis_state.h"
 #include "frontend/commands.h"
 #include "core/model/concordance.h"
+#include "core/search/found_again.h"
 #include "core/search/search_controller.h"
 #include "ui/serial_runner.h"
 #include "frontend/window_texts.h"
@@ -112,6 +113,11 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
   void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
                                 std::optional<std::uint32_t> line = std::nullopt);
+  // The plot of label over the last completed search, its spans found again
+  // off the GUI thread where the search let them go.
+  void show_dispersion_plot(const std::string& label);
+  // The warning for lines that could not be found again; nothing when found.
+  bool refuse_unfound(const FoundAgain& found, const char* title);
   void save_in_background(SaveJob job);
   void show_message(const UserMessage& message);
   void update_status();
@@ -139,6 +145,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   std::unique_ptr<SaveCommands> report_saves_;
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
+  std::unique_ptr<LinesFinder> lines_finder_;  // finds the lines of files the search let go
 
   // The status line's and the notices' facts.
   QString pattern_file_name_;

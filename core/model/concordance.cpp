@@ -77,11 +77,12 @@ ConcordanceOutcome open_concordance(const SearchSnapshot& snapshot, std::size_t 
   return open_concordance_of_file(snapshot, snapshot.files()[file_index]->file_name, label);
 }
 
-ConcordanceOutcome open_concordance_of_file(const SearchSnapshot& snapshot, const std::string& file_name,
-                                            const std::string& label) {
-  const FileSearchResult* file = snapshot.find_file(file_name);
+namespace {
+
+ConcordanceOutcome concordance_of_file(const FileSearchResult* file, const std::string& label) {
   if (file == nullptr) return {ConcordanceOutcome::Kind::warning, {}};
   if (file->count(label) == 0) return {};
+  const std::string& file_name = file->file_name;
 
   const std::shared_ptr<const SpanList>* spans = file->spans.find(label);
   const bool text_usable = file->text && file->text->length() > 0;
@@ -92,12 +93,37 @@ ConcordanceOutcome open_concordance_of_file(const SearchSnapshot& snapshot, cons
   return {ConcordanceOutcome::Kind::lines, ConcordanceCell(file_name, file->text, *spans)};
 }
 
+}  // namespace
+
+ConcordanceOutcome open_concordance_of_file(const SearchSnapshot& snapshot, const std::string& file_name,
+                                            const std::string& label) {
+  std::shared_ptr<const FileSearchResult> file = snapshot.shared_file(file_name);
+  if (file && file->needs_finding_again(label)) {
+    ConcordanceOutcome outcome{ConcordanceOutcome::Kind::find_again, {}};
+    outcome.files = {std::move(file)};
+    return outcome;
+  }
+  return concordance_of_file(file.get(), label);
+}
+
 ConcordanceOutcome open_concordance_of_label(const SearchSnapshot& snapshot, const std::string& label) {
+  const auto& files = snapshot.files();
+  if (std::any_of(files.begin(), files.end(), [&](const auto& file) { return file->needs_finding_again(label); })) {
+    ConcordanceOutcome outcome{ConcordanceOutcome::Kind::find_again, {}};
+    outcome.files = files;
+    return outcome;
+  }
+  return concordance_of(files, label);
+}
+
+ConcordanceOutcome concordance_of(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                                  const std::string& label) {
+  if (files.size() == 1) return concordance_of_file(files.front().get(), label);
   std::vector<ConcordanceCell::Part> parts;
   std::uint64_t lines = 0;
-  for (const auto& shared_file : snapshot.files()) {
+  for (const auto& shared_file : files) {
     const std::string& file_name = shared_file->file_name;
-    ConcordanceOutcome file = open_concordance_of_file(snapshot, file_name, label);
+    ConcordanceOutcome file = concordance_of_file(shared_file.get(), label);
     if (file.kind == ConcordanceOutcome::Kind::nothing) continue;
     if (file.kind == ConcordanceOutcome::Kind::warning) return file;
     if (file.kind == ConcordanceOutcome::Kind::too_large) {

@@ -85,11 +85,20 @@ struct ConcordanceOutcome {
     warning,  // select the Concordance tab, empty it, show the data-missing warning
     lines,    // select the Concordance tab and show cell's lines
     too_large,  // more lines than a table can hold: show too_large_message
+    find_again,  // the search let some of the files' texts go: find their lines again (found_again.h),
+                 // then take concordance_of those files
   };
   Kind kind = Kind::nothing;
   ConcordanceCell cell;
   std::uint64_t lines = 0;  // for too_large
+  std::vector<std::shared_ptr<const FileSearchResult>> files = {};  // for find_again: every file of the cell, in order
 };
+
+// The lines of label in files, one after the other, from their kept texts
+// and spans: lines, nothing when none has a match, the data-missing warning
+// when one that counted matches has no text or spans.
+ConcordanceOutcome concordance_of(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                                  const std::string& label);
 
 // A double-click's work from the file index on: column_position is the
 // clicked column's 0-based position in the statistics table (0 is PATTERN,

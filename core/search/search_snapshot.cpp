@@ -13,6 +13,10 @@ bool FileSearchResult::keeps_lines_of(const std::string& label) const {
   return label_spans != nullptr && *label_spans != nullptr;
 }
 
+bool FileSearchResult::needs_finding_again(const std::string& label) const {
+  return !text && !path.empty() && count(label) > 0;
+}
+
 SearchSnapshot::SearchSnapshot(SearchInputs inputs) : inputs_(std::move(inputs)) {
   labels_.reserve(inputs_.pattern_set.size());
   for (const auto& [label, expressions] : inputs_.pattern_set) labels_.push_back(label);
@@ -30,6 +34,11 @@ void SearchSnapshot::add_file(std::shared_ptr<const FileSearchResult> file) {
 const FileSearchResult* SearchSnapshot::find_file(const std::string& name) const {
   const auto position = positions_.find(name);
   return position == positions_.end() ? nullptr : files_[position->second].get();
+}
+
+std::shared_ptr<const FileSearchResult> SearchSnapshot::shared_file(const std::string& name) const {
+  const auto position = positions_.find(name);
+  return position == positions_.end() ? nullptr : files_[position->second];
 }
 
 std::uint64_t SearchSnapshot::count(const std::string& file_name, const std::string& label) const {

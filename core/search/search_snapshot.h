@@ -32,6 +32,7 @@ struct FileSearchResult {
   std::string path;
   std::shared_ptr<const CorpusText> text;  // null when the search kept counts only, or let it go
   std::uint64_t words = 0;
+  std::uint64_t length = 0;  // the text's code points, kept or not
   DecodingOutcome decoding;  // undecodable bytes, a doubt about the encoding, the one detected
   OrderedMap<std::string, std::uint64_t> counts;                    // label -> matches
   OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans; empty when counts only
@@ -42,6 +43,9 @@ struct FileSearchResult {
   std::uint64_t count(const std::string& label) const;
   // The text and label's spans are both kept, so its lines can be cut now.
   bool keeps_lines_of(const std::string& label) const;
+  // label has matches here whose text the search let go (the memory budget):
+  // its lines are to be found again (found_again.h).
+  bool needs_finding_again(const std::string& label) const;
 };
 
 // The inputs a search ran with, as far as they decide its counts and spans.
@@ -67,6 +71,7 @@ class SearchSnapshot {
 
   // The file of that name, or null.
   const FileSearchResult* find_file(const std::string& name) const;
+  std::shared_ptr<const FileSearchResult> shared_file(const std::string& name) const;
   // The matches of label in the file of that name; 0 when either is unknown.
   std::uint64_t count(const std::string& file_name, const std::string& label) const;
   // The words of every file together.
