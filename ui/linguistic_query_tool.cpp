@@ -483,7 +483,7 @@ void LinguisticQueryTool::run_search() {
   // The request is a snapshot: the worker never reads a widget.
   SearchRequest request =
       make_search_request(state_, encoding_from_choice(search_encoding_), statistics->case_var->isChecked());
-  request.kept_lines_budget = kept_lines_budget(available_memory_bytes());
+  request.kept_lines_budget = fixed_kept_lines_budget_.value_or(kept_lines_budget(available_memory_bytes()));
   search_->start(std::move(request));
   if (search_->running()) {
     statistics->stop_button->setEnabled(true);

@@ -84,6 +84,10 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
   const AnalysisState& state() const { return state_; }
   DisplayMode display_mode() const { return display_mode_; }
+  // A fixed budget of kept texts and spans for the searches from now on, in
+  // place of the share of the memory available (kept_lines_budget); for
+  // tests that need files beyond it.
+  void set_kept_lines_budget(std::uint64_t bytes) { fixed_kept_lines_budget_ = bytes; }
   bool search_running() const;
   bool pattern_load_running() const { return pattern_loads_running_ > 0; }
   bool save_running() const { return saves_running_ > 0; }
@@ -137,6 +141,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   UserDialogs& dialogs_;
   AnalysisState state_;
   DisplayMode display_mode_ = DisplayMode::counts;  // the Display drop-down's choice
+  std::optional<std::uint64_t> fixed_kept_lines_budget_;
   // What the statistics table shows, for saving it: the snapshot and the
   // rows' labels as of the last refill (null when the table shows none).
   std::shared_ptr<const SearchSnapshot> shown_snapshot_;

@@ -315,18 +315,21 @@ int main(int argc, char** argv) {
     std::printf("dispersion: not found again\n");
     return 1;
   }
+  // Drawn as the window's tab draws it: the plot at its whole size, in a
+  // scroll area that paints the rows in sight.
   DispersionPlot plot;
-  plot.resize(1400, 800);
   plot.show_plot(dispersion_plot_data(spans->files, label));
+  const QSize whole(1400, plot.picture_size().height());
   const Clock::time_point drawing = Clock::now();
-  QImage image(plot.picture_size(), QImage::Format_ARGB32);
+  QImage image(1400, 800, QImage::Format_ARGB32);
   {
     QPainter painter(&image);
-    plot.draw(painter, image.size(), QRect(QPoint(0, 0), image.size()));
+    plot.draw(painter, whole, QRect(QPoint(0, 0), image.size()));
   }
-  std::printf("dispersion of %s over %zu files: spans found again in %.2f s, drawn (%dx%d) in %.2f s, peak RSS %.0f MiB\n",
-              label.c_str(), spans->files.size(), finding, image.width(), image.height(), seconds_since(drawing),
-              usage_now().peak_rss_mib);
+  std::printf("dispersion of %s over %zu files: spans found again in %.2f s, first screen (%dx%d of %dx%d) drawn "
+              "in %.2f s, peak RSS %.0f MiB\n",
+              label.c_str(), spans->files.size(), finding, image.width(), image.height(), whole.width(),
+              whole.height(), seconds_since(drawing), usage_now().peak_rss_mib);
   std::printf("%s\n", cut > 0 ? "ok" : "no lines");
   if (!keep) fs::remove_all(dir);
   return 0;

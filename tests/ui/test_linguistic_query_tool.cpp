@@ -42,6 +42,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
+#include "ui/dispersion_plot.h"
+#include "ui/dispersion_tab.h"
 #include "ui/file_text_view.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/pattern_tester.h"
@@ -581,6 +583,44 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.dialogs.messages[0].kind, UserMessage::Kind::warning);
     QCOMPARE(w.dialogs.messages[0].title, std::string("Concordance"));
     QCOMPARE(w.dialogs.messages[0].text, std::string(kConcordanceDataMissing));
+  }
+
+  // A search whose files are all beyond the budget keeps their counts only;
+  // a double-click finds the cell's lines again, off the GUI thread, the
+  // same lines as a search that kept them, and the plot the same ticks. A
+  // file changed since is named instead.
+  void lines_beyond_the_budget_are_found_again_and_a_changed_file_is_named() {
+    std::vector<std::vector<QString>> kept_lines;
+    for (const bool within_budget : {true, false}) {
+      Window w;
+      if (!within_budget) w.tool.set_kept_lines_budget(0);
+      searched_window(w);
+      QCOMPARE(w.tool.state().last_search().files()[0]->text == nullptr, !within_budget);
+      w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt
+      QTRY_COMPARE(w.concordance()->rowCount(), 3);
+      std::vector<QString> lines;
+      for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) lines.push_back(w.concordance()->index(row, column).data().toString());
+      }
+      if (within_budget) {
+        kept_lines.push_back(lines);
+        continue;
+      }
+      QCOMPARE(lines, kept_lines[0]);
+
+      w.tool.plot_dispersion(QStringLiteral("NEG"));
+      QTRY_COMPARE(w.tool.dispersion->plot->plot().strips.size(), std::size_t{2});
+      QCOMPARE(w.tool.dispersion->plot->plot().strips[0].spans->size(), std::size_t{3});
+
+      write_file(dir_, "a.txt", "I do not know. Don't? Not now!");  // the same size, other bytes
+      w.dialogs.messages.clear();
+      w.tool.notebook->setCurrentWidget(w.tool.statistics);
+      w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(1, 1));  // Q in a.txt
+      QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
+      QCOMPARE(w.dialogs.messages[0].kind, UserMessage::Kind::warning);
+      QCOMPARE(w.dialogs.messages[0].text, std::string("a.txt has changed since the search; search again"));
+      QCOMPARE(w.concordance()->rowCount(), 3);  // what was on screen stays
+    }
   }
 
   // ---- What the window must not hide or mislead about -------------------
