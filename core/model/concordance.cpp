@@ -99,6 +99,8 @@ ConcordanceOutcome open_concordance_of_file(const SearchSnapshot& snapshot, cons
                                             const std::string& label) {
   std::shared_ptr<const FileSearchResult> file = snapshot.shared_file(file_name);
   if (file && file->needs_finding_again(label)) {
+    // Known from the counts, before any file is read again.
+    if (file->count(label) > kMaxConcordanceLines) return {ConcordanceOutcome::Kind::too_large, {}, file->count(label)};
     ConcordanceOutcome outcome{ConcordanceOutcome::Kind::find_again, {}};
     outcome.files = {std::move(file)};
     return outcome;
@@ -109,6 +111,9 @@ ConcordanceOutcome open_concordance_of_file(const SearchSnapshot& snapshot, cons
 ConcordanceOutcome open_concordance_of_label(const SearchSnapshot& snapshot, const std::string& label) {
   const auto& files = snapshot.files();
   if (std::any_of(files.begin(), files.end(), [&](const auto& file) { return file->needs_finding_again(label); })) {
+    std::uint64_t lines = 0;
+    for (const auto& file : files) lines += file->count(label);
+    if (lines > kMaxConcordanceLines) return {ConcordanceOutcome::Kind::too_large, {}, lines};
     ConcordanceOutcome outcome{ConcordanceOutcome::Kind::find_again, {}};
     outcome.files = files;
     return outcome;

@@ -148,7 +148,7 @@ void LinesFinder::join_finished() {
 
 void LinesFinder::cancel() {
   if (stop_current_) stop_current_->store(true);
-  ++*generation_;
+  ++generation_;
   running_ = false;
 }
 
@@ -157,13 +157,14 @@ void LinesFinder::find(std::shared_ptr<const SearchSnapshot> snapshot,
                        std::function<void(const FoundAgain&)> done) {
   cancel();
   join_finished();
-  const std::uint64_t generation = *generation_;
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  stop_current_ = stop;
-  running_ = true;
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  workers_.reserve(workers_.size() + 1);  // so that a started thread is always kept, and joined
-  workers_.push_back(
+  const std::uint64_t generation = generation_;
+  try {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    workers_.reserve(workers_.size() + 1);  // so that a started thread is always kept, and joined
+    stop_current_ = stop;
+    running_ = true;
+    workers_.push_back(
       {std::thread([poster = poster_, self = self_, generation, stop, finished, snapshot = std::move(snapshot),
                     files = std::move(files), label = std::move(label), keep_texts, done = std::move(done)] {
          auto outcome = std::make_shared<FoundAgain>(
@@ -172,7 +173,7 @@ void LinesFinder::find(std::shared_ptr<const SearchSnapshot> snapshot,
            try {
              poster->post([self, generation, outcome, done] {
                LinesFinder* finder = *self;
-               if (finder == nullptr || *finder->generation_ != generation) return;
+               if (finder == nullptr || finder->generation_ != generation) return;
                finder->running_ = false;
                done(*outcome);
              });
@@ -183,6 +184,17 @@ void LinesFinder::find(std::shared_ptr<const SearchSnapshot> snapshot,
          finished->store(true);
        }),
        finished});
+  } catch (const std::system_error& error) {
+    running_ = false;
+    FoundAgain failed;
+    failed.failure = std::string("Could not find the lines again: ") + error.what();
+    done(failed);
+  } catch (const std::bad_alloc&) {
+    running_ = false;
+    FoundAgain failed;
+    failed.failure = std::string(kSearchOutOfMemory);
+    done(failed);
+  }
 }
 
 }  // namespace quorvel

@@ -53,6 +53,7 @@ FoundAgain find_again(const SearchSnapshot& snapshot, const std::vector<std::sha
 // Runs find_again on a thread of its own and hands its outcome to done on
 // the GUI thread (through the poster). A newer find, cancel() or the
 // destructor stops the one running; a stopped find's done is never called.
+// When no thread can be started, done hears the failure at once.
 class LinesFinder {
  public:
   explicit LinesFinder(std::shared_ptr<NoticePoster> poster);
@@ -74,7 +75,7 @@ class LinesFinder {
   };
   std::shared_ptr<NoticePoster> poster_;
   std::shared_ptr<std::atomic<bool>> stop_current_;
-  std::shared_ptr<std::uint64_t> generation_ = std::make_shared<std::uint64_t>(0);  // read on the GUI thread only
+  std::uint64_t generation_ = 0;  // the running find's; a posted outcome of another is dropped
   bool running_ = false;
   std::shared_ptr<LinesFinder*> self_;  // cleared on destruction; posted tasks check it
   std::vector<Worker> workers_;         // last: joined before the rest goes

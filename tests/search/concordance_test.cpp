@@ -102,6 +102,30 @@ TEST(OpenConcordanceOfLabel, EveryFilesLinesInFileOrder) {
   EXPECT_EQ(open_concordance_of_label(state, "NEG").kind, ConcordanceOutcome::Kind::warning);
 }
 
+// A file beyond the memory budget has its lines found again, unless its
+// counts already say that they could not be shown: then no byte is read.
+TEST(OpenConcordance, ACellBeyondTheBudgetIsFoundAgainUnlessItsCountIsTooLarge) {
+  SearchSnapshot state;
+  for (const auto& [name, count] : {std::pair{"few.txt", std::uint64_t{3}}, std::pair{"many.txt", kMaxConcordanceLines + 1}}) {
+    auto file = std::make_shared<FileSearchResult>();
+    file->file_name = name;
+    file->path = std::string("/nowhere/") + name;
+    file->counts.assign("L", count);
+    state.add_file(std::move(file));
+  }
+  const ConcordanceOutcome few = open_concordance_of_file(state, "few.txt", "L");
+  EXPECT_EQ(few.kind, ConcordanceOutcome::Kind::find_again);
+  ASSERT_EQ(few.files.size(), 1u);
+  EXPECT_EQ(few.files[0]->file_name, "few.txt");
+
+  const ConcordanceOutcome many = open_concordance_of_file(state, "many.txt", "L");
+  EXPECT_EQ(many.kind, ConcordanceOutcome::Kind::too_large);
+  EXPECT_EQ(many.lines, kMaxConcordanceLines + 1);
+  const ConcordanceOutcome all = open_concordance_of_label(state, "L");
+  EXPECT_EQ(all.kind, ConcordanceOutcome::Kind::too_large);
+  EXPECT_EQ(all.lines, kMaxConcordanceLines + 4);
+}
+
 TEST(ConcordanceLines, ContextIsCutInCodePoints) {
   // 300 code points, each two bytes wide, so byte and code-point offsets differ.
   const std::string text = repeat("\xC3\xA9", 300);
