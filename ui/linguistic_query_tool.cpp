@@ -286,6 +286,10 @@ void LinguisticQueryTool::show_dispersion_plot(const std::string& label) {
   });
 }
 
+std::uint64_t LinguisticQueryTool::lines_budget() const {
+  return fixed_kept_lines_budget_.value_or(kept_lines_budget(available_memory_bytes()));
+}
+
 bool LinguisticQueryTool::refuse_unfound(const FoundAgain& found, const char* title) {
   if (found.found()) return false;
   if (found.changed_file) {
@@ -483,7 +487,7 @@ void LinguisticQueryTool::run_search() {
   // The request is a snapshot: the worker never reads a widget.
   SearchRequest request =
       make_search_request(state_, encoding_from_choice(search_encoding_), statistics->case_var->isChecked());
-  request.kept_lines_budget = fixed_kept_lines_budget_.value_or(kept_lines_budget(available_memory_bytes()));
+  request.kept_lines_budget = lines_budget();
   search_->start(std::move(request));
   if (search_->running()) {
     statistics->stop_button->setEnabled(true);
@@ -562,6 +566,13 @@ void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& out
       concordance->show_cell(outcome.cell, label, line);
       return;
     case ConcordanceOutcome::Kind::find_again:
+      // A label over every file may need more texts at once than fit.
+      if (outcome.files.size() > 1) {
+        if (auto refusal = label_lines_beyond_memory(bytes_to_find_again(outcome.files, label), lines_budget())) {
+          show_message(*refusal);
+          return;
+        }
+      }
       // Read and searched again off the GUI thread; a newer click or search replaces it.
       lines_finder_->find(state_.snapshot, outcome.files, label, true, [this, label, line](const FoundAgain& found) {
         if (refuse_unfound(found, "Concordance")) return;

@@ -120,6 +120,8 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   // The plot of label over the last completed search, its spans found again
   // off the GUI thread where the search let them go.
   void show_dispersion_plot(const std::string& label);
+  // The bytes of texts and spans a search, or lines found again, may keep.
+  std::uint64_t lines_budget() const;
   // The warning for lines that could not be found again; nothing when found.
   bool refuse_unfound(const FoundAgain& found, const char* title);
   void save_in_background(SaveJob job);

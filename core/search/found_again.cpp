@@ -62,6 +62,15 @@ bool size_changed(const FileSearchResult& file) {
 
 }  // namespace
 
+std::uint64_t bytes_to_find_again(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                                  const std::string& label) {
+  std::uint64_t bytes = 0;
+  for (const auto& file : files) {
+    if (file->needs_finding_again(label)) bytes += file->fingerprint.size;
+  }
+  return bytes;
+}
+
 std::string changed_file_message(const std::string& file_name) {
   return file_name + " has changed since the search; search again";
 }

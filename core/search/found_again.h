@@ -39,6 +39,11 @@ struct FoundAgain {
   bool found() const { return !changed_file && !failure && !stopped; }
 };
 
+// The bytes find_again reads for label's lines in files: those of the files
+// whose texts the search let go.
+std::uint64_t bytes_to_find_again(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                                  const std::string& label);
+
 // "a.txt has changed since the search; search again": what the window shows
 // instead of a changed file's lines.
 std::string changed_file_message(const std::string& file_name);

@@ -612,6 +612,14 @@ class LinguisticQueryToolTest : public QObject {
       QTRY_COMPARE(w.tool.dispersion->plot->plot().strips.size(), std::size_t{2});
       QCOMPARE(w.tool.dispersion->plot->plot().strips[0].spans->size(), std::size_t{3});
 
+      // A label over every file would hold both texts at once: more than a budget of 0.
+      w.dialogs.messages.clear();
+      w.tool.open_label_concordance("NEG");
+      QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
+      QCOMPARE(w.dialogs.messages[0].text, std::string("The lines of this label over every file need 1 MB of text, "
+                                                       "more than the 0 MB that may be kept at once. Open one "
+                                                       "file's cell instead."));
+
       write_file(dir_, "a.txt", "I do not know. Don't? Not now!");  // the same size, other bytes
       w.dialogs.messages.clear();
       w.tool.notebook->setCurrentWidget(w.tool.statistics);
