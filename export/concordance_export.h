@@ -11,6 +11,7 @@
 #include "core/model/concordance.h"
 #include "export/delimited_text.h"
 #include "export/save_progress.h"
+#include "export/table_export.h"
 
 namespace quorvel {
 
@@ -34,8 +35,7 @@ std::optional<Failure> save_concordance_lines(const ConcordanceLines& lines, con
                                               FormulaGuard guard = FormulaGuard::off,
                                               const SaveProgress& progress = {});
 
-// How many lines a save writes between two reports: often enough for a
-// progress bar and a prompt Cancel, rarely enough to cost nothing.
-inline constexpr std::size_t kLinesPerProgressReport = 4096;
+// How many lines a save writes between two reports.
+inline constexpr std::size_t kLinesPerProgressReport = kRowsPerProgressReport;
 
 }  // namespace quorvel

@@ -28,30 +28,27 @@ std::optional<Failure> refusal_of(const ConcordanceLines& lines, const SaveProgr
 
 }  // namespace
 
+ExportTable concordance_table(const ConcordanceLines& lines) {
+  ExportTable table;
+  table.headings.assign(kConcordanceHeadings.begin(), kConcordanceHeadings.end());
+  table.rows = lines.count;
+  table.row = [&lines](std::size_t i, std::vector<ReportCell>& cells) {
+    ConcordanceLine line = lines.line(i);
+    cells.resize(4);
+    cells[0] = std::move(line.file);
+    cells[1] = std::move(line.left);
+    cells[2] = std::move(line.node);
+    cells[3] = std::move(line.right);
+  };
+  table.workbook_refusal = [&lines](const SaveProgress& progress) { return refusal_of(lines, progress); };
+  return table;
+}
+
 std::optional<Failure> write_concordance_workbook(const ConcordanceLines& lines, const std::string& path,
                                                   std::size_t lines_per_sheet, const SaveProgress& progress) {
-  if (std::optional<Failure> refusal = refusal_of(lines, progress)) return refusal;
-  const std::size_t sheets = lines.count == 0 ? 1 : (lines.count + lines_per_sheet - 1) / lines_per_sheet;
-  return write_workbook(path, sheets, [&](WorkbookSheet& sheet, std::size_t index) -> std::optional<Failure> {
-    for (std::size_t column = 0; column < kConcordanceHeadings.size(); ++column) {
-      if (auto failure = sheet.heading(0, column, kConcordanceHeadings[column])) return failure;
-    }
-    const std::size_t first = index * lines_per_sheet;
-    const std::size_t end = std::min(lines.count, first + lines_per_sheet);
-    for (std::size_t i = first; i < end; ++i) {
-      if (i % kLinesPerProgressReport == 0 && !progress.keep_going(i, lines.count)) {
-        return Failure{std::string(kSaveCancelled)};
-      }
-      const ConcordanceLine line = lines.line(i);
-      const std::array<std::string_view, 4> fields = line.fields();
-      // Only NODE can reach the cell limit in practice (contexts are 100
-      // wide), but the limit is the format's, so it guards every cell.
-      for (std::size_t column = 0; column < fields.size(); ++column) {
-        if (auto failure = sheet.text(i - first + 1, column, fields[column])) return failure;
-      }
-    }
-    return std::nullopt;
-  }, [&] { return progress.keep_going(lines.count, lines.count); });
+  ExportTable table = concordance_table(lines);
+  table.rows_per_sheet = lines_per_sheet;
+  return WorkbookFormat().write(table, path, progress);
 }
 
 }  // namespace quorvel

@@ -11,9 +11,15 @@
 #include "core/base/failure.h"
 #include "export/concordance_export.h"
 #include "export/save_progress.h"
+#include "export/table_export.h"
 #include "export/workbook_file.h"
 
 namespace quorvel {
+
+// The lines as the exporter writes them: four text cells each, and a
+// workbook refuses, before anything is written, lines holding characters
+// the format forbids, naming the line and column. lines must outlive it.
+ExportTable concordance_table(const ConcordanceLines& lines);
 
 // Writes the workbook in place of path, or returns why it could not (path
 // then as it was). Lines holding characters the format forbids are refused

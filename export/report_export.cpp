@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "export/delimited_text.h"
+#include "export/table_export.h"
 #include "export/workbook_file.h"
 
 namespace quorvel {
@@ -19,16 +20,6 @@ std::vector<std::string> row_texts(const std::vector<ReportCell>& row, FormulaGu
     texts.push_back(text ? guarded_text(*text, guard) : cell_text(cell));
   }
   return texts;
-}
-
-std::optional<Failure> save_text(const ReportTable& table, const std::string& path, char separator,
-                                 FormulaGuard guard) {
-  DelimitedTextFile file(path, separator);
-  std::vector<std::string> headings;
-  for (const std::string& text : table.headings) headings.push_back(guarded_text(text, guard));
-  file.write_line(headings);
-  for (const auto& row : table.rows) file.write_line(row_texts(row, guard));
-  return file.close();
 }
 
 // A text the workbook cannot hold is refused before anything is written,
@@ -54,34 +45,20 @@ std::optional<Failure> workbook_refusal(const ReportTable& table) {
   return std::nullopt;
 }
 
-std::optional<Failure> save_workbook(const ReportTable& table, const std::string& path) {
-  if (auto refusal = workbook_refusal(table)) return refusal;
-  return write_workbook(path, [&](WorkbookSheet& sheet) -> std::optional<Failure> {
-    for (std::size_t column = 0; column < table.headings.size(); ++column) {
-      if (auto failure = sheet.heading(0, column, table.headings[column])) return failure;
-    }
-    for (std::size_t row = 0; row < table.rows.size(); ++row) {
-      for (std::size_t column = 0; column < table.rows[row].size(); ++column) {
-        const ReportCell& cell = table.rows[row][column];
-        std::optional<Failure> failure;
-        if (const auto* value = std::get_if<DisplayValue>(&cell)) {
-          failure = sheet.number(row + 1, column, *cell_number(cell), value->is_fraction());
-        } else if (const auto* text = std::get_if<std::string>(&cell)) {
-          failure = sheet.text(row + 1, column, *text);
-        }
-        if (failure) return failure;
-      }
-    }
-    return std::nullopt;
-  });
+ExportTable export_table_of(const ReportTable& table) {
+  ExportTable exported;
+  exported.headings = table.headings;
+  exported.rows = table.rows.size();
+  exported.row = [&table](std::size_t i, std::vector<ReportCell>& cells) { cells = table.rows[i]; };
+  exported.workbook_refusal = [&table](const SaveProgress&) { return workbook_refusal(table); };
+  return exported;
 }
 
 }  // namespace
 
 std::optional<Failure> save_report_table(const ReportTable& table, const std::string& path, FormulaGuard guard) {
   try {
-    if (names_workbook(path)) return save_workbook(table, path);
-    return save_text(table, path, separator_for_path(path), guard);
+    return save_table(export_table_of(table), path, guard);
   } catch (const std::exception& error) {
     return Failure{error.what()};
   }

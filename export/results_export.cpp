@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/delimited_text.h"
+#include "export/table_export.h"
 #include "export/workbook_file.h"
 
 namespace quorvel {
@@ -110,24 +111,6 @@ std::vector<std::string> text_line(const ResultsTable::Line& line, FormulaGuard 
   return fields;
 }
 
-std::optional<Failure> write_results_text(const ResultsTable& table, const std::string& path, FormulaGuard guard) {
-  DelimitedTextFile file(path, separator_for_path(path));
-  std::vector<std::string> heading;
-  for (const std::string& text : table.heading) heading.push_back(guarded_text(text, guard));
-  file.write_line(heading);
-  for (const ResultsTable::Line& line : table.lines) file.write_line(text_line(line, guard));
-  return file.close();
-}
-
-// The number a value's text form shows: what a reader of the text file would
-// type in, so both forms carry the same figure.
-double shown_number(const DisplayValue& value) {
-  const std::string text = value.text();
-  double number = 0;
-  std::from_chars(text.data(), text.data() + text.size(), number);
-  return number;
-}
-
 // Tables the workbook cannot hold are refused before anything is written.
 std::optional<Failure> workbook_refusal(const ResultsTable& table) {
   if (table.heading.size() > kWorksheetMaxColumns || table.lines.size() + 1 > kWorksheetMaxRows) {
@@ -145,24 +128,20 @@ std::optional<Failure> workbook_refusal(const ResultsTable& table) {
   return std::nullopt;
 }
 
-std::optional<Failure> write_results_workbook(const ResultsTable& table, const std::string& path) {
-  if (auto refusal = workbook_refusal(table)) return refusal;
-  return write_workbook(path, [&](WorkbookSheet& sheet) -> std::optional<Failure> {
-    for (std::size_t column = 0; column < table.heading.size(); ++column) {
-      if (auto failure = sheet.heading(0, column, table.heading[column])) return failure;
-    }
-    for (std::size_t row = 0; row < table.lines.size(); ++row) {
-      const ResultsTable::Line& line = table.lines[row];
-      if (auto failure = sheet.text(row + 1, 0, line.name)) return failure;
-      for (std::size_t column = 0; column < line.values.size(); ++column) {
-        const DisplayValue& value = line.values[column];
-        if (auto failure = sheet.number(row + 1, column + 1, shown_number(value), value.is_fraction())) {
-          return failure;
-        }
-      }
-    }
-    return std::nullopt;
-  });
+// The table as the exporter writes it: each line its name (a text cell)
+// and its values (numbers).
+ExportTable export_table_of(const ResultsTable& table) {
+  ExportTable exported;
+  exported.headings = table.heading;
+  exported.rows = table.lines.size();
+  exported.row = [&table](std::size_t i, std::vector<ReportCell>& cells) {
+    const ResultsTable::Line& line = table.lines[i];
+    cells.clear();
+    cells.emplace_back(line.name);
+    for (const DisplayValue& value : line.values) cells.emplace_back(value);
+  };
+  exported.workbook_refusal = [&table](const SaveProgress&) { return workbook_refusal(table); };
+  return exported;
 }
 
 }  // namespace
@@ -175,11 +154,11 @@ std::string results_file_content(const DisplayData& data, bool transpose, char s
   return content;
 }
 
-std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose,
+std::optional<Failure> save_results(const DisplayData& data, const std::string& path, bool transpose,
                                     FormulaGuard guard) {
   try {
-    const ResultsTable table = results_table(calculate_display_values(state), transpose);
-    return names_workbook(path) ? write_results_workbook(table, path) : write_results_text(table, path, guard);
+    const ResultsTable table = results_table(data, transpose);
+    return save_table(export_table_of(table), path, guard);
   } catch (const std::exception& error) {
     return Failure{error.what()};
   }

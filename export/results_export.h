@@ -7,7 +7,6 @@
 
 #include "core/base/failure.h"
 #include "core/model/display_values.h"
-#include "core/search/analysis_state.h"
 #include "export/delimited_text.h"
 
 namespace quorvel {
@@ -16,7 +15,7 @@ namespace quorvel {
 // files as rows when transpose is set.
 std::string results_file_content(const DisplayData& data, bool transpose, char separator);
 
-// Writes the current display mode's table in place of path, or returns why
+// Writes data (a display mode's values) in place of path, or returns why
 // it could not (frontend/commands.h words either outcome). A path ending in
 // ".xlsx" in any case gets a workbook of one sheet: the heading row styled as
 // the concordance's, labels and file names as text, and every value as a
@@ -24,7 +23,7 @@ std::string results_file_content(const DisplayData& data, bool transpose, char s
 // text: commas when it ends in ".csv", tabs otherwise, its labels and file
 // names under guard (a workbook's text cells are never formulas). On
 // failure the file at path stays as it was.
-std::optional<Failure> save_results(const AnalysisState& state, const std::string& path, bool transpose,
+std::optional<Failure> save_results(const DisplayData& data, const std::string& path, bool transpose,
                                     FormulaGuard guard = FormulaGuard::off);
 
 }  // namespace quorvel

@@ -37,8 +37,8 @@ std::optional<UserMessage> search_refusal(const AnalysisState& state) {
   return std::nullopt;
 }
 
-std::optional<UserMessage> results_save_refusal(const AnalysisState& state) {
-  if (state.results.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
+std::optional<UserMessage> results_save_refusal(const SearchSnapshot& snapshot) {
+  if (snapshot.empty()) return UserMessage{UserMessage::Kind::error, "Error", "No results to save."};
   return std::nullopt;
 }
 
@@ -103,6 +103,15 @@ std::optional<UserMessage> concordance_too_large(std::uint64_t lines) {
                      "This cell has " + group_thousands(lines) + " lines, more than the " +
                          group_thousands(kMaxConcordanceLines) +
                          " a concordance can show. Narrow the expression and search again."};
+}
+
+std::optional<UserMessage> label_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget) {
+  if (bytes <= budget) return std::nullopt;
+  constexpr std::uint64_t kMegabyte = 1000 * 1000;
+  return UserMessage{UserMessage::Kind::warning, "Concordance",
+                     "The lines of this label over every file need " + group_thousands((bytes + kMegabyte - 1) / kMegabyte) +
+                         " MB of text, more than the " + group_thousands(budget / kMegabyte) +
+                         " MB that may be kept at once. Open one file's cell instead."};
 }
 
 std::optional<UserMessage> copy_cut_short(std::size_t selected_lines) {

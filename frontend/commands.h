@@ -59,9 +59,14 @@ inline constexpr std::string_view kConcordanceDataMissing =
 // nullopt when they fit.
 std::optional<UserMessage> concordance_too_large(std::uint64_t lines);
 
+// The warning box for a label's lines over every file when the texts to read
+// again (bytes) do not fit in what may be kept at once (budget), or nullopt
+// when they do.
+std::optional<UserMessage> label_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget);
+
 // "Save": the error box when there are no results ("No results to save."),
 // else nullopt.
-std::optional<UserMessage> results_save_refusal(const AnalysisState& state);
+std::optional<UserMessage> results_save_refusal(const SearchSnapshot& snapshot);
 
 // "Save" once the writer (export/results_export.h) has saved to path or
 // failed: "Results saved to {path}" or "Failed to save results: {reason}".

@@ -84,12 +84,10 @@ std::string status_line(const StatusFacts& facts) {
   return line;
 }
 
-std::vector<FileDecoding> file_decodings(const AnalysisState& state) {
+std::vector<FileDecoding> file_decodings(const SearchSnapshot& snapshot) {
   std::vector<FileDecoding> files;
-  for (const auto& [file_name, counts] : state.results) {
-    if (const auto decoding = state.decodings.find(file_name); decoding != state.decodings.end()) {
-      files.push_back({file_name, decoding->second});
-    }
+  for (const auto& file : snapshot.files()) {
+    if (file->decoding.worth_a_notice()) files.push_back({file->file_name, file->decoding});
   }
   return files;
 }

@@ -60,9 +60,9 @@ struct FileDecoding {
   DecodingOutcome decoding;
 };
 
-// The searched files of state that decoding has something to say about, in
-// search order.
-std::vector<FileDecoding> file_decodings(const AnalysisState& state);
+// The searched files of snapshot that decoding has something to say about,
+// in search order.
+std::vector<FileDecoding> file_decodings(const SearchSnapshot& snapshot);
 
 // One notice per file of files, in their order: under Detect the encoding
 // found, with the bytes it could not decode; otherwise a doubt about the

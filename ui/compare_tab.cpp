@@ -134,8 +134,9 @@ void CompareTab::set_selection(const OrderedMap<std::string, std::string>& files
   regroup();
 }
 
-void CompareTab::set_counts(std::shared_ptr<const AnalysisState> counts) {
+void CompareTab::set_counts(std::shared_ptr<const SearchSnapshot> counts, std::vector<std::string> labels) {
   counts_ = std::move(counts);
+  labels_ = std::move(labels);
   compare();
 }
 
@@ -209,10 +210,9 @@ void CompareTab::compare() {
   groups.name_a = group_a_var->currentIndex() >= 0 ? shown_name(groups.name_a).toStdString() : "";
   groups.name_b = group_b_var->currentIndex() >= 0 ? shown_name(groups.name_b).toStdString() : "";
   compared_ = groups;
-  AnalysisState nothing;
-  comparisons_ = compare_groups_of(counts_ ? *counts_ : nothing, groups);
+  comparisons_ = compare_groups_of(counts_ ? *counts_ : no_search(), labels_, groups);
   ReportTable table = comparison_table(comparisons_, groups);
-  if (!counts_ || counts_->results.empty() || grouping_.groups.empty() || !comparison_refusal_.isEmpty()) {
+  if (!counts_ || counts_->empty() || grouping_.groups.empty() || !comparison_refusal_.isEmpty()) {
     table.rows.clear();
   }
   std::vector<bool> marked;

@@ -36,8 +36,9 @@ class CompareTab final : public QWidget {
   // The selected corpus files (name -> path), which the groups divide.
   void set_selection(const OrderedMap<std::string, std::string>& files);
 
-  // The counts of the search the statistics table shows (null: none).
-  void set_counts(std::shared_ptr<const AnalysisState> counts);
+  // The counts of the search the statistics table shows (null: none), and
+  // its rows' labels.
+  void set_counts(std::shared_ptr<const SearchSnapshot> counts, std::vector<std::string> labels);
 
   // Texts the window adds to the tab's notices (the metadata dropped).
   void set_extra_notice(const QString& notice);
@@ -73,7 +74,8 @@ class CompareTab final : public QWidget {
   std::optional<FileMetadata> metadata_;
   QString metadata_name_;
   OrderedMap<std::string, std::string> selection_;
-  std::shared_ptr<const AnalysisState> counts_;
+  std::shared_ptr<const SearchSnapshot> counts_;
+  std::vector<std::string> labels_;
   FileGrouping grouping_;
   QString grouping_failure_;
   QString comparison_refusal_;  // group A and B are the same group

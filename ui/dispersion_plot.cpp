@@ -37,23 +37,20 @@ QColor tick_colour(int shade) {
 
 }  // namespace
 
-PlotData dispersion_plot_data(const AnalysisState& state, const std::string& label) {
+PlotData dispersion_plot_data(const SearchSnapshot& snapshot, const std::string& label) {
+  return dispersion_plot_data(snapshot.files(), label);
+}
+
+PlotData dispersion_plot_data(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                              const std::string& label) {
   PlotData data{label, {}};
-  for (const auto& [file_name, counts] : state.results) {
+  for (const auto& file : files) {
     PlotStrip strip;
-    strip.file_name = file_name;
-    const std::uint64_t* count = counts.find(label);
-    strip.count = count != nullptr ? *count : 0;
-    if (auto spans = state.match_positions.find(file_name); spans != state.match_positions.end()) {
-      if (const auto* list = spans->second.find(label)) strip.spans = *list;
-    }
-    if (auto text = state.corpus_texts.find(file_name); text != state.corpus_texts.end() && text->second) {
-      strip.length = text->second->length();
-    }
-    const auto words = state.word_counts.find(file_name);
-    if (words != state.word_counts.end() && words->second > 0) {
-      strip.per_thousand_words = cell_text(rate_cell(strip.count, words->second));
-    }
+    strip.file_name = file->file_name;
+    strip.count = file->count(label);
+    if (const auto* list = file->spans.find(label)) strip.spans = *list;
+    strip.length = file->length;
+    if (file->words > 0) strip.per_thousand_words = cell_text(rate_cell(strip.count, file->words));
     data.strips.push_back(std::move(strip));
   }
   return data;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/search/analysis_state.h"
+#include "core/search/search_snapshot.h"
 
 namespace quorvel {
 
@@ -31,8 +31,12 @@ struct PlotData {
   std::vector<PlotStrip> strips;
 };
 
-// The plot of label over the last search's files.
-PlotData dispersion_plot_data(const AnalysisState& state, const std::string& label);
+// The plot of label over the snapshot's files.
+PlotData dispersion_plot_data(const SearchSnapshot& snapshot, const std::string& label);
+// The same over files (a snapshot's, their spans found again where the
+// search let them go).
+PlotData dispersion_plot_data(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                              const std::string& label);
 
 class DispersionPlot final : public QWidget {
   Q_OBJECT

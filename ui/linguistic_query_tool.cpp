@@ -77,17 +77,6 @@ QString folder_of(const QString& path) { return QFileInfo(path).absolutePath(); 
 // when it is still a folder a dialog may list.
 QString start_folder(const QString& key) { return usable_start_folder(QSettings().value(key).toString()); }
 
-// The inputs of the display values, which is all a saved table needs: the
-// texts and spans stay with the search that made them.
-std::shared_ptr<const AnalysisState> display_inputs_of(const AnalysisState& state) {
-  auto copy = std::make_shared<AnalysisState>();
-  copy->patterns = state.patterns;
-  copy->results = state.results;
-  copy->word_counts = state.word_counts;
-  copy->current_display_mode = state.current_display_mode;
-  return copy;
-}
-
 QStringList local_files_of(const QMimeData* mime) {
   QStringList paths;
   if (mime == nullptr) return paths;
@@ -103,7 +92,8 @@ LinguisticQueryTool::LinguisticQueryTool(QMainWindow& root_window, UserDialogs& 
     : root(root_window),
       dialogs_(dialogs),
       poster_(std::make_shared<QtNoticePoster>(this)),
-      search_(std::make_unique<SearchController>(state_, static_cast<SearchObserver&>(*this), poster_)) {
+      search_(std::make_unique<SearchController>(state_, static_cast<SearchObserver&>(*this), poster_)),
+      lines_finder_(std::make_unique<LinesFinder>(poster_)) {
   root.setWindowTitle(QStringLiteral("Quorvel 3.3"));
   root.resize(1200, 700);
 
@@ -157,7 +147,7 @@ void LinguisticQueryTool::restore_settings() {
   const QString display = settings.value(settings_key::display).toString();
   if (statistics->display_var->findText(display) >= 0) {
     statistics->display_var->setCurrentIndex(statistics->display_var->findText(display));
-    state_.current_display_mode = display_mode_named(display.toStdString());
+    display_mode_ = display_mode_named(display.toStdString());
   }
   rebuild_recent_menu();
   restore_metadata();
@@ -292,7 +282,35 @@ void LinguisticQueryTool::create_analysis_tabs() {
 
 void LinguisticQueryTool::plot_dispersion(const QString& label) {
   notebook->setCurrentWidget(dispersion);
-  dispersion->show_plot(dispersion_plot_data(state_, label.toStdString()));
+  show_dispersion_plot(label.toStdString());
+}
+
+void LinguisticQueryTool::show_dispersion_plot(const std::string& label) {
+  const SearchSnapshot& searched = state_.last_search();
+  const auto& files = searched.files();
+  if (std::none_of(files.begin(), files.end(), [&](const auto& file) { return file->needs_finding_again(label); })) {
+    dispersion->show_plot(dispersion_plot_data(searched, label));
+    return;
+  }
+  // The plot needs the spans alone: the texts go as soon as each file is searched.
+  lines_finder_->find(state_.snapshot, files, label, false, [this, label](const FoundAgain& found) {
+    if (refuse_unfound(found, "Dispersion")) return;
+    dispersion->show_plot(dispersion_plot_data(found.files, label));
+  });
+}
+
+std::uint64_t LinguisticQueryTool::lines_budget() const {
+  return fixed_kept_lines_budget_.value_or(kept_lines_budget(available_memory_bytes()));
+}
+
+bool LinguisticQueryTool::refuse_unfound(const FoundAgain& found, const char* title) {
+  if (found.found()) return false;
+  if (found.changed_file) {
+    show_message({UserMessage::Kind::warning, title, changed_file_message(*found.changed_file)});
+  } else if (found.failure) {
+    show_message({UserMessage::Kind::error, title, *found.failure});
+  }
+  return true;
 }
 
 void LinguisticQueryTool::show_line_in_file(std::uint32_t line) {
@@ -487,6 +505,7 @@ void LinguisticQueryTool::run_search() {
   request.words.types = true;
   request.words.forms = true;
   search_case_sensitive_ = request.case_sensitive;
+  request.kept_lines_budget = lines_budget();
   search_->start(std::move(request));
   if (search_->running()) {
     statistics->stop_button->setEnabled(true);
@@ -513,32 +532,37 @@ void LinguisticQueryTool::search_ended(SearchPhase phase) {
 
 void LinguisticQueryTool::update_results_table() {
   // The state holds the last completed search, whatever a later one did.
-  std::shared_ptr<const AnalysisState> source = display_inputs_of(state_);
-  std::optional<StatisticsTable> table = build_statistics_table(*source);
-  dispersion->show_table(dispersion_table(*source));
+  const SearchSnapshot& searched = state_.last_search();
+  std::vector<std::string> labels = labels_of(state_.patterns);
+  std::optional<StatisticsTable> table = build_statistics_table(searched, labels, display_mode_);
+  dispersion->show_table(dispersion_table(searched, labels));
   // A plot on screen follows the last completed search, as the table does.
   if (!dispersion->plot->empty()) {
-    dispersion->show_plot(dispersion_plot_data(state_, dispersion->plot->plot().label));
+    show_dispersion_plot(dispersion->plot->plot().label);
   }
-  shown_state_ = table ? std::move(source) : nullptr;
-  compare->set_counts(shown_state_);
-  statistics->show_table(std::move(table), shown_state_ ? shown_state_->word_counts
-                                                         : std::unordered_map<std::string, std::uint64_t>());
+  shown_snapshot_ = table ? state_.snapshot : nullptr;
+  shown_labels_ = table ? std::move(labels) : std::vector<std::string>();
+  compare->set_counts(shown_snapshot_, shown_labels_);
+  std::unordered_map<std::string, std::uint64_t> words;
+  if (shown_snapshot_) {
+    for (const auto& file : shown_snapshot_->files()) words[file->file_name] = file->words;
+  }
+  statistics->show_table(std::move(table), std::move(words));
 }
 
 void LinguisticQueryTool::update_display(const QString& mode) {
-  state_.current_display_mode = display_mode_named(mode.toStdString());
+  display_mode_ = display_mode_named(mode.toStdString());
   QSettings().setValue(settings_key::display, mode);
   update_results_table();
 }
 
 void LinguisticQueryTool::open_concordance(const std::string& file_name, const std::string& label,
                                            std::optional<std::uint32_t> line) {
-  show_concordance_outcome(open_concordance_of_file(state_, file_name, label), label, line);
+  show_concordance_outcome(open_concordance_of_file(state_.last_search(), file_name, label), label, line);
 }
 
 void LinguisticQueryTool::open_label_concordance(const std::string& label) {
-  show_concordance_outcome(open_concordance_of_label(state_, label), label);
+  show_concordance_outcome(open_concordance_of_label(state_.last_search(), label), label);
 }
 
 void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
@@ -560,13 +584,26 @@ void LinguisticQueryTool::show_concordance_outcome(const ConcordanceOutcome& out
       concordance_label_ = label;
       concordance->show_cell(outcome.cell, label, line, highlighted_word);
       return;
+    case ConcordanceOutcome::Kind::find_again:
+      // A label over every file may need more texts at once than fit.
+      if (outcome.files.size() > 1) {
+        if (auto refusal = label_lines_beyond_memory(bytes_to_find_again(outcome.files, label), lines_budget())) {
+          show_message(*refusal);
+          return;
+        }
+      }
+      // Read and searched again off the GUI thread; a newer click or search replaces it.
+      lines_finder_->find(state_.snapshot, outcome.files, label, true, [this, label, line](const FoundAgain& found) {
+        if (refuse_unfound(found, "Concordance")) return;
+        show_concordance_outcome(concordance_of(found.files, label), label, line);
+      });
+      return;
   }
 }
 
 void LinguisticQueryTool::save_results() {
   // What the table on screen shows, not what a running search has so far.
-  const AnalysisState nothing;
-  if (auto refusal = results_save_refusal(shown_state_ ? *shown_state_ : nothing)) {
+  if (auto refusal = results_save_refusal(shown_snapshot_ ? *shown_snapshot_ : no_search())) {
     show_message(*refusal);
     return;
   }
@@ -574,9 +611,11 @@ void LinguisticQueryTool::save_results() {
   if (path.isEmpty()) return;
   const std::string target = path.toStdString();
   save_in_background({target, 0,
-                      [shown = shown_state_, target, transpose = statistics->transpose_var->isChecked(),
+                      [shown = shown_snapshot_, labels = shown_labels_, mode = display_mode_, target,
+                       transpose = statistics->transpose_var->isChecked(),
                        guard = formula_guard_setting()](const SaveProgress&) {
-                        return quorvel::save_results(*shown, target, transpose, guard);
+                        return quorvel::save_results(calculate_display_values(*shown, labels, mode), target,
+                                                     transpose, guard);
                       },
                       [target](const std::optional<Failure>& failure) { return results_save_message(failure, target); }});
 }
@@ -719,9 +758,7 @@ void LinguisticQueryTool::update_status() {
   facts.searched_files = search_->files_searched();
   facts.seconds = search_seconds_;
   if (phase_ == SearchPhase::completed) {
-    std::uint64_t words = 0;
-    for (const auto& [file_name, count] : state_.word_counts) words += count;
-    facts.words = words;
+    facts.words = state_.last_search().total_words();
   }
   facts.rows_sorted = !statistics->in_pattern_order();
   facts.settings_unkept = settings_unkept_.toStdString();
@@ -732,7 +769,7 @@ void LinguisticQueryTool::update_notices() {
   // What decoding said of the files, in search order; only once the search
   // is over.
   const std::vector<FileDecoding> files =
-      phase_ == SearchPhase::running ? std::vector<FileDecoding>() : file_decodings(state_);
+      phase_ == SearchPhase::running ? std::vector<FileDecoding>() : file_decodings(state_.last_search());
   const std::vector<std::string> notices = search_notices(invalid_expressions_, files, encoding_from_choice(search_encoding_));
   statistics->show_notices(notices);
 }

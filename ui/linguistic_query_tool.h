@@ -21,6 +21,7 @@
 #include "core/search/analysis_state.h"
 #include "frontend/commands.h"
 #include "core/model/concordance.h"
+#include "core/search/found_again.h"
 #include "core/search/search_controller.h"
 #include "ui/serial_runner.h"
 #include "frontend/window_texts.h"
@@ -92,7 +93,14 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
   const AnalysisState& state() const { return state_; }
   // Every file of the last completed search, for the word tabs.
-  const std::vector<std::shared_ptr<const FileSearchResult>>& searched_files() const { return state_.files; }
+  const std::vector<std::shared_ptr<const FileSearchResult>>& searched_files() const {
+    return state_.snapshot ? state_.snapshot->files() : no_search().files();
+  }
+  DisplayMode display_mode() const { return display_mode_; }
+  // A fixed budget of kept texts and spans for the searches from now on, in
+  // place of the share of the memory available (kept_lines_budget); for
+  // tests that need files beyond it.
+  void set_kept_lines_budget(std::uint64_t bytes) { fixed_kept_lines_budget_ = bytes; }
   bool search_running() const;
   bool pattern_load_running() const { return pattern_loads_running_ > 0; }
   bool save_running() const { return saves_running_ > 0; }
@@ -127,6 +135,13 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void show_concordance_outcome(const ConcordanceOutcome& outcome, const std::string& label,
                                 std::optional<std::uint32_t> line = std::nullopt,
                                 const std::string& highlighted_word = {});
+  // The plot of label over the last completed search, its spans found again
+  // off the GUI thread where the search let them go.
+  void show_dispersion_plot(const std::string& label);
+  // The bytes of texts and spans a search, or lines found again, may keep.
+  std::uint64_t lines_budget() const;
+  // The warning for lines that could not be found again; nothing when found.
+  bool refuse_unfound(const FoundAgain& found, const char* title);
   void save_in_background(SaveJob job);
   void show_message(const UserMessage& message);
   void update_status();
@@ -145,14 +160,17 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
 
   UserDialogs& dialogs_;
   AnalysisState state_;
-  // What the statistics table shows, for saving it: the display inputs
-  // (patterns, results, word counts, mode) as of the last refill. While a
-  // search runs the state fills with the new search; this does not.
-  std::shared_ptr<const AnalysisState> shown_state_;
+  DisplayMode display_mode_ = DisplayMode::counts;  // the Display drop-down's choice
+  std::optional<std::uint64_t> fixed_kept_lines_budget_;
+  // What the statistics table shows, for saving it: the snapshot and the
+  // rows' labels as of the last refill (null when the table shows none).
+  std::shared_ptr<const SearchSnapshot> shown_snapshot_;
+  std::vector<std::string> shown_labels_;
   std::string concordance_label_;  // the label of the concordance on screen
   std::unique_ptr<SaveCommands> report_saves_;
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
+  std::unique_ptr<LinesFinder> lines_finder_;  // finds the lines of files the search let go
 
   // The status line's and the notices' facts.
   QString pattern_file_name_;

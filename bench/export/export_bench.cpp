@@ -58,21 +58,24 @@ void BM_ConcordanceToWorkbook(benchmark::State& state) { concordance_to(state, "
 void BM_ConcordanceToText(benchmark::State& state) { concordance_to(state, "concordance.txt"); }
 
 // 1,000 labels by 500 files in Ratio mode: every value a fraction to format.
-AnalysisState large_results() {
-  AnalysisState analysis;
-  analysis.current_display_mode = DisplayMode::ratio;
-  for (int label = 0; label < 1000; ++label) analysis.patterns.assign("label-" + std::to_string(label), {"x"});
+DisplayData large_results() {
+  SearchInputs inputs;
+  for (int label = 0; label < 1000; ++label) inputs.pattern_set.push_back({"label-" + std::to_string(label), {"x"}});
+  SearchSnapshot snapshot(std::move(inputs));
   for (int file = 0; file < 500; ++file) {
-    std::string name = "file-" + std::to_string(file) + ".txt";
-    auto& counts = analysis.results[name];
-    for (int label = 0; label < 1000; ++label) counts.assign("label-" + std::to_string(label), (label * 7 + file) % 91);
-    analysis.word_counts[name] = 10'000 + file;
+    auto result = std::make_shared<FileSearchResult>();
+    result->file_name = "file-" + std::to_string(file) + ".txt";
+    for (int label = 0; label < 1000; ++label) {
+      result->counts.assign("label-" + std::to_string(label), (label * 7 + file) % 91);
+    }
+    result->words = 10'000 + file;
+    snapshot.add_file(std::move(result));
   }
-  return analysis;
+  return calculate_display_values(snapshot, snapshot.labels(), DisplayMode::ratio);
 }
 
 void BM_ResultsToCsv(benchmark::State& state) {
-  const AnalysisState analysis = large_results();
+  const DisplayData analysis = large_results();
   const std::filesystem::path path = output_path("results.csv");
   const bool transpose = state.range(0) != 0;
   reset_peak_memory();
@@ -87,7 +90,7 @@ void BM_ResultsToCsv(benchmark::State& state) {
 // The file's content alone, from display data already computed: the export's
 // own share of the save above.
 void BM_ResultsFileContent(benchmark::State& state) {
-  const DisplayData data = calculate_display_values(large_results());
+  const DisplayData data = large_results();
   const bool transpose = state.range(0) != 0;
   for (auto _ : state) benchmark::DoNotOptimize(results_file_content(data, transpose, ','));
 }

@@ -19,12 +19,12 @@ const FileGroup* find_group(const FileGrouping& grouping, const std::string& nam
 }
 
 // The counts of files in the order the search listed them.
-std::vector<FileCount> counts_of(const AnalysisState& state, const std::string& label,
+std::vector<FileCount> counts_of(const SearchSnapshot& snapshot, const std::string& label,
                                  const std::vector<std::string>& files) {
   std::vector<FileCount> counts;
   counts.reserve(files.size());
   for (const std::string& file : files) {
-    if (auto count = file_count_of(state, file, label)) counts.push_back(*count);
+    if (auto count = file_count_of(snapshot, file, label)) counts.push_back(*count);
   }
   return counts;
 }
@@ -49,14 +49,16 @@ Result<ComparedGroups> compared_groups(const FileGrouping& grouping, const std::
   return groups;
 }
 
-LabelComparisons compare_groups_of(const AnalysisState& state, const ComparedGroups& groups) {
+LabelComparisons compare_groups_of(const SearchSnapshot& snapshot, const std::vector<std::string>& labels,
+                                   const ComparedGroups& groups) {
   LabelComparisons result;
-  std::vector<LabelGroups> labels;
-  for (const auto& [label, expressions] : state.patterns) {
+  std::vector<LabelGroups> groups_of_labels;
+  for (const std::string& label : labels) {
     result.labels.push_back(label);
-    labels.push_back({counts_of(state, label, groups.files_a), counts_of(state, label, groups.files_b)});
+    groups_of_labels.push_back(
+        {counts_of(snapshot, label, groups.files_a), counts_of(snapshot, label, groups.files_b)});
   }
-  result.comparisons = compare_labels(labels);
+  result.comparisons = compare_labels(groups_of_labels);
   return result;
 }
 

@@ -11,7 +11,7 @@
 #include "core/model/file_metadata.h"
 #include "core/model/group_comparison.h"
 #include "core/model/report_table.h"
-#include "core/search/analysis_state.h"
+#include "core/search/search_snapshot.h"
 
 namespace quorvel {
 
@@ -34,14 +34,15 @@ inline constexpr const char* kAllOtherFiles = "all other files";
 Result<ComparedGroups> compared_groups(const FileGrouping& grouping, const std::string& group_a,
                                        const std::string& group_b);
 
-// Each label of the state's pattern set, in order, with its comparison over
-// the files of the last search; a file of either group that the search did
-// not cover is left out.
+// Each of labels (the pattern set loaded now), in order, with its comparison
+// over the files of snapshot; a file of either group that the search did not
+// cover is left out.
 struct LabelComparisons {
   std::vector<std::string> labels;
   std::vector<GroupComparison> comparisons;
 };
-LabelComparisons compare_groups_of(const AnalysisState& state, const ComparedGroups& groups);
+LabelComparisons compare_groups_of(const SearchSnapshot& snapshot, const std::vector<std::string>& labels,
+                                   const ComparedGroups& groups);
 
 // The Bonferroni-adjusted log-likelihood p is below 0.05.
 bool significant(const GroupComparison& comparison);

@@ -69,38 +69,66 @@ ConcordanceLine ConcordanceCell::line(std::size_t i) const {
   };
 }
 
-ConcordanceOutcome open_concordance(const AnalysisState& state, std::size_t column_position,
+ConcordanceOutcome open_concordance(const SearchSnapshot& snapshot, std::size_t column_position,
                                     const std::string& label) {
   if (column_position == 0) return {};  // the PATTERN column
   const std::size_t file_index = column_position - 1;
-  if (file_index >= state.results.size()) return {};
-  return open_concordance_of_file(state, state.results.at_position(file_index).first, label);
+  if (file_index >= snapshot.files().size()) return {};
+  return open_concordance_of_file(snapshot, snapshot.files()[file_index]->file_name, label);
 }
 
-ConcordanceOutcome open_concordance_of_file(const AnalysisState& state, const std::string& file_name,
-                                            const std::string& label) {
-  const auto* counts = state.results.find(file_name);
-  if (counts == nullptr) return {ConcordanceOutcome::Kind::warning, {}};
-  const std::uint64_t* count = counts->find(label);
-  if (count == nullptr || *count == 0) return {};
+namespace {
 
-  const auto text = state.corpus_texts.find(file_name);
-  const auto file_spans = state.match_positions.find(file_name);
-  const std::shared_ptr<const SpanList>* spans =
-      file_spans == state.match_positions.end() ? nullptr : file_spans->second.find(label);
-  const bool text_usable = text != state.corpus_texts.end() && text->second && text->second->length() > 0;
+ConcordanceOutcome concordance_of_file(const FileSearchResult* file, const std::string& label) {
+  if (file == nullptr) return {ConcordanceOutcome::Kind::warning, {}};
+  if (file->count(label) == 0) return {};
+  const std::string& file_name = file->file_name;
+
+  const std::shared_ptr<const SpanList>* spans = file->spans.find(label);
+  const bool text_usable = file->text && file->text->length() > 0;
   const bool spans_usable = spans != nullptr && *spans && !(*spans)->empty();
   if (!text_usable || !spans_usable) return {ConcordanceOutcome::Kind::warning, {}};
   if ((*spans)->size() > kMaxConcordanceLines) return {ConcordanceOutcome::Kind::too_large, {}, (*spans)->size()};
 
-  return {ConcordanceOutcome::Kind::lines, ConcordanceCell(file_name, text->second, *spans)};
+  return {ConcordanceOutcome::Kind::lines, ConcordanceCell(file_name, file->text, *spans)};
 }
 
-ConcordanceOutcome open_concordance_of_label(const AnalysisState& state, const std::string& label) {
+}  // namespace
+
+ConcordanceOutcome open_concordance_of_file(const SearchSnapshot& snapshot, const std::string& file_name,
+                                            const std::string& label) {
+  std::shared_ptr<const FileSearchResult> file = snapshot.shared_file(file_name);
+  if (file && file->needs_finding_again(label)) {
+    // Known from the counts, before any file is read again.
+    if (file->count(label) > kMaxConcordanceLines) return {ConcordanceOutcome::Kind::too_large, {}, file->count(label)};
+    ConcordanceOutcome outcome{ConcordanceOutcome::Kind::find_again, {}};
+    outcome.files = {std::move(file)};
+    return outcome;
+  }
+  return concordance_of_file(file.get(), label);
+}
+
+ConcordanceOutcome open_concordance_of_label(const SearchSnapshot& snapshot, const std::string& label) {
+  const auto& files = snapshot.files();
+  if (std::any_of(files.begin(), files.end(), [&](const auto& file) { return file->needs_finding_again(label); })) {
+    std::uint64_t lines = 0;
+    for (const auto& file : files) lines += file->count(label);
+    if (lines > kMaxConcordanceLines) return {ConcordanceOutcome::Kind::too_large, {}, lines};
+    ConcordanceOutcome outcome{ConcordanceOutcome::Kind::find_again, {}};
+    outcome.files = files;
+    return outcome;
+  }
+  return concordance_of(files, label);
+}
+
+ConcordanceOutcome concordance_of(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                                  const std::string& label) {
+  if (files.size() == 1) return concordance_of_file(files.front().get(), label);
   std::vector<ConcordanceCell::Part> parts;
   std::uint64_t lines = 0;
-  for (const auto& [file_name, counts] : state.results) {
-    ConcordanceOutcome file = open_concordance_of_file(state, file_name, label);
+  for (const auto& shared_file : files) {
+    const std::string& file_name = shared_file->file_name;
+    ConcordanceOutcome file = concordance_of_file(shared_file.get(), label);
     if (file.kind == ConcordanceOutcome::Kind::nothing) continue;
     if (file.kind == ConcordanceOutcome::Kind::warning) return file;
     if (file.kind == ConcordanceOutcome::Kind::too_large) {
@@ -108,7 +136,7 @@ ConcordanceOutcome open_concordance_of_label(const AnalysisState& state, const s
       continue;
     }
     lines += file.cell.size();
-    parts.push_back({file_name, state.corpus_texts.at(file_name), *state.match_positions.at(file_name).find(label)});
+    parts.push_back({file_name, shared_file->text, *shared_file->spans.find(label)});
   }
   if (lines > kMaxConcordanceLines) return {ConcordanceOutcome::Kind::too_large, {}, lines};
   if (parts.empty()) return {};

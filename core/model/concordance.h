@@ -18,7 +18,7 @@
 
 #include "core/base/failure.h"
 #include "core/regex/regex_engine.h"
-#include "core/search/analysis_state.h"
+#include "core/search/search_snapshot.h"
 
 namespace quorvel {
 
@@ -85,30 +85,39 @@ struct ConcordanceOutcome {
     warning,  // select the Concordance tab, empty it, show the data-missing warning
     lines,    // select the Concordance tab and show cell's lines
     too_large,  // more lines than a table can hold: show too_large_message
+    find_again,  // the search let some of the files' texts go: find their lines again (found_again.h),
+                 // then take concordance_of those files
   };
   Kind kind = Kind::nothing;
   ConcordanceCell cell;
   std::uint64_t lines = 0;  // for too_large
+  std::vector<std::shared_ptr<const FileSearchResult>> files = {};  // for find_again: every file of the cell, in order
 };
+
+// The lines of label in files, one after the other, from their kept texts
+// and spans: lines, nothing when none has a match, the data-missing warning
+// when one that counted matches has no text or spans.
+ConcordanceOutcome concordance_of(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
+                                  const std::string& label);
 
 // A double-click's work from the file index on: column_position is the
 // clicked column's 0-based position in the statistics table (0 is PATTERN,
-// 1 the first file of results) and label the clicked row's label.
-ConcordanceOutcome open_concordance(const AnalysisState& state, std::size_t column_position,
+// 1 the first file of the snapshot) and label the clicked row's label.
+ConcordanceOutcome open_concordance(const SearchSnapshot& snapshot, std::size_t column_position,
                                     const std::string& label);
 
 // The same for a cell named by its file. The window resolves a click this
 // way, because the table on screen may belong to an earlier search than the
-// state: a file that has no data now gives the data-missing warning rather
-// than another file's lines.
-ConcordanceOutcome open_concordance_of_file(const AnalysisState& state, const std::string& file_name,
+// snapshot: a file that has no data now gives the data-missing warning
+// rather than another file's lines.
+ConcordanceOutcome open_concordance_of_file(const SearchSnapshot& snapshot, const std::string& file_name,
                                             const std::string& label);
 
-// Every line of label over the searched files of state, in search order,
+// Every line of label over the searched files of snapshot, in search order,
 // as one cell (what batch's --concordance saves): lines when any file has
 // some, nothing when none has, the data-missing warning when a file that
 // counted matches has lost its text or spans.
-ConcordanceOutcome open_concordance_of_label(const AnalysisState& state, const std::string& label);
+ConcordanceOutcome open_concordance_of_label(const SearchSnapshot& snapshot, const std::string& label);
 
 // A table view counts its rows in an int, so a cell of more lines cannot be
 // shown.

@@ -15,24 +15,23 @@ std::string range_text(std::uint64_t files_with, std::uint64_t files) {
   return std::to_string(files_with) + " / " + std::to_string(files);
 }
 
-std::optional<FileCount> file_count_of(const AnalysisState& state, const std::string& file, const std::string& label) {
-  const auto* counts = state.results.find(file);
-  if (counts == nullptr) return std::nullopt;
-  const auto words = state.word_counts.find(file);
-  const std::uint64_t* count = counts->find(label);
-  return FileCount{words != state.word_counts.end() ? words->second : 0, count != nullptr ? *count : 0};
+std::optional<FileCount> file_count_of(const SearchSnapshot& snapshot, const std::string& file,
+                                       const std::string& label) {
+  const FileSearchResult* found = snapshot.find_file(file);
+  if (found == nullptr) return std::nullopt;
+  return FileCount{found->words, found->count(label)};
 }
 
-ReportTable dispersion_table(const AnalysisState& state) {
+ReportTable dispersion_table(const SearchSnapshot& snapshot, const std::vector<std::string>& labels) {
   ReportTable table;
   table.headings = {"PATTERN", "TOTAL", "PER 1,000 WORDS", "RANGE", "DP", "DPNORM"};
-  if (state.results.empty()) return table;
-  for (const auto& [label, expressions] : state.patterns) {
+  if (snapshot.empty()) return table;
+  for (const std::string& label : labels) {
     std::vector<FileCount> files;
-    files.reserve(state.results.size());
+    files.reserve(snapshot.files().size());
     std::uint64_t words = 0;
-    for (const auto& [file_name, counts] : state.results) {
-      files.push_back(*file_count_of(state, file_name, label));
+    for (const auto& file : snapshot.files()) {
+      files.push_back(FileCount{file->words, file->count(label)});
       words += files.back().words;
     }
     const Dispersion dispersion = compute_dispersion(files);

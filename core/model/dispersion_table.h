@@ -9,14 +9,15 @@
 
 #include "core/model/file_count.h"
 #include "core/model/report_table.h"
-#include "core/search/analysis_state.h"
+#include "core/search/search_snapshot.h"
 
 namespace quorvel {
 
-// The words of file and the matches of label in it as the last search
-// counted them (0 matches when it has no count for the label); nullopt when
-// the search did not cover file.
-std::optional<FileCount> file_count_of(const AnalysisState& state, const std::string& file, const std::string& label);
+// The words of file and the matches of label in it as the search counted
+// them (0 matches when it has no count for the label); nullopt when the
+// search did not cover file.
+std::optional<FileCount> file_count_of(const SearchSnapshot& snapshot, const std::string& file,
+                                       const std::string& label);
 
 // count per 1,000 of words as the Ratio mode computes and rounds it, or an
 // empty cell when words is 0.
@@ -27,10 +28,10 @@ ReportCell rate_cell(std::uint64_t count, std::uint64_t words);
 std::string range_text(std::uint64_t files_with, std::uint64_t files);
 
 // Columns: PATTERN, TOTAL, PER 1,000 WORDS, RANGE ("7 / 20"), DP, DPNORM.
-// Rows in pattern order. The rate is rounded to 3 decimals as the Ratio mode
+// Rows are labels (the pattern set loaded now), in order. The rate is rounded to 3 decimals as the Ratio mode
 // rounds, DP and DPnorm to 4 (both lie in [0, 1], where 3 decimals hide the
 // differences between well-spread labels); undefined measures are empty
-// cells. No rows when the state holds no search.
-ReportTable dispersion_table(const AnalysisState& state);
+// cells. No rows when the snapshot has no files.
+ReportTable dispersion_table(const SearchSnapshot& snapshot, const std::vector<std::string>& labels);
 
 }  // namespace quorvel

@@ -9,58 +9,54 @@ namespace quorvel {
 
 namespace {
 
-// The words a ratio divides by: a file without a word count counts as 1.
-double words_of(const AnalysisState& state, const std::string& file_name) {
-  auto it = state.word_counts.find(file_name);
-  return it == state.word_counts.end() ? 1.0 : static_cast<double>(it->second);
-}
+// The words a ratio divides by.
+double words_of(const FileSearchResult& file) { return static_cast<double>(file.words); }
 
-// Display data with one value per file and label of results, in their order.
-// value_of(words, label, count) gives the value.
+// Display data with one value per file and label of the snapshot, in their
+// order. value_of(words, label, count) gives the value.
 template <typename ValueOf>
-DisplayData map_counts(const AnalysisState& state, ValueOf value_of) {
+DisplayData map_counts(const SearchSnapshot& snapshot, ValueOf value_of) {
   DisplayData data;
-  data.reserve(state.results.size());
-  for (const auto& [file_name, file_counts] : state.results) {
-    const double words = words_of(state, file_name);
+  data.reserve(snapshot.files().size());
+  for (const auto& file : snapshot.files()) {
+    const double words = words_of(*file);
     OrderedMap<std::string, DisplayValue> values;
-    values.reserve(file_counts.size());
-    for (const auto& [label, count] : file_counts) values.assign(label, value_of(words, label, count));
-    data.assign(file_name, std::move(values));
+    values.reserve(file->counts.size());
+    for (const auto& [label, count] : file->counts) values.assign(label, value_of(words, label, count));
+    data.assign(file->file_name, std::move(values));
   }
   return data;
 }
 
-DisplayData counts(const AnalysisState& state) {
-  return map_counts(state, [](double, const std::string&, std::uint64_t count) { return DisplayValue::whole(count); });
+DisplayData counts(const SearchSnapshot& snapshot) {
+  return map_counts(snapshot,
+                    [](double, const std::string&, std::uint64_t count) { return DisplayValue::whole(count); });
 }
 
-DisplayData ratios(const AnalysisState& state) {
-  return map_counts(state, [](double words, const std::string&, std::uint64_t count) {
+DisplayData ratios(const SearchSnapshot& snapshot) {
+  return map_counts(snapshot, [](double words, const std::string&, std::uint64_t count) {
     if (words <= 0) return DisplayValue::whole(0);
     return DisplayValue::fraction(round_decimal(per_thousand_words(count, words), 3));
   });
 }
 
-// df of every label of the current pattern set: the files whose count is > 0.
-OrderedMap<std::string, std::uint64_t> document_frequencies(const AnalysisState& state) {
+// df of every label: the files whose count is > 0.
+OrderedMap<std::string, std::uint64_t> document_frequencies(const SearchSnapshot& snapshot,
+                                                            const std::vector<std::string>& labels) {
   OrderedMap<std::string, std::uint64_t> df;
-  df.reserve(state.patterns.size());
-  for (const auto& [label, expressions] : state.patterns) {
+  df.reserve(labels.size());
+  for (const std::string& label : labels) {
     std::uint64_t files = 0;
-    for (const auto& [file_name, file_counts] : state.results) {
-      const std::uint64_t* count = file_counts.find(label);
-      files += count != nullptr && *count > 0;
-    }
+    for (const auto& file : snapshot.files()) files += file->count(label) > 0;
     df.assign(label, files);
   }
   return df;
 }
 
-DisplayData tf_idf(const AnalysisState& state) {
-  const auto df = document_frequencies(state);
-  const double file_total = static_cast<double>(state.results.size());
-  return map_counts(state, [&](double words, const std::string& label, std::uint64_t count) {
+DisplayData tf_idf(const SearchSnapshot& snapshot, const std::vector<std::string>& labels) {
+  const auto df = document_frequencies(snapshot, labels);
+  const double file_total = static_cast<double>(snapshot.files().size());
+  return map_counts(snapshot, [&](double words, const std::string& label, std::uint64_t count) {
     const std::uint64_t* label_df = df.find(label);
     if (words <= 0 || label_df == nullptr || *label_df == 0) return DisplayValue::whole(0);
     const double tf = static_cast<double>(count) / words;
@@ -71,16 +67,17 @@ DisplayData tf_idf(const AnalysisState& state) {
 
 }  // namespace
 
-DisplayData calculate_display_values(const AnalysisState& state) {
-  switch (state.current_display_mode) {
+DisplayData calculate_display_values(const SearchSnapshot& snapshot, const std::vector<std::string>& labels,
+                                     DisplayMode mode) {
+  switch (mode) {
     case DisplayMode::ratio:
-      return ratios(state);
+      return ratios(snapshot);
     case DisplayMode::tf_idf:
-      return tf_idf(state);
+      return tf_idf(snapshot, labels);
     case DisplayMode::counts:
       break;
   }
-  return counts(state);
+  return counts(snapshot);
 }
 
 double per_thousand_words(std::uint64_t count, double words) { return static_cast<double>(count) / words * 1000; }

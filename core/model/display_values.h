@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "core/search/analysis_state.h"
+#include <vector>
+
 #include "core/base/ordered_map.h"
+#include "core/model/display_mode.h"
+#include "core/search/search_snapshot.h"
 
 namespace quorvel {
 
@@ -37,12 +40,15 @@ class DisplayValue {
   double fraction_;
 };
 
-// File name -> label -> value, in the order of results.
+// File name -> label -> value, in the order of the snapshot's files.
 using DisplayData = OrderedMap<std::string, OrderedMap<std::string, DisplayValue>>;
 
-// The values of state.current_display_mode: the counts, Ratio (matches per
-// 1,000 words, 3 decimals) or tf-idf (4 decimals).
-DisplayData calculate_display_values(const AnalysisState& state);
+// The values of snapshot in mode: the counts, Ratio (matches per 1,000
+// words, 3 decimals) or tf-idf (4 decimals). labels are the table's rows
+// (the pattern set loaded now): tf-idf counts the files of those only, and
+// a label outside them has no weight.
+DisplayData calculate_display_values(const SearchSnapshot& snapshot, const std::vector<std::string>& labels,
+                                     DisplayMode mode);
 
 // Matches per 1,000 words as the Ratio mode computes them, before rounding:
 // count / words · 1000, in that order, so that every table that shows a rate

@@ -7,17 +7,18 @@
 
 namespace quorvel {
 
-std::optional<StatisticsTable> build_statistics_table(const AnalysisState& state) {
-  if (state.results.empty()) return std::nullopt;
+std::optional<StatisticsTable> build_statistics_table(const SearchSnapshot& snapshot,
+                                                      const std::vector<std::string>& labels, DisplayMode mode) {
+  if (snapshot.empty()) return std::nullopt;
 
   StatisticsTable table;
-  table.columns.reserve(state.results.size() + 1);
+  table.columns.reserve(snapshot.files().size() + 1);
   table.columns.emplace_back(kPatternColumn);
-  for (const auto& [file_name, counts] : state.results) table.columns.push_back(file_name);
+  for (const auto& file : snapshot.files()) table.columns.push_back(file->file_name);
 
-  const DisplayData data = calculate_display_values(state);
-  table.rows.reserve(state.patterns.size());
-  for (const auto& [label, expressions] : state.patterns) {
+  const DisplayData data = calculate_display_values(snapshot, labels, mode);
+  table.rows.reserve(labels.size());
+  for (const std::string& label : labels) {
     StatisticsRow row{label, {}};
     row.values.reserve(data.size());
     for (const auto& [file_name, values] : data) {

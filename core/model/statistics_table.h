@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/search/analysis_state.h"
 #include "core/model/display_values.h"
 
 namespace quorvel {
@@ -26,9 +25,12 @@ struct StatisticsTable {
   std::vector<StatisticsRow> rows;
 };
 
-// nullopt when there are no results: the table then only loses its rows and
-// keeps the columns it had.
-std::optional<StatisticsTable> build_statistics_table(const AnalysisState& state);
+// Rows are labels (the pattern set loaded now), columns the files of
+// snapshot, values in mode; a label the search did not cover shows 0.
+// nullopt when the snapshot has no files: the table then only loses its rows
+// and keeps the columns it had.
+std::optional<StatisticsTable> build_statistics_table(const SearchSnapshot& snapshot,
+                                                      const std::vector<std::string>& labels, DisplayMode mode);
 
 // The rows in the order a click on a heading asks for: by label (column 0,
 // root collation ignoring case) or by a file's values (column >= 1, by

@@ -15,6 +15,7 @@
 
 #include "core/base/coarse_clock.h"
 #include "core/base/failure.h"
+#include "core/io/file_fingerprint.h"
 #include "core/io/file_io.h"
 #include "core/io/memory_budget.h"
 #include "core/regex/match_search.h"
@@ -35,6 +36,15 @@ SearchRequest make_search_request(const AnalysisState& state, CorpusEncoding enc
   request.encoding = encoding;
   request.case_sensitive = case_sensitive;
   return request;
+}
+
+std::uint64_t kept_lines_budget(std::optional<std::uint64_t> available) {
+  if (!available) return kMaxKeptLinesBytes;
+  return std::min(*available / 4, kMaxKeptLinesBytes);
+}
+
+SearchInputs inputs_of(const SearchRequest& request) {
+  return {request.pattern_set, request.encoding, request.case_sensitive};
 }
 
 namespace {
@@ -437,6 +447,8 @@ class ParallelSearch {
       // four-byte characters could not be searched.
       const ReadLimits limits{4 * std::uint64_t{kMaxTextLength}, [&] { return abandoned(index, poll_time); },
                               &read_reservations_};
+      // Taken before the read, so that a change during it shows as one later.
+      const std::int64_t modified = modification_nanoseconds(path).value_or(0);
       Result<std::string> bytes = read_whole_file(path, limits);
       if (!bytes) {
         if (abandoned(index, poll_time)) {
@@ -445,6 +457,7 @@ class ParallelSearch {
           failure = Failure{bytes.failure()};
         }
       } else {
+        const FileFingerprint fingerprint{bytes.value().size(), modified, content_hash(bytes.value())};
         DecodedCorpus decoded = decode_corpus_bytes(std::move(bytes.value()), request_.encoding,
                                                     [&] { return abandoned(index, poll_time); });
         if (decoded.stopped) {
@@ -457,8 +470,11 @@ class ParallelSearch {
           } else {
             result = std::make_shared<FileSearchResult>();
             result->file_name = file_name;
+            result->path = path;
+            result->fingerprint = fingerprint;
             result->text = std::move(text);
             result->words = result->text->words();
+            result->length = result->text->length();
             result->decoding = decoded.outcome;
             result->counts.reserve(labels_.size());
             if (request_.keeping == MatchKeeping::spans) result->spans.reserve(labels_.size());
@@ -631,6 +647,7 @@ class ParallelSearch {
     if (file.stopped || events_.stop_requested()) return end_with(SearchEnd::stopped());
     if (file.failure) return finish_with_failure(std::move(file.failure->description));
     FileSearchResult& result = *file.result;
+    const bool keep_lines = request_.keeping == MatchKeeping::spans && fits_in_budget(file);
     for (std::size_t l = 0; l < file.labels.size(); ++l) {
       LabelOutcome& label = file.labels[l];
       for (const std::string& line : label.lines) events_.write_output_line(line);
@@ -638,17 +655,25 @@ class ParallelSearch {
       if (label.stopped) return end_with(SearchEnd::stopped());
       const std::string& name = *labels_[l].label;
       result.counts.assign(name, label.count);
-      if (request_.keeping == MatchKeeping::spans) {
-        result.spans.assign(name, std::make_shared<const SpanList>(std::move(label.spans)));
-      }
+      if (keep_lines) result.spans.assign(name, std::make_shared<const SpanList>(std::move(label.spans)));
     }
-    if (request_.keeping == MatchKeeping::counts_only) result.text.reset();
+    if (!keep_lines) result.text.reset();
     file.labels.clear();
     file.candidates = {};
     events_.post(FileFinishedNotice{std::shared_ptr<const FileSearchResult>(std::move(file.result))});
     if (index + 1 == files_.size()) return finish_with_completion();
     if (events_.stop_requested()) return end_with(SearchEnd::stopped());
     events_.post(ProgressNotice{static_cast<double>(index + 1) / static_cast<double>(files_.size()) * 100.0});
+  }
+
+  // Under the mutex, in file order: whether file's text and spans fit in
+  // what is left of the budget, which they then take.
+  bool fits_in_budget(const FileJob& file) {
+    std::uint64_t bytes = file.result->text->utf8().size();
+    for (const LabelOutcome& label : file.labels) bytes += label.spans.size() * sizeof(MatchSpan);
+    if (bytes > request_.kept_lines_budget - kept_lines_bytes_) return false;
+    kept_lines_bytes_ += bytes;
+    return true;
   }
 
   // Under the mutex: file index will end the search, so later files need
@@ -691,6 +716,7 @@ class ParallelSearch {
   std::size_t next_file_ = 0;     // the next file to read
   std::size_t next_to_post_ = 0;  // the earliest file not yet posted
   std::uint64_t stored_spans_ = 0;
+  std::uint64_t kept_lines_bytes_ = 0;  // texts and spans kept so far, within request_.kept_lines_budget
   std::optional<SearchEnd> end_;  // the first end told
   // The files being read ahead at once share what memory is available.
   MemoryReservations read_reservations_;

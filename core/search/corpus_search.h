@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/io/corpus_text.h"
+#include "core/base/unbounded.h"
 #include "core/io/memory_budget.h"
 #include "core/search/analysis_state.h"
 
@@ -59,12 +60,32 @@ struct SearchRequest {
   // and spans must be the same without it, only slower. Off until a long
   // fuzz run has shown it exact: the benchmarks, tests and fuzzer turn it on.
   bool prefilter = false;
+  // With MatchKeeping::spans: the bytes of texts and spans kept over the
+  // whole search. Files are kept in corpus order while they fit; a file
+  // that does not keeps its counts, words and length only (text null, spans
+  // empty), and its lines are found again on demand (found_again.h).
+  std::uint64_t kept_lines_budget = kUnbounded;
   // The memory still available (memory_budget.h); tests put a figure of
   // their own here.
   std::function<std::optional<std::uint64_t>()> available_memory = [] { return available_memory_bytes(); };
 };
 
 SearchRequest make_search_request(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive);
+
+// The budget of kept texts and spans for a search that starts with
+// available bytes of memory left (nullopt: the system does not say): a
+// quarter of it, and at most 768 MiB. The other three quarters hold what a
+// search and the window take beside it: the files being read and decoded
+// (two copies each, one per thread), the span lists as they grow, a
+// concordance's sort keys (a few hundred bytes a line) and the one file whose
+// lines are found again. Beyond 768 MiB keeping more saves little: finding a
+// cell's lines again costs one file's read and search, milliseconds for a
+// file of a few megabytes.
+std::uint64_t kept_lines_budget(std::optional<std::uint64_t> available);
+inline constexpr std::uint64_t kMaxKeptLinesBytes = 768ull * 1024 * 1024;
+
+// What of request a snapshot of its search keeps, to find lines again.
+SearchInputs inputs_of(const SearchRequest& request);
 
 // What a search reports, in order.
 struct ProgressNotice {

@@ -118,10 +118,11 @@ void SearchController::start(SearchRequest request) {
   if (stop_current_) stop_current_->store(true);
   join_finished_workers();
   ++generation_;
-  pending_.clear_outputs();
+  pending_.reset();
   files_searched_ = 0;
   running_ = true;
   try {
+    pending_ = std::make_shared<SearchSnapshot>(inputs_of(request));
     stop_current_ = std::make_shared<std::atomic<bool>>(false);
     auto events = std::make_shared<Events>(poster_, self_, generation_, stop_current_, output_);
     auto owned_request = std::make_shared<const SearchRequest>(std::move(request));
@@ -157,7 +158,7 @@ void SearchController::stop() {
   stop_current_->store(true);
   ++generation_;
   running_ = false;
-  pending_.clear_outputs();
+  pending_.reset();
 }
 
 void SearchController::apply(std::uint64_t generation, const SearchNotice& notice) {
@@ -178,7 +179,7 @@ void SearchController::apply_current(const SearchNotice& notice) {
   if (const auto* progress = std::get_if<ProgressNotice>(&notice)) {
     observer_.on_progress(progress->value);
   } else if (const auto* finished = std::get_if<FileFinishedNotice>(&notice)) {
-    pending_.install_file_result(finished->file);
+    pending_->add_file(finished->file);
     ++files_searched_;
   } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
     observer_.on_invalid_expressions(invalid->expressions);
@@ -186,18 +187,17 @@ void SearchController::apply_current(const SearchNotice& notice) {
     running_ = false;
     switch (end->kind) {
       case SearchEnd::Kind::completed:
-        static_cast<SearchOutputs&>(state_) = std::move(pending_);
-        pending_.clear_outputs();
+        state_.snapshot = std::move(pending_);
         observer_.on_complete();
         break;
       case SearchEnd::Kind::failed:
-        pending_.clear_outputs();
+        pending_.reset();
         observer_.on_failure(std::string(end->reason_text()));
         break;
       case SearchEnd::Kind::stopped:
         // Only a stop the window asked for ends a search this way, and
         // stop() has already changed the generation; kept for safety.
-        pending_.clear_outputs();
+        pending_.reset();
         break;
     }
   }

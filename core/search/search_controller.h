@@ -1,7 +1,8 @@
 // SearchController: the window's side of searches. It runs search_corpus on
 // a thread of its own and applies the notices on the GUI thread, where they
-// are posted to; the files of a search gather apart and become the state's
-// outputs only when the search completes, so that after a Stop or a failure
+// are posted to; the files of a search gather in a snapshot of its own, which
+// becomes the state's whole only when the search completes, so that after a
+// Stop or a failure
 // the table, the status line, the concordance and Save all still show the
 // last completed search.
 //
@@ -103,7 +104,7 @@ class SearchController {
   std::shared_ptr<std::atomic<bool>> stop_current_;  // the running search's stop flag
   std::uint64_t generation_ = 0;
   bool running_ = false;
-  SearchOutputs pending_;  // the running search's files, until it completes
+  std::shared_ptr<SearchSnapshot> pending_;  // the running search's files, until it completes
   std::size_t files_searched_ = 0;
   std::shared_ptr<SearchController*> self_;  // cleared on destruction; posted tasks check it
   std::vector<Worker> workers_;              // last: joined before the rest goes

@@ -19,6 +19,7 @@
 #include "export/delimited_text.h"
 #include "export/results_export.h"
 #include "frontend/commands.h"
+#include "tests/search/snapshot_fixture.h"
 
 namespace quorvel::testing {
 
@@ -43,10 +44,20 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// What a Save of the statistics table reads: a search's files, the rows'
+// labels and the display mode.
+struct SavedTable {
+  std::vector<std::string> labels;
+  std::vector<FileFixture> files;
+  DisplayMode mode = DisplayMode::counts;
+};
+
 // The saves as every front end runs them: the writer, then the box that
 // words its outcome.
-inline UserMessage save_results_to(const AnalysisState& state, const std::string& path, bool transpose) {
-  return results_save_message(save_results(state, path, transpose), path);
+inline UserMessage save_results_to(const SavedTable& table, const std::string& path, bool transpose) {
+  const auto snapshot = snapshot_of(table.labels, table.files);
+  return results_save_message(
+      save_results(calculate_display_values(*snapshot, table.labels, table.mode), path, transpose), path);
 }
 inline UserMessage save_concordance_lines_to(const ConcordanceLines& lines, const std::string& path) {
   return concordance_save_message(save_concordance_lines(lines, path), path);

@@ -36,22 +36,15 @@ DisplayData display_data(
 
 // Two files, a.txt of 1,000 words and b.txt of none; NEG counts 5 and 0, Q
 // counts 0 and 2.
-AnalysisState two_file_state(std::string mode) {
-  AnalysisState state;
-  state.patterns.assign("NEG", {"not"});
-  state.patterns.assign("Q", {"\\?"});
-  state.results["a.txt"].assign("NEG", 5);
-  state.results["a.txt"].assign("Q", 0);
-  state.results["b.txt"].assign("NEG", 0);
-  state.results["b.txt"].assign("Q", 2);
-  state.word_counts = {{"a.txt", 1000}, {"b.txt", 0}};
-  state.current_display_mode = display_mode_named(mode);
-  return state;
+testing::SavedTable two_file_state(std::string mode) {
+  return {{"NEG", "Q"},
+          {{"a.txt", 1000, {{"NEG", 5}, {"Q", 0}}}, {"b.txt", 0, {{"NEG", 0}, {"Q", 2}}}},
+          display_mode_named(mode)};
 }
 
 TEST(ResultsSave, WritesTheRatioExampleByteForByte) {
   TempDir dir;
-  AnalysisState state = two_file_state("Ratio");
+  testing::SavedTable state = two_file_state("Ratio");
 
   struct Case {
     bool transpose;
@@ -93,7 +86,7 @@ TEST(ResultsSave, ChoosesCommasOnlyForALowerCaseCsvEnding) {
       {"r.csv.txt", "PATTERN\ta.txt\tb.txt"},
       {"csv", "PATTERN\ta.txt\tb.txt"},
   };
-  AnalysisState state = two_file_state("Counts");
+  testing::SavedTable state = two_file_state("Counts");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.file(c.name);
@@ -176,14 +169,14 @@ TEST(ResultsFileContent, AlignsFilesWithDifferentLabels) {
 }
 
 TEST(ResultsSaveRefusal, RefusesOnlyWithoutResults) {
-  AnalysisState state;
-  std::optional<UserMessage> refusal = results_save_refusal(state);
+  std::optional<UserMessage> refusal = results_save_refusal(SearchSnapshot());
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->kind, UserMessage::Kind::error);
   EXPECT_EQ(refusal->title, "Error");
   EXPECT_EQ(refusal->text, "No results to save.");
 
-  EXPECT_FALSE(results_save_refusal(two_file_state("Counts")));
+  const testing::SavedTable two = two_file_state("Counts");
+  EXPECT_FALSE(results_save_refusal(*testing::snapshot_of(two.labels, two.files)));
 }
 
 // The cell element at reference ("B2"), or "".
@@ -209,7 +202,7 @@ std::string number_format_of(const std::string& path, const std::string& cell) {
 
 TEST(ResultsWorkbook, HoldsTheTextFormsTableWithNumbersAsNumbers) {
   TempDir dir;
-  const AnalysisState state = two_file_state("Ratio");
+  const testing::SavedTable state = two_file_state("Ratio");
   struct Expected {
     const char* reference;
     const char* value;
@@ -249,11 +242,7 @@ TEST(ResultsWorkbook, HoldsTheTextFormsTableWithNumbersAsNumbers) {
 
 TEST(ResultsWorkbook, CarriesTheRoundedValueAndStylesHeadingsLikeTheConcordance) {
   TempDir dir;
-  AnalysisState state;
-  state.patterns.assign("007", {"x"});
-  state.results["a.txt"].assign("007", 1);
-  state.word_counts = {{"a.txt", 3}};
-  state.current_display_mode = DisplayMode::ratio;
+  const testing::SavedTable state{{"007"}, {{"a.txt", 3, {{"007", 1}}}}, DisplayMode::ratio};
   const std::string path = dir.file("r.xlsx");
   ASSERT_EQ(save_results_to(state, path, false).kind, UserMessage::Kind::information);
   const std::string sheet = testing::sheet_xml(path);
@@ -281,8 +270,8 @@ TEST(ResultsWorkbook, CarriesTheRoundedValueAndStylesHeadingsLikeTheConcordance)
 
 TEST(ResultsWorkbook, RefusesTextsAWorkbookCannotHoldAndKeepsTheOldFile) {
   TempDir dir;
-  AnalysisState state = two_file_state("Counts");
-  state.results["a\x07.txt"].assign("NEG", 1);
+  testing::SavedTable state = two_file_state("Counts");
+  state.files.push_back({"a\x07.txt", 0, {{"NEG", 1}}});
   const std::string path = dir.file("r.xlsx");
   { std::ofstream(path, std::ios::binary) << "old"; }
   UserMessage message = save_results_to(state, path, false);

@@ -88,15 +88,17 @@ ConcordanceLines many_lines() {
           }};
 }
 
-AnalysisState many_results() {
-  AnalysisState state;
-  for (int label = 0; label < 3000; ++label) {
-    for (int file = 0; file < 30; ++file) {
-      state.results["file-" + std::to_string(file) + ".txt"].assign("LABEL" + std::to_string(label),
-                                                                     label * 1000 + file);
+testing::SavedTable many_results() {
+  testing::SavedTable table;
+  for (int label = 0; label < 3000; ++label) table.labels.push_back("LABEL" + std::to_string(label));
+  for (int file = 0; file < 30; ++file) {
+    testing::FileFixture counts{"file-" + std::to_string(file) + ".txt", 0, {}};
+    for (int label = 0; label < 3000; ++label) {
+      counts.counts.push_back({table.labels[label], static_cast<std::uint64_t>(label * 1000 + file)});
     }
+    table.files.push_back(std::move(counts));
   }
-  return state;
+  return table;
 }
 
 struct Writer {

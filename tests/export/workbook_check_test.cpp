@@ -133,15 +133,8 @@ TEST(WorkbookText, ANameThatIsNotUtf8KeepsEveryRow) {
   const std::string shown = "lat\xEF\xBF\xBD.txt";  // U+FFFD for the byte E9
   TempDir dir;
 
-  AnalysisState state;
-  state.patterns.assign("NEG", {"not"});
-  state.patterns.assign("Q", {"\\?"});
-  state.results["a.txt"].assign("NEG", 1);
-  state.results["a.txt"].assign("Q", 0);
-  state.results[latin1].assign("NEG", 2);
-  state.results[latin1].assign("Q", 3);
-  state.word_counts = {{"a.txt", 10}, {latin1, 20}};
-  state.current_display_mode = DisplayMode::counts;
+  const testing::SavedTable state{
+      {"NEG", "Q"}, {{"a.txt", 10, {{"NEG", 1}, {"Q", 0}}}, {latin1, 20, {{"NEG", 2}, {"Q", 3}}}}, DisplayMode::counts};
   for (const bool transpose : {false, true}) {
     SCOPED_TRACE(transpose ? "files as rows" : "labels as rows");
     const std::string path = dir.file("table.xlsx");

@@ -1,28 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "core/model/display_values.h"
+#include "tests/search/snapshot_fixture.h"
 
 namespace quorvel {
 namespace {
 
-struct FileCounts {
-  std::string file;
-  std::optional<std::uint64_t> words;  // nullopt: the file has no word count
-  std::vector<std::pair<std::string, std::uint64_t>> counts;
-};
+using testing::FileFixture;
 
-AnalysisState state_with(const std::vector<std::string>& labels, const std::vector<FileCounts>& files,
-                         std::string mode) {
-  AnalysisState state;
-  for (const auto& label : labels) state.patterns.assign(label, {});
-  for (const auto& file : files) {
-    OrderedMap<std::string, std::uint64_t> counts;
-    for (const auto& [label, count] : file.counts) counts.assign(label, count);
-    state.results.assign(file.file, counts);
-    if (file.words) state.word_counts[file.file] = *file.words;
-  }
-  state.current_display_mode = display_mode_named(mode);
-  return state;
+// The values a snapshot of files gives in mode, its labels the rows.
+DisplayData values_of(const std::vector<std::string>& labels, const std::vector<FileFixture>& files,
+                      const std::string& mode) {
+  return calculate_display_values(*testing::snapshot_of(labels, files), labels, display_mode_named(mode));
 }
 
 std::string shown(const DisplayData& data, const std::string& file, const std::string& label) {
@@ -39,35 +28,28 @@ TEST(DisplayValues, RatioWorkedValues) {
       {3, 123, "24.39"}, {1, 128, "7.812"}, {12, 500, "24.0"}, {0, 500, "0.0"}, {4, 0, "0"},
   };
   for (const Case& c : cases) {
-    const auto data = calculate_display_values(state_with({"L"}, {{"f", c.words, {{"L", c.count}}}}, "Ratio"));
+    const auto data = values_of({"L"}, {{"f", c.words, {{"L", c.count}}}}, "Ratio");
     EXPECT_EQ(shown(data, "f", "L"), c.expected) << c.count << "/" << c.words;
   }
 }
 
-TEST(DisplayValues, RatioTreatsAMissingWordCountAsOneWord) {
-  const auto data = calculate_display_values(state_with({"L"}, {{"f", std::nullopt, {{"L", 2}}}}, "Ratio"));
-  EXPECT_EQ(shown(data, "f", "L"), "2000.0");
-}
-
 TEST(DisplayValues, TfIdfWorkedValues) {
   // N 2, df 1.
-  auto data = calculate_display_values(
-      state_with({"L"}, {{"a", 500, {{"L", 5}}}, {"b", 800, {{"L", 0}}}}, "tf-idf"));
+  auto data = values_of({"L"}, {{"a", 500, {{"L", 5}}}, {"b", 800, {{"L", 0}}}}, "tf-idf");
   EXPECT_EQ(shown(data, "a", "L"), "0.0069");
   EXPECT_EQ(shown(data, "b", "L"), "0.0");
 
   // N 3, df 2.
-  data = calculate_display_values(
-      state_with({"L"}, {{"a", 200, {{"L", 7}}}, {"b", 100, {{"L", 1}}}, {"c", 100, {{"L", 0}}}}, "tf-idf"));
+  data = values_of({"L"}, {{"a", 200, {{"L", 7}}}, {"b", 100, {{"L", 1}}}, {"c", 100, {{"L", 0}}}}, "tf-idf");
   EXPECT_EQ(shown(data, "a", "L"), "0.0142");
 }
 
 TEST(DisplayValues, TfIdfZeroKinds) {
-  const auto data = calculate_display_values(state_with(
+  const auto data = values_of(
       {"EVERY", "NONE", "ZEROWORDS"},
       {{"a", 100, {{"EVERY", 3}, {"NONE", 0}, {"ZEROWORDS", 0}, {"GONE", 5}}},
        {"b", 0, {{"EVERY", 2}, {"NONE", 0}, {"ZEROWORDS", 4}, {"GONE", 5}}}},
-      "tf-idf"));
+      "tf-idf");
   EXPECT_EQ(shown(data, "a", "EVERY"), "0.0");  // idf = ln 1
   EXPECT_EQ(shown(data, "a", "NONE"), "0");     // df 0
   EXPECT_EQ(shown(data, "b", "EVERY"), "0");    // no words
@@ -76,15 +58,14 @@ TEST(DisplayValues, TfIdfZeroKinds) {
 
 TEST(DisplayValues, SingleFileTfIdf) {
   const auto data =
-      calculate_display_values(state_with({"A", "B"}, {{"f", 10, {{"A", 3}, {"B", 0}}}}, "tf-idf"));
+      values_of({"A", "B"}, {{"f", 10, {{"A", 3}, {"B", 0}}}}, "tf-idf");
   EXPECT_EQ(shown(data, "f", "A"), "0.0");
   EXPECT_EQ(shown(data, "f", "B"), "0");
 }
 
 TEST(DisplayValues, CountsAndUnknownModesShowWholeCountsInOrder) {
   for (const std::string mode : {"Counts", "Something else"}) {
-    const auto data = calculate_display_values(
-        state_with({"A", "B"}, {{"f", 10, {{"B", 3}, {"A", 0}}}, {"g", 0, {{"B", 1}, {"A", 7}}}}, mode));
+    const auto data = values_of({"A", "B"}, {{"f", 10, {{"B", 3}, {"A", 0}}}, {"g", 0, {{"B", 1}, {"A", 7}}}}, mode);
     ASSERT_EQ(data.keys(), (std::vector<std::string>{"f", "g"}));
     EXPECT_EQ(data.find("f")->keys(), (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(shown(data, "f", "B"), "3");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/statistics_table.h"
+#include "tests/search/snapshot_fixture.h"
 
 namespace quorvel {
 namespace {
@@ -16,24 +17,14 @@ std::vector<std::vector<std::string>> shown_rows(const StatisticsTable& table) {
 }
 
 TEST(StatisticsTable, NoResultsMeansNoRefill) {
-  AnalysisState state;
-  state.patterns.assign("A", {"a"});
-  EXPECT_FALSE(build_statistics_table(state).has_value());
+  EXPECT_FALSE(build_statistics_table(SearchSnapshot(), {"A"}, DisplayMode::counts).has_value());
 }
 
 TEST(StatisticsTable, RowsFollowTheLoadedPatternsAndColumnsTheLastSearch) {
-  AnalysisState state;
-  state.results.assign("f.txt", {});
-  state.results.find("f.txt")->assign("A", 1);
-  state.results.find("f.txt")->assign("B", 2);
-  state.results.assign("g.txt", {});
-  state.results.find("g.txt")->assign("A", 3);
-  state.results.find("g.txt")->assign("B", 0);
+  const auto searched =
+      testing::snapshot_of({"A", "B"}, {{"f.txt", 10, {{"A", 1}, {"B", 2}}}, {"g.txt", 10, {{"A", 3}, {"B", 0}}}});
   // A new pattern file with B and C after the search.
-  state.patterns.assign("B", {"b"});
-  state.patterns.assign("C", {"c"});
-
-  const auto table = build_statistics_table(state);
+  const auto table = build_statistics_table(*searched, {"B", "C"}, DisplayMode::counts);
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ(table->columns, (std::vector<std::string>{"PATTERN", "f.txt", "g.txt"}));
   EXPECT_EQ(shown_rows(*table), (std::vector<std::vector<std::string>>{{"B", "2", "0"}, {"C", "0", "0"}}));

@@ -12,6 +12,7 @@
 
 #include "core/model/comparison_table.h"
 #include "core/model/dispersion_table.h"
+#include "tests/search/snapshot_fixture.h"
 
 namespace quorvel {
 namespace {
@@ -28,33 +29,33 @@ Texts texts_of(const ReportTable& table) {
   return texts;
 }
 
-struct FileFixture {
-  std::string name;
-  std::uint64_t words;
-  std::vector<std::pair<std::string, std::uint64_t>> counts;
+using testing::FileFixture;
+
+// A search's files and the labels loaded now (the tables' rows).
+struct Searched {
+  std::shared_ptr<const SearchSnapshot> snapshot;
+  std::vector<std::string> labels;
 };
 
-AnalysisState state_of(const std::vector<std::string>& labels, const std::vector<FileFixture>& files) {
-  AnalysisState state;
-  for (const std::string& label : labels) state.patterns.assign(label, {label});
-  for (const FileFixture& file : files) {
-    OrderedMap<std::string, std::uint64_t> counts;
-    for (const auto& [label, count] : file.counts) counts.assign(label, count);
-    state.results.assign(file.name, counts);
-    state.word_counts[file.name] = file.words;
-  }
-  return state;
+Searched state_of(const std::vector<std::string>& labels, const std::vector<FileFixture>& files) {
+  return {testing::snapshot_of(labels, files), labels};
+}
+
+ReportTable dispersion_of(const Searched& searched) { return dispersion_table(*searched.snapshot, searched.labels); }
+
+LabelComparisons comparisons_of(const Searched& searched, const ComparedGroups& groups) {
+  return compare_groups_of(*searched.snapshot, searched.labels, groups);
 }
 
 TEST(DispersionTable, RowsFollowThePatternsWithRoundedMeasuresAndEmptyUndefinedCells) {
   // SPREAD: 1, 2, 4 over 100, 200, 700 words: DP = 0.128571..., DPnorm = 0.142857...
   // CLUMPED: 5, 0, 5: DP = 0.4, DPnorm = 0.4444...; NONE has no match; LATE
   // is a label the search did not cover (loaded after it).
-  const AnalysisState state = state_of({"SPREAD", "CLUMPED", "NONE", "LATE"},
+  const Searched state = state_of({"SPREAD", "CLUMPED", "NONE", "LATE"},
                                        {{"a.txt", 100, {{"SPREAD", 1}, {"CLUMPED", 5}, {"NONE", 0}}},
                                         {"b.txt", 200, {{"SPREAD", 2}, {"CLUMPED", 0}, {"NONE", 0}}},
                                         {"c.txt", 700, {{"SPREAD", 4}, {"CLUMPED", 5}, {"NONE", 0}}}});
-  const ReportTable table = dispersion_table(state);
+  const ReportTable table = dispersion_of(state);
   EXPECT_EQ(table.headings,
             (std::vector<std::string>{"PATTERN", "TOTAL", "PER 1,000 WORDS", "RANGE", "DP", "DPNORM"}));
   EXPECT_EQ(texts_of(table), (Texts{{"SPREAD", "7", "7.0", "3 / 3", "0.1286", "0.1429"},
@@ -68,21 +69,21 @@ TEST(DispersionTable, RowsFollowThePatternsWithRoundedMeasuresAndEmptyUndefinedC
 // rate of exactly 7.8125 rounds its tie to the even digit; one file has a DP
 // of 0 and no DPnorm.
 TEST(DispersionTable, FourDecimalsForTheMeasuresTiesToEvenAndOneFileHasNoDpNorm) {
-  EXPECT_EQ(texts_of(dispersion_table(state_of({"X"}, {{"a.txt", 100, {{"X", 3}}},
+  EXPECT_EQ(texts_of(dispersion_of(state_of({"X"}, {{"a.txt", 100, {{"X", 3}}},
                                                         {"b.txt", 200, {{"X", 1}}},
                                                         {"c.txt", 700, {{"X", 6}}}}))),
             (Texts{{"X", "10", "10.0", "3 / 3", "0.2", "0.2222"}}));
-  EXPECT_EQ(texts_of(dispersion_table(state_of({"X"}, {{"a.txt", 128, {{"X", 1}}}}))),
+  EXPECT_EQ(texts_of(dispersion_of(state_of({"X"}, {{"a.txt", 128, {{"X", 1}}}}))),
             (Texts{{"X", "1", "7.812", "1 / 1", "0.0", ""}}));
 }
 
 TEST(DispersionTable, FilesWithoutWordsLeaveTheRateAndMeasuresEmpty) {
-  const ReportTable table = dispersion_table(state_of({"X"}, {{"empty.txt", 0, {{"X", 0}}}}));
+  const ReportTable table = dispersion_of(state_of({"X"}, {{"empty.txt", 0, {{"X", 0}}}}));
   EXPECT_EQ(texts_of(table), (Texts{{"X", "0", "", "0 / 1", "", ""}}));
 }
 
 TEST(DispersionTable, NoSearchMeansHeadingsOnly) {
-  const ReportTable table = dispersion_table(state_of({"X"}, {}));
+  const ReportTable table = dispersion_of(state_of({"X"}, {}));
   EXPECT_EQ(table.headings.size(), 6u);
   EXPECT_TRUE(table.rows.empty());
 }
@@ -98,7 +99,7 @@ FileGrouping fixture_grouping() {
   return grouping;
 }
 
-AnalysisState comparison_state() {
+Searched comparison_state() {
   return state_of({"X", "Z"}, {{"a1.txt", 1000, {{"X", 10}}},
                                {"a2.txt", 1000, {{"X", 20}}},
                                {"b1.txt", 2000, {{"X", 5}}},
@@ -109,7 +110,7 @@ AnalysisState comparison_state() {
 
 TEST(ComparisonTable, FiguresAreRoundedAndTheSignificantRowIsMarked) {
   const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "natives").value();
-  const ReportTable table = comparison_table(compare_groups_of(comparison_state(), groups), groups);
+  const ReportTable table = comparison_table(comparisons_of(comparison_state(), groups), groups);
   EXPECT_EQ(table.headings,
             (std::vector<std::string>{
                 "PATTERN", "COUNT (A: learners)", "PER 1,000 WORDS (A: learners)", "MEAN RATE (A: learners)",
@@ -134,7 +135,7 @@ TEST(ComparisonTable, AllOtherFilesTakesEveryOtherGroupButNotUngroupedFiles) {
   EXPECT_EQ(groups.files_a, (std::vector<std::string>{"a1.txt", "a2.txt"}));
   EXPECT_EQ(groups.files_b, (std::vector<std::string>{"b1.txt", "b2.txt", "unsearched.txt", "t.txt"}));
   // The unsearched file is left out: B pools 5 + 5 + 900 matches of 5,000 words.
-  const LabelComparisons comparisons = compare_groups_of(comparison_state(), groups);
+  const LabelComparisons comparisons = comparisons_of(comparison_state(), groups);
   EXPECT_EQ(comparisons.comparisons[0].group_b.count, 910u);
   EXPECT_EQ(comparisons.comparisons[0].group_b.words, 5000u);
 }
@@ -152,7 +153,7 @@ TEST(ComparisonTable, AGroupAgainstItselfIsRefused) {
 TEST(ComparisonTable, AnUnknownGroupIsEmptyAndItsFiguresUndefined) {
   const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "nobody").value();
   EXPECT_TRUE(groups.files_b.empty());
-  const ReportTable table = comparison_table(compare_groups_of(comparison_state(), groups), groups);
+  const ReportTable table = comparison_table(comparisons_of(comparison_state(), groups), groups);
   const Texts texts = texts_of(table);
   // B's count is 0 of 0 words; every figure that needs B's words is empty.
   EXPECT_EQ(texts[0], (std::vector<std::string>{"X", "30", "15.0", "15.0", "7.071", "0", "", "", "", "", "", "", "",

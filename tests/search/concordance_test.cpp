@@ -9,9 +9,9 @@
 namespace quorvel {
 namespace {
 
-// Installs one file whose labels have the given spans, the way a finished
+// Adds one file whose labels have the given spans, the way a finished
 // search does.
-void install(AnalysisState& state, const std::string& file_name, const std::string& text,
+void install(SearchSnapshot& state, const std::string& file_name, const std::string& text,
              const std::vector<std::pair<std::string, SpanList>>& labels) {
   FileSearchResult file;
   file.file_name = file_name;
@@ -20,7 +20,14 @@ void install(AnalysisState& state, const std::string& file_name, const std::stri
     file.counts.assign(label, spans.size());
     file.spans.assign(label, std::make_shared<const SpanList>(spans));
   }
-  state.install_file_result(std::make_shared<const FileSearchResult>(std::move(file)));
+  state.add_file(std::make_shared<const FileSearchResult>(std::move(file)));
+}
+
+// The file of that name as a search that kept its counts only leaves it.
+void drop_spans(SearchSnapshot& state, const std::string& file_name) {
+  auto counts_only = std::make_shared<FileSearchResult>(*state.find_file(file_name));
+  counts_only->spans.clear();
+  state.add_file(std::move(counts_only));
 }
 
 std::vector<ConcordanceLine> all_lines(const ConcordanceCell& cell) {
@@ -36,7 +43,7 @@ std::string repeat(const std::string& piece, std::size_t times) {
 }
 
 TEST(OpenConcordance, MissesAndWarnings) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "a.txt", "the cat", {{"HIT", {{0, 3}}}, {"NONE", {}}});
   install(state, "empty.txt", "", {{"EMPTY", {{0, 0}}}});
 
@@ -64,9 +71,9 @@ TEST(OpenConcordance, MissesAndWarnings) {
 }
 
 TEST(OpenConcordance, CountWithoutStoredSpansWarns) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "a.txt", "the cat", {{"HIT", {{0, 3}}}});
-  state.match_positions.erase("a.txt");
+  drop_spans(state, "a.txt");
   EXPECT_EQ(open_concordance(state, 1, "HIT").kind, ConcordanceOutcome::Kind::warning);
 }
 
@@ -74,7 +81,7 @@ TEST(OpenConcordance, CountWithoutStoredSpansWarns) {
 // them, files in search order, the FILE column telling them apart; sorting
 // by position keeps the files apart too.
 TEST(OpenConcordanceOfLabel, EveryFilesLinesInFileOrder) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "b.txt", "x not y", {{"NEG", {{2, 5}}}, {"Q", {}}});
   install(state, "none.txt", "nothing", {{"NEG", {}}, {"Q", {}}});
   install(state, "a.txt", "not a, not b", {{"NEG", {{7, 10}, {0, 3}}}, {"Q", {}}});
@@ -91,14 +98,38 @@ TEST(OpenConcordanceOfLabel, EveryFilesLinesInFileOrder) {
 
   EXPECT_EQ(open_concordance_of_label(state, "Q").kind, ConcordanceOutcome::Kind::nothing);
   EXPECT_EQ(open_concordance_of_label(state, "OTHER").kind, ConcordanceOutcome::Kind::nothing);
-  state.match_positions.erase("a.txt");
+  drop_spans(state, "a.txt");
   EXPECT_EQ(open_concordance_of_label(state, "NEG").kind, ConcordanceOutcome::Kind::warning);
+}
+
+// A file beyond the memory budget has its lines found again, unless its
+// counts already say that they could not be shown: then no byte is read.
+TEST(OpenConcordance, ACellBeyondTheBudgetIsFoundAgainUnlessItsCountIsTooLarge) {
+  SearchSnapshot state;
+  for (const auto& [name, count] : {std::pair{"few.txt", std::uint64_t{3}}, std::pair{"many.txt", kMaxConcordanceLines + 1}}) {
+    auto file = std::make_shared<FileSearchResult>();
+    file->file_name = name;
+    file->path = std::string("/nowhere/") + name;
+    file->counts.assign("L", count);
+    state.add_file(std::move(file));
+  }
+  const ConcordanceOutcome few = open_concordance_of_file(state, "few.txt", "L");
+  EXPECT_EQ(few.kind, ConcordanceOutcome::Kind::find_again);
+  ASSERT_EQ(few.files.size(), 1u);
+  EXPECT_EQ(few.files[0]->file_name, "few.txt");
+
+  const ConcordanceOutcome many = open_concordance_of_file(state, "many.txt", "L");
+  EXPECT_EQ(many.kind, ConcordanceOutcome::Kind::too_large);
+  EXPECT_EQ(many.lines, kMaxConcordanceLines + 1);
+  const ConcordanceOutcome all = open_concordance_of_label(state, "L");
+  EXPECT_EQ(all.kind, ConcordanceOutcome::Kind::too_large);
+  EXPECT_EQ(all.lines, kMaxConcordanceLines + 4);
 }
 
 TEST(ConcordanceLines, ContextIsCutInCodePoints) {
   // 300 code points, each two bytes wide, so byte and code-point offsets differ.
   const std::string text = repeat("\xC3\xA9", 300);
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "f.txt", text, {{"L", {{30, 32}, {288, 290}, {150, 150}}}});
 
   const ConcordanceOutcome outcome = open_concordance(state, 1, "L");
@@ -112,7 +143,7 @@ TEST(ConcordanceLines, ContextIsCutInCodePoints) {
 }
 
 TEST(ConcordanceLines, LineBreaksBecomeSpaces) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "f.txt", "one\ntwo\nthree", {{"L", {{2, 5}}}});
   const ConcordanceOutcome outcome = open_concordance(state, 1, "L");
   ASSERT_EQ(outcome.kind, ConcordanceOutcome::Kind::lines);
@@ -120,10 +151,10 @@ TEST(ConcordanceLines, LineBreaksBecomeSpaces) {
 }
 
 TEST(ConcordanceLines, CellOutlivesANewSearch) {
-  AnalysisState state;
+  SearchSnapshot state;
   install(state, "f.txt", "keep me", {{"L", {{0, 4}}}});
   const ConcordanceCell cell = open_concordance(state, 1, "L").cell;
-  state.clear_outputs();
+  state = SearchSnapshot();
   ASSERT_EQ(cell.size(), 1u);
   EXPECT_EQ(cell.line(0).node, "keep");
 }

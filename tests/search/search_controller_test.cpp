@@ -44,6 +44,19 @@ class SearchControllerTest : public ::testing::Test {
   RecordingObserver observer;
 };
 
+// The files of the state's last completed search, by name.
+std::vector<std::string> searched_files(const AnalysisState& state) {
+  std::vector<std::string> names;
+  for (const auto& file : state.last_search().files()) names.push_back(file->file_name);
+  return names;
+}
+
+// The text the last completed search kept of file_name, or "(none)".
+std::string kept_text(const AnalysisState& state, const std::string& file_name) {
+  const FileSearchResult* file = state.last_search().find_file(file_name);
+  return file != nullptr && file->text ? file->text->utf8() : "(none)";
+}
+
 TEST_F(SearchControllerTest, InstallsResultsOnTheCallingThread) {
   std::vector<std::string> output;
   SearchController controller(state, observer, poster,
@@ -52,15 +65,15 @@ TEST_F(SearchControllerTest, InstallsResultsOnTheCallingThread) {
   controller.start(one_file_request("a.txt", dir.write("a.txt", "x x"), {"x", "("}));
   EXPECT_TRUE(controller.running());
   poster->wait_for_queued(kTasksOfOneFile);
-  EXPECT_TRUE(state.results.empty()) << "nothing is installed before the GUI thread runs the notices";
+  EXPECT_EQ(state.snapshot, nullptr) << "nothing is installed before the GUI thread runs the notices";
 
   poster->run_until([&] { return observer.finished(); });
   EXPECT_FALSE(controller.running());
   EXPECT_EQ(observer.progress, (std::vector<double>{0.0, 100.0}));
   EXPECT_EQ(observer.completions, 1);
-  EXPECT_EQ(*state.results.find("a.txt")->find("X"), 2u);
-  EXPECT_EQ(state.word_counts.at("a.txt"), 2u);
-  EXPECT_EQ(state.corpus_texts.at("a.txt")->utf8(), "x x");
+  EXPECT_EQ(state.snapshot->count("a.txt", "X"), 2u);
+  EXPECT_EQ(state.snapshot->find_file("a.txt")->words, 2u);
+  EXPECT_EQ(kept_text(state, "a.txt"), "x x");
   ASSERT_EQ(output.size(), 1u);
   EXPECT_TRUE(output[0].starts_with("Regex error for pattern '(': "));
 }
@@ -75,8 +88,8 @@ TEST_F(SearchControllerTest, ANewSearchReplacesTheOldOneWholly) {
 
   EXPECT_EQ(observer.progress, (std::vector<double>{0.0, 100.0}));
   EXPECT_EQ(observer.completions, 1);
-  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"new.txt"});
-  EXPECT_FALSE(state.corpus_texts.contains("old.txt"));
+  EXPECT_EQ(searched_files(state), std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(state.last_search().find_file("old.txt"), nullptr);
 }
 
 // The state's outputs are the last completed search's: a new search's files
@@ -86,17 +99,17 @@ TEST_F(SearchControllerTest, TheLastCompletedSearchStaysUntilANewOneCompletes) {
   SearchController controller(state, observer, poster);
   controller.start(one_file_request("a.txt", dir.write("a.txt", "x")));
   poster->run_until([&] { return observer.finished(); });
-  ASSERT_EQ(state.results.keys(), std::vector<std::string>{"a.txt"});
+  ASSERT_EQ(searched_files(state), std::vector<std::string>{"a.txt"});
 
   SearchRequest failing = one_file_request("b.txt", dir.write("b.txt", "xx"));
   failing.corpus.emplace_back("missing.txt", (dir.path() / "missing.txt").string());
   controller.start(failing);
-  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"a.txt"}) << "a start changes nothing";
+  EXPECT_EQ(searched_files(state), std::vector<std::string>{"a.txt"}) << "a start changes nothing";
   poster->run_until([&] { return observer.failures.size() == 1; });
   EXPECT_EQ(controller.files_searched(), 1u);  // b.txt, before the failure
-  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"a.txt"});
-  EXPECT_EQ(state.corpus_texts.at("a.txt")->utf8(), "x");
-  EXPECT_FALSE(state.corpus_texts.contains("b.txt"));
+  EXPECT_EQ(searched_files(state), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(kept_text(state, "a.txt"), "x");
+  EXPECT_EQ(state.last_search().find_file("b.txt"), nullptr);
 
   controller.start(one_file_request("c.txt", dir.write("c.txt", "x")));
   poster->wait_for_queued(kTasksOfOneFile);
@@ -105,13 +118,13 @@ TEST_F(SearchControllerTest, TheLastCompletedSearchStaysUntilANewOneCompletes) {
   controller.stop();
   EXPECT_EQ(controller.files_searched(), 1u);
   poster->run_queued();
-  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(searched_files(state), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(observer.completions, 1);
 
   controller.start(one_file_request("d.txt", dir.write("d.txt", "x")));
   poster->run_until([&] { return observer.completions == 2; });
-  EXPECT_EQ(state.results.keys(), std::vector<std::string>{"d.txt"});
-  EXPECT_FALSE(state.corpus_texts.contains("a.txt"));
+  EXPECT_EQ(searched_files(state), std::vector<std::string>{"d.txt"});
+  EXPECT_EQ(state.last_search().find_file("a.txt"), nullptr);
 }
 
 TEST_F(SearchControllerTest, NoticesAfterDestructionAreDropped) {
@@ -123,7 +136,7 @@ TEST_F(SearchControllerTest, NoticesAfterDestructionAreDropped) {
   poster->run_queued();
   EXPECT_TRUE(observer.progress.empty());
   EXPECT_EQ(observer.completions, 0);
-  EXPECT_TRUE(state.results.empty());
+  EXPECT_EQ(state.snapshot, nullptr);
 }
 
 }  // namespace

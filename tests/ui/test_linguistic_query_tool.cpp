@@ -42,6 +42,8 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
+#include "ui/dispersion_plot.h"
+#include "ui/dispersion_tab.h"
 #include "ui/file_text_view.h"
 #include "ui/linguistic_query_tool.h"
 #include "ui/pattern_tester.h"
@@ -392,7 +394,7 @@ class LinguisticQueryToolTest : public QObject {
     for (const auto& [mode, text] : shown) {
       w.choose_display(mode);
       QCOMPARE(w.tool.statistics->tree->header()->sectionSize(1), 120);
-      QCOMPARE(display_mode_name(w.tool.state().current_display_mode), std::string_view(mode));
+      QCOMPARE(display_mode_name(w.tool.display_mode()), std::string_view(mode));
       QCOMPARE(w.cell(0, 1), QString(text));
     }
   }
@@ -457,7 +459,8 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.headings(w.table()), QStringList({"PATTERN", "small.txt"}));
     QCOMPARE(w.table()->rowCount(), 1);
     QCOMPARE(w.cell(0, 1), QString("2"));
-    QCOMPARE(w.tool.state().results.keys(), std::vector<std::string>({"small.txt"}));
+    QCOMPARE(w.tool.state().last_search().files().size(), std::size_t{1});
+    QCOMPARE(w.tool.state().last_search().files()[0]->file_name, std::string("small.txt"));
     QCOMPARE(w.tool.statistics->progress->value(), 100);
   }
 
@@ -580,6 +583,52 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.dialogs.messages[0].kind, UserMessage::Kind::warning);
     QCOMPARE(w.dialogs.messages[0].title, std::string("Concordance"));
     QCOMPARE(w.dialogs.messages[0].text, std::string(kConcordanceDataMissing));
+  }
+
+  // A search whose files are all beyond the budget keeps their counts only;
+  // a double-click finds the cell's lines again, off the GUI thread, the
+  // same lines as a search that kept them, and the plot the same ticks. A
+  // file changed since is named instead.
+  void lines_beyond_the_budget_are_found_again_and_a_changed_file_is_named() {
+    std::vector<std::vector<QString>> kept_lines;
+    for (const bool within_budget : {true, false}) {
+      Window w;
+      if (!within_budget) w.tool.set_kept_lines_budget(0);
+      searched_window(w);
+      QCOMPARE(w.tool.state().last_search().files()[0]->text == nullptr, !within_budget);
+      w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(0, 1));  // NEG in a.txt
+      QTRY_COMPARE(w.concordance()->rowCount(), 3);
+      std::vector<QString> lines;
+      for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) lines.push_back(w.concordance()->index(row, column).data().toString());
+      }
+      if (within_budget) {
+        kept_lines.push_back(lines);
+        continue;
+      }
+      QCOMPARE(lines, kept_lines[0]);
+
+      w.tool.plot_dispersion(QStringLiteral("NEG"));
+      QTRY_COMPARE(w.tool.dispersion->plot->plot().strips.size(), std::size_t{2});
+      QCOMPARE(w.tool.dispersion->plot->plot().strips[0].spans->size(), std::size_t{3});
+
+      // A label over every file would hold both texts at once: more than a budget of 0.
+      w.dialogs.messages.clear();
+      w.tool.open_label_concordance("NEG");
+      QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
+      QCOMPARE(w.dialogs.messages[0].text, std::string("The lines of this label over every file need 1 MB of text, "
+                                                       "more than the 0 MB that may be kept at once. Open one "
+                                                       "file's cell instead."));
+
+      write_file(dir_, "a.txt", "I do not know. Don't? Not now!");  // the same size, other bytes
+      w.dialogs.messages.clear();
+      w.tool.notebook->setCurrentWidget(w.tool.statistics);
+      w.double_click(w.tool.statistics->tree->viewport(), w.cell_center(1, 1));  // Q in a.txt
+      QTRY_COMPARE(w.dialogs.messages.size(), std::size_t{1});
+      QCOMPARE(w.dialogs.messages[0].kind, UserMessage::Kind::warning);
+      QCOMPARE(w.dialogs.messages[0].text, std::string("a.txt has changed since the search; search again"));
+      QCOMPARE(w.concordance()->rowCount(), 3);  // what was on screen stays
+    }
   }
 
   // ---- What the window must not hide or mislead about -------------------
@@ -1033,7 +1082,7 @@ class LinguisticQueryToolTest : public QObject {
     // Not the encoding: yesterday's ANSI would miscount today's UTF-8 corpus.
     QCOMPARE(second.tool.statistics->encoding_var->currentText(), QString("UTF-8"));
     QCOMPARE(second.tool.statistics->display_var->currentText(), QString("tf-idf"));
-    QCOMPARE(second.tool.state().current_display_mode, DisplayMode::tf_idf);
+    QCOMPARE(second.tool.display_mode(), DisplayMode::tf_idf);
     QCOMPARE(second.root.size(), QSize(900, 600));
     const QList<QAction*> recent = second.tool.recent_menu->actions();
     QCOMPARE(recent.size(), 1);

@@ -408,10 +408,14 @@ TEST(WindowTexts, DetectedEncodingsAndReplacedBytes) {
 }
 
 TEST(WindowTexts, FileDecodingsFollowTheSearchOrderAndSkipQuietFiles) {
-  AnalysisState state;
-  for (const char* name : {"b.txt", "quiet.txt", "a.txt"}) state.results.assign(name, {});
-  state.decodings["a.txt"].undecodable_bytes = 3;
-  state.decodings["b.txt"].doubt = EncodingDoubt::looks_like_utf16le;
+  SearchSnapshot state;
+  for (const char* name : {"b.txt", "quiet.txt", "a.txt"}) {
+    auto file = std::make_shared<FileSearchResult>();
+    file->file_name = name;
+    if (file->file_name == "a.txt") file->decoding.undecodable_bytes = 3;
+    if (file->file_name == "b.txt") file->decoding.doubt = EncodingDoubt::looks_like_utf16le;
+    state.add_file(std::move(file));
+  }
   const std::vector<FileDecoding> files = file_decodings(state);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].file_name, "b.txt");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/failure.h"
+#include "core/model/display_mode.h"
 #include "core/search/analysis_state.h"
 #include "export/delimited_text.h"
 #include "tools/quorvel-batch/word_table_options.h"

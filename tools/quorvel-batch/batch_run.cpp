@@ -184,13 +184,13 @@ std::string invalid_expression_text(const InvalidExpression& expression) {
 // threads one at a time, while the main thread waits in search_corpus.
 class BatchSearchEvents final : public SearchEvents {
  public:
-  BatchSearchEvents(AnalysisState& state, const std::unordered_map<std::string, std::uint64_t>& sizes,
+  BatchSearchEvents(SearchSnapshot& snapshot, const std::unordered_map<std::string, std::uint64_t>& sizes,
                     ProgressReport& progress, const Console& console, bool skip_invalid)
-      : state_(state), sizes_(sizes), progress_(progress), console_(console), skip_invalid_(skip_invalid) {}
+      : snapshot_(snapshot), sizes_(sizes), progress_(progress), console_(console), skip_invalid_(skip_invalid) {}
 
   void post(SearchNotice notice) override {
     if (const auto* file = std::get_if<FileFinishedNotice>(&notice)) {
-      state_.install_file_result(file->file);
+      snapshot_.add_file(file->file);
       const auto size = sizes_.find(file->file->file_name);
       progress_.file_done(size == sizes_.end() ? 0 : size->second);
     } else if (auto* end = std::get_if<SearchEnd>(&notice)) {
@@ -230,7 +230,7 @@ class BatchSearchEvents final : public SearchEvents {
   const std::vector<InvalidExpression>& refused_expressions() const { return invalid_expressions_; }
 
  private:
-  AnalysisState& state_;
+  SearchSnapshot& snapshot_;
   const std::unordered_map<std::string, std::uint64_t>& sizes_;
   ProgressReport& progress_;
   const Console& console_;
@@ -255,12 +255,6 @@ int refuse_invalid_expressions(const Console& console, const std::vector<Invalid
   return kUsageError;
 }
 
-std::uint64_t words_of(const AnalysisState& state) {
-  std::uint64_t words = 0;
-  for (const auto& [name, count] : state.word_counts) words += count;
-  return words;
-}
-
 // "3 files (…)" or, for a shard, "3 of 10 files (…)".
 std::string summary_of_search(const ProgressFigures& figures, bool shard, std::size_t corpus_files,
                               std::uint64_t words, double seconds, std::size_t invalid) {
@@ -283,9 +277,9 @@ std::string summary_of_search(const ProgressFigures& figures, bool shard, std::s
 // the Concordance tab lists them after a double-click on its cell.
 class AllFilesConcordance {
  public:
-  AllFilesConcordance(const AnalysisState& state, const std::string& label) {
-    for (std::size_t column = 1; column <= state.results.size(); ++column) {
-      ConcordanceOutcome outcome = open_concordance(state, column, label);
+  AllFilesConcordance(const SearchSnapshot& snapshot, const std::string& label) {
+    for (std::size_t column = 1; column <= snapshot.files().size(); ++column) {
+      ConcordanceOutcome outcome = open_concordance(snapshot, column, label);
       if (outcome.kind != ConcordanceOutcome::Kind::lines) continue;
       total_ += outcome.cell.size();
       cells_.push_back(std::move(outcome.cell));
@@ -322,9 +316,9 @@ Result<FollowUpTables> prepare_follow_ups(const FollowUpOptions& options,
 }
 
 // Saves the follow-up tables and adds what it saved to summary.
-std::optional<std::string> save_follow_ups(const FollowUpTables& tables, const AnalysisState& state,
+std::optional<std::string> save_follow_ups(const FollowUpTables& tables, const SearchSnapshot& snapshot,
                                            FormulaGuard guard, std::string& summary) {
-  Result<std::vector<std::string>> saved = tables.save(state, guard);
+  Result<std::vector<std::string>> saved = tables.save(snapshot, guard);
   if (!saved) return saved.failure();
   for (const std::string& text : saved.value()) summary += "; " + text;
   return std::nullopt;
@@ -407,8 +401,10 @@ int run_search_command(const SearchOptions& options, const Console& console) {
     if (!counted) return fail(console, counted.failure());
     reference_types = std::move(counted.value());
   }
-  BatchSearchEvents events(state, size_by_name, progress, console, options.skip_invalid);
+  auto snapshot = std::make_shared<SearchSnapshot>(inputs_of(request));
+  BatchSearchEvents events(*snapshot, size_by_name, progress, console, options.skip_invalid);
   search_corpus(request, events);
+  state.snapshot = snapshot;
   progress.finish();
   if (!events.refused_expressions().empty()) return refuse_invalid_expressions(console, events.refused_expressions());
   // Nothing is saved unless the search completed: a table of some files
@@ -416,18 +412,18 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   if (const std::optional<std::string> failure = events.failure()) return fail(console, "search failed: " + *failure);
   // The files whose bytes doubt the encoding, or that lost bytes, in the
   // words the window's notices use.
-  for (const std::string& notice : file_notices(file_decodings(state), options.encoding)) {
+  for (const std::string& notice : file_notices(file_decodings(*snapshot), options.encoding)) {
     console.err << kProgram << notice << '\n';
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   std::string summary = summary_of_search(progress.figures(), options.shard.has_value(), corpus.size(),
-                                          words_of(state), seconds, events.invalid_expressions());
+                                          snapshot->total_words(), seconds, events.invalid_expressions());
 
   if (options.shard) {
-    PartialResult part = partial_result_of(state, options.encoding, options.case_sensitive, *options.shard, corpus);
+    PartialResult part = partial_result_of(*snapshot, *options.shard, corpus);
     part.words.gathered = gathered_kinds(request.words, state.patterns);
     if (part.words.gathered.any()) {
-      for (const GatheredFile& file : gathered_files_of(state.files)) part.words.files.push_back(file.words);
+      for (const GatheredFile& file : gathered_files_of(snapshot->files())) part.words.files.push_back(file.words);
     }
     if (reference_types) part.words.reference = ReferenceShare{references.value(), std::move(*reference_types)};
     if (auto failure = write_partial_result(part, options.out)) {
@@ -438,14 +434,15 @@ int run_search_command(const SearchOptions& options, const Console& console) {
     return kSuccess;
   }
 
-  state.current_display_mode = options.mode;
   const UserMessage saved = results_save_message(
-      save_results(state, options.out, options.transpose, options.formula_guard), options.out);
+      save_results(calculate_display_values(*snapshot, snapshot->labels(), options.mode), options.out,
+                   options.transpose, options.formula_guard),
+      options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   summary += "; " + saved.text;
 
   for (const ConcordanceRequest& request : options.concordances) {
-    const AllFilesConcordance concordance(state, request.label);
+    const AllFilesConcordance concordance(*snapshot, request.label);
     const ConcordanceLines lines = concordance.lines();
     const UserMessage saved_lines = concordance_save_message(
         save_concordance_lines(lines, request.out, options.formula_guard), request.out);
@@ -453,10 +450,10 @@ int run_search_command(const SearchOptions& options, const Console& console) {
     summary += "; " + std::to_string(lines.count) + " concordance lines of " + request.label + "; " +
                saved_lines.text;
   }
-  if (auto failure = save_follow_ups(follow_ups.value(), state, options.formula_guard, summary)) {
+  if (auto failure = save_follow_ups(follow_ups.value(), *snapshot, options.formula_guard, summary)) {
     return fail(console, *failure);
   }
-  WordTableInputs word_inputs{gathered_files_of(state.files), std::nullopt};
+  WordTableInputs word_inputs{gathered_files_of(snapshot->files()), std::nullopt};
   if (reference_types) {
     word_inputs.reference.emplace();
     for (const NamedTypes& file : *reference_types) word_inputs.reference->merge(file.types);
@@ -482,37 +479,40 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
     if (!part) return fail(console, part.failure());
     parts.push_back({path, std::move(part.value())});
   }
-  Result<AnalysisState> merged = merge_partial_results(parts);
+  Result<std::shared_ptr<const SearchSnapshot>> merged = merge_partial_results(parts);
   if (!merged) return fail(console, "cannot merge: " + merged.failure());
-  AnalysisState& state = merged.value();
-  // The merged results list every file of the run in corpus order, which is
-  // all the grouping needs of a selection.
+  const SearchSnapshot& snapshot = *merged.value();
+  // The merged snapshot lists every file of the run in corpus order, which
+  // is all the grouping needs of a selection.
   OrderedMap<std::string, std::string> files;
-  for (const auto& [name, counts] : state.results) files.assign(name, name);
+  for (const auto& file : snapshot.files()) files.assign(file->file_name, file->file_name);
   const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, files, console);
   if (!follow_ups) return fail(console, follow_ups.failure());
-  if (auto unknown = unknown_word_label(options.words, state.patterns)) return usage_error(console, unknown->description);
+  PatternSet patterns;
+  for (const auto& [label, expressions] : snapshot.inputs().pattern_set) patterns.assign(label, expressions);
+  if (auto unknown = unknown_word_label(options.words, patterns)) return usage_error(console, unknown->description);
   Result<MergedWords> words = merge_part_words(parts, files.keys());
   if (!words) return fail(console, "cannot merge: " + words.failure());
   if (auto missing = missing_from_parts(options.words, words.value())) {
     return usage_error(console, "cannot merge: " + missing->description);
   }
-  const Result<WordTables> word_tables = WordTables::prepare(options.words, options.follow_up, state.patterns, files);
+  const Result<WordTables> word_tables = WordTables::prepare(options.words, options.follow_up, patterns, files);
   if (!word_tables) return fail(console, word_tables.failure());
   for (const std::string& notice : word_tables.value().notices()) console.err << kProgram << notice << '\n';
-  state.current_display_mode = options.mode;
   const UserMessage saved = results_save_message(
-      save_results(state, options.out, options.transpose, options.formula_guard), options.out);
+      save_results(calculate_display_values(snapshot, snapshot.labels(), options.mode), options.out,
+                   options.transpose, options.formula_guard),
+      options.out);
   if (saved.kind == UserMessage::Kind::error) return fail(console, saved.text);
   std::string summary = saved.text;
-  if (auto failure = save_follow_ups(follow_ups.value(), state, options.formula_guard, summary)) {
+  if (auto failure = save_follow_ups(follow_ups.value(), snapshot, options.formula_guard, summary)) {
     return fail(console, *failure);
   }
   if (auto failure = save_word_tables(word_tables.value(), words.value().inputs, options.formula_guard, summary)) {
     return fail(console, *failure);
   }
   console.err << kProgram << "merged " << parts.size() << " part" << (parts.size() == 1 ? "" : "s") << ", "
-              << state.results.size() << " files, " << words_of(state) << " words; " << summary << '\n'
+              << snapshot.files().size() << " files, " << snapshot.total_words() << " words; " << summary << '\n'
               << std::flush;
   return kSuccess;
 }

@@ -66,16 +66,16 @@ Result<FollowUpTables> FollowUpTables::prepare(const FollowUpOptions& options,
   return tables;
 }
 
-Result<std::vector<std::string>> FollowUpTables::save(const AnalysisState& state, FormulaGuard guard) const {
+Result<std::vector<std::string>> FollowUpTables::save(const SearchSnapshot& snapshot, FormulaGuard guard) const {
   std::vector<std::string> saved;
   if (options_.dispersion_out) {
-    if (auto failure = save_report_table(dispersion_table(state), *options_.dispersion_out, guard)) {
+    if (auto failure = save_report_table(dispersion_table(snapshot, snapshot.labels()), *options_.dispersion_out, guard)) {
       return Failure{"Failed to save the dispersion table: " + failure->description};
     }
     saved.push_back("dispersion saved to " + *options_.dispersion_out);
   }
   if (groups_) {
-    const ReportTable table = comparison_table(compare_groups_of(state, *groups_), *groups_);
+    const ReportTable table = comparison_table(compare_groups_of(snapshot, snapshot.labels(), *groups_), *groups_);
     if (auto failure = save_report_table(table, *options_.compare_out, guard)) {
       return Failure{"Failed to save the comparison: " + failure->description};
     }

@@ -15,7 +15,7 @@
 #include "core/base/failure.h"
 #include "core/base/ordered_map.h"
 #include "core/model/comparison_table.h"
-#include "core/search/analysis_state.h"
+#include "core/search/search_snapshot.h"
 #include "tools/quorvel-batch/batch_options.h"
 #include "tools/quorvel-batch/output_clash.h"
 
@@ -52,10 +52,10 @@ class FollowUpTables {
   // one line each.
   const std::vector<std::string>& notices() const { return notices_; }
 
-  // Saves the tables that were asked for from the state's last search, and
+  // Saves the tables that were asked for from snapshot (its labels the rows), and
   // says what it saved ("dispersion saved to ..."), for the run's summary.
   // Text files write their text cells under guard.
-  Result<std::vector<std::string>> save(const AnalysisState& state, FormulaGuard guard) const;
+  Result<std::vector<std::string>> save(const SearchSnapshot& snapshot, FormulaGuard guard) const;
 
  private:
   FollowUpOptions options_;

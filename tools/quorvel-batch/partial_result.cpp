@@ -306,14 +306,15 @@ std::optional<Failure> mismatch(const NamedPart& first, const NamedPart& other) 
 
 }  // namespace
 
-PartialResult partial_result_of(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive,
-                                ShardChoice shard, std::vector<std::string> corpus) {
-  PartialResult part{state.patterns, encoding, case_sensitive, shard, std::move(corpus), {}, {}};
-  part.files.reserve(state.results.size());
-  for (const auto& [name, counts] : state.results) {
-    const auto words = state.word_counts.find(name);
-    FileCounts file{name, words == state.word_counts.end() ? 0 : words->second, {}};
-    file.counts.assign(counts.begin(), counts.end());
+PartialResult partial_result_of(const SearchSnapshot& snapshot, ShardChoice shard, std::vector<std::string> corpus) {
+  const SearchInputs& inputs = snapshot.inputs();
+  PatternSet patterns;
+  for (const auto& [label, expressions] : inputs.pattern_set) patterns.assign(label, expressions);
+  PartialResult part{std::move(patterns), inputs.encoding, inputs.case_sensitive, shard, std::move(corpus), {}, {}};
+  part.files.reserve(snapshot.files().size());
+  for (const auto& searched : snapshot.files()) {
+    FileCounts file{searched->file_name, searched->words, {}};
+    file.counts.assign(searched->counts.begin(), searched->counts.end());
     part.files.push_back(std::move(file));
   }
   return part;
@@ -347,7 +348,7 @@ Result<PartialResult> read_partial_result(const std::string& path) {
   }
 }
 
-Result<AnalysisState> merge_partial_results(const std::vector<NamedPart>& parts) {
+Result<std::shared_ptr<const SearchSnapshot>> merge_partial_results(const std::vector<NamedPart>& parts) {
   if (parts.empty()) return Failure{"no partial results to merge"};
   const NamedPart& first = parts.front();
   for (const NamedPart& named : parts) {
@@ -388,19 +389,22 @@ Result<AnalysisState> merge_partial_results(const std::vector<NamedPart>& parts)
     }
   }
 
-  AnalysisState state;
-  state.patterns = first.part.patterns;
-  state.results.reserve(counts_of.size());
+  SearchInputs inputs;
+  inputs.pattern_set.assign(first.part.patterns.begin(), first.part.patterns.end());
+  inputs.encoding = first.part.encoding;
+  inputs.case_sensitive = first.part.case_sensitive;
+  auto snapshot = std::make_shared<SearchSnapshot>(std::move(inputs));
   for (std::size_t i = 0; i < counts_of.size(); ++i) {
     if (counts_of[i] == nullptr) return Failure{"no partial result holds file " + first.part.corpus[i]};
     const FileCounts& file = *counts_of[i];
-    OrderedMap<std::string, std::uint64_t> counts;
-    counts.reserve(file.counts.size());
-    for (const auto& [label, count] : file.counts) counts.assign(label, count);
-    state.results.assign(file.name, std::move(counts));
-    state.word_counts[file.name] = file.words;
+    auto merged = std::make_shared<FileSearchResult>();
+    merged->file_name = file.name;
+    merged->words = file.words;
+    merged->counts.reserve(file.counts.size());
+    for (const auto& [label, count] : file.counts) merged->counts.assign(label, count);
+    snapshot->add_file(std::move(merged));
   }
-  return state;
+  return std::shared_ptr<const SearchSnapshot>(std::move(snapshot));
 }
 
 }  // namespace quorvel::batch

@@ -33,9 +33,8 @@ struct PartialResult {
   PartWords words;                  // what the shard gathered of its files' words, for the word tables
 };
 
-// The outputs of state's last search as a part.
-PartialResult partial_result_of(const AnalysisState& state, CorpusEncoding encoding, bool case_sensitive,
-                                ShardChoice shard, std::vector<std::string> corpus);
+// A shard's search as a part.
+PartialResult partial_result_of(const SearchSnapshot& snapshot, ShardChoice shard, std::vector<std::string> corpus);
 
 // Writes part to path whole or not at all, as every table is saved (see
 // SaveFile: a random temporary name beside it, synced, renamed into place;
@@ -54,11 +53,11 @@ struct NamedPart {
   PartialResult part;
 };
 
-// The analysis state that one search over all files would have left, as far
-// as the table reads it (pattern set, results in corpus order, word counts),
-// once every part is checked: the same pattern set and choices, the same
+// The snapshot that one search over all files would have left, as far as the
+// tables read it (pattern set and choices, files in corpus order with their
+// word counts and counts), once every part is checked: the same pattern set and choices, the same
 // file list and shard count, every shard once, every file in exactly one part.
 // Nothing is sized by the shard count a part claims.
-Result<AnalysisState> merge_partial_results(const std::vector<NamedPart>& parts);
+Result<std::shared_ptr<const SearchSnapshot>> merge_partial_results(const std::vector<NamedPart>& parts);
 
 }  // namespace quorvel::batch

@@ -25,18 +25,20 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Records every notice in the order the search posted it, and installs each
-// file as the window's controller does (though at once: the probe shows the
-// outputs the search left, the files before a failure included).
+// Records every notice in the order the search posted it, and gathers the
+// files in a snapshot as the window's controller does (though the probe
+// installs it however the search ended: it shows the outputs the search
+// left, the files before a failure included).
 class NoticeRecorder final : public SearchEvents {
  public:
-  NoticeRecorder(json& notices, AnalysisState& state) : notices_(notices), state_(state) {}
+  NoticeRecorder(json& notices, std::shared_ptr<SearchSnapshot> snapshot)
+      : notices_(notices), snapshot_(std::move(snapshot)) {}
 
   void post(SearchNotice notice) override {
     if (const auto* progress = std::get_if<ProgressNotice>(&notice)) {
       notices_.push_back({{"progress", progress->value}});
     } else if (const auto* file = std::get_if<FileFinishedNotice>(&notice)) {
-      state_.install_file_result(file->file);
+      snapshot_->add_file(file->file);
     } else if (auto* end = std::get_if<SearchEnd>(&notice)) {
       end_ = std::move(*end);  // needs no memory; recorded once the search has returned
     }
@@ -62,7 +64,7 @@ class NoticeRecorder final : public SearchEvents {
 
  private:
   json& notices_;
-  AnalysisState& state_;
+  std::shared_ptr<SearchSnapshot> snapshot_;
   OutputLineWriter output_;
   std::optional<SearchEnd> end_;
 };
@@ -91,9 +93,13 @@ void run_search(AnalysisState& state, const ProbeOptions& options, ProbeReport& 
     report.search_refused = refusal->text;
     return;
   }
-  NoticeRecorder recorder(report.search_notices, state);
-  search_corpus(make_search_request(state, encoding_from_choice(options.encoding), options.case_sensitive), recorder);
+  const SearchRequest request =
+      make_search_request(state, encoding_from_choice(options.encoding), options.case_sensitive);
+  auto snapshot = std::make_shared<SearchSnapshot>(inputs_of(request));
+  NoticeRecorder recorder(report.search_notices, snapshot);
+  search_corpus(request, recorder);
   recorder.record_end();
+  state.snapshot = std::move(snapshot);
 }
 
 json table_of(const std::optional<StatisticsTable>& table, const std::string& mode) {
@@ -112,7 +118,7 @@ json table_of(const std::optional<StatisticsTable>& table, const std::string& mo
 
 // The double-click on the cell of file_name's column and label's row, from
 // the handler's file index on; a cell the table does not show is a miss.
-ConcordanceOutcome click_cell(const AnalysisState& state, const std::optional<StatisticsTable>& table,
+ConcordanceOutcome click_cell(const SearchSnapshot& snapshot, const std::optional<StatisticsTable>& table,
                               const ConcordanceClick& click) {
   if (!table) return {};
   std::size_t column = 0;
@@ -122,7 +128,7 @@ ConcordanceOutcome click_cell(const AnalysisState& state, const std::optional<St
   const bool has_row = std::any_of(table->rows.begin(), table->rows.end(),
                                    [&](const StatisticsRow& row) { return row.label == click.label; });
   if (column == 0 || !has_row) return {};
-  return open_concordance(state, column, click.label);
+  return open_concordance(snapshot, column, click.label);
 }
 
 json message_of(const UserMessage& message) { return {{"message", message.text}}; }
@@ -137,17 +143,21 @@ ProbeReport run_steps(AnalysisState& state, const ProbeOptions& options) {
   run_search(state, options, report);
   if (options.reload_patterns) report.reload = pattern_load(state, *options.reload_patterns);
 
-  state.current_display_mode = display_mode_named(options.mode);
-  const std::optional<StatisticsTable> table = build_statistics_table(state);
+  const DisplayMode mode = display_mode_named(options.mode);
+  const SearchSnapshot& searched = state.last_search();
+  const std::vector<std::string> rows = labels_of(state.patterns);
+  const std::optional<StatisticsTable> table = build_statistics_table(searched, rows, mode);
   report.table = table_of(table, options.mode);
 
   if (options.save_results) {
-    auto refusal = results_save_refusal(state);
+    auto refusal = results_save_refusal(searched);
     const std::string& path = *options.save_results;
-    report.save_results =
-        message_of(refusal ? *refusal : results_save_message(save_results(state, path, options.transpose), path));
+    report.save_results = message_of(
+        refusal ? *refusal
+                : results_save_message(
+                      save_results(calculate_display_values(searched, rows, mode), path, options.transpose), path));
   }
-  if (options.concordance) report.concordance = click_cell(state, table, *options.concordance);
+  if (options.concordance) report.concordance = click_cell(searched, table, *options.concordance);
   if (options.save_concordance) {
     const ConcordanceCell lines = report.concordance ? report.concordance->cell : ConcordanceCell{};
     auto refusal = concordance_save_refusal(lines);
@@ -172,7 +182,7 @@ int run(int argc, const char* const* argv) {
     std::cerr << "quorvel-probe: cannot write " << options.value().json_path << '\n';
     return 1;
   }
-  write_report(out, report, state, options.value().with_spans);
+  write_report(out, report, state.last_search(), options.value().with_spans);
   out.close();
   if (!out) {
     std::cerr << "quorvel-probe: failed writing " << options.value().json_path << '\n';

@@ -35,13 +35,10 @@ void write_spans(std::ostream& out, const SpanList& spans) {
   out << ']';
 }
 
-void write_file_labels(std::ostream& out, const std::string& file_name,
-                       const OrderedMap<std::string, std::uint64_t>& counts, const AnalysisState& state,
-                       bool with_spans) {
-  const auto spans_of_file = state.match_positions.find(file_name);
+void write_file_labels(std::ostream& out, const FileSearchResult& file, bool with_spans) {
   out << '[';
   bool first = true;
-  for (const auto& [label, count] : counts) {
+  for (const auto& [label, count] : file.counts) {
     if (!first) out << ',';
     first = false;
     out << "{\"label\":";
@@ -50,8 +47,8 @@ void write_file_labels(std::ostream& out, const std::string& file_name,
     write_number(out, count);
     if (with_spans) {
       out << ",\"spans\":";
-      const std::shared_ptr<const SpanList>* spans =
-          spans_of_file == state.match_positions.end() ? nullptr : spans_of_file->second.find(label);
+      // A file whose text was not kept shows no spans, as when none were kept.
+      const std::shared_ptr<const SpanList>* spans = file.text ? file.spans.find(label) : nullptr;
       write_spans(out, spans != nullptr && *spans ? **spans : SpanList{});
     }
     out << '}';
@@ -59,22 +56,20 @@ void write_file_labels(std::ostream& out, const std::string& file_name,
   out << ']';
 }
 
-void write_search_files(std::ostream& out, const AnalysisState& state, bool with_spans) {
+void write_search_files(std::ostream& out, const SearchSnapshot& snapshot, bool with_spans) {
   out << '[';
   bool first = true;
-  for (const auto& [file_name, counts] : state.results) {
+  for (const auto& file : snapshot.files()) {
     if (!first) out << ',';
     first = false;
-    const auto words = state.word_counts.find(file_name);
-    const auto text = state.corpus_texts.find(file_name);
     out << "{\"name\":";
-    write_json(out, file_name);
+    write_json(out, file->file_name);
     out << ",\"words\":";
-    write_number(out, words == state.word_counts.end() ? 0 : words->second);
+    write_number(out, file->words);
     out << ",\"length\":";
-    write_number(out, text == state.corpus_texts.end() || !text->second ? 0 : text->second->length());
+    write_number(out, file->text ? file->text->length() : 0);
     out << ",\"labels\":";
-    write_file_labels(out, file_name, counts, state, with_spans);
+    write_file_labels(out, *file, with_spans);
     out << '}';
   }
   out << ']';
@@ -121,7 +116,7 @@ class ObjectWriter {
 
 }  // namespace
 
-void write_report(std::ostream& out, const ProbeReport& report, const AnalysisState& state, bool with_spans) {
+void write_report(std::ostream& out, const ProbeReport& report, const SearchSnapshot& snapshot, bool with_spans) {
   ObjectWriter document(out);
   document.member("patterns", report.patterns);
   document.member("pattern_set", report.pattern_set);
@@ -133,7 +128,7 @@ void write_report(std::ostream& out, const ProbeReport& report, const AnalysisSt
     search << "{\"notices\":";
     write_json(search, report.search_notices);
     search << ",\"files\":";
-    write_search_files(search, state, with_spans);
+    write_search_files(search, snapshot, with_spans);
     search << '}';
   }
   document.member("reload", report.reload);

@@ -10,7 +10,7 @@
 #include <optional>
 #include <ostream>
 
-#include "core/search/analysis_state.h"
+#include "core/search/search_snapshot.h"
 #include "core/model/concordance.h"
 
 namespace quorvel::probe {
@@ -20,7 +20,7 @@ struct ProbeReport {
   std::optional<nlohmann::ordered_json> pattern_set;
   std::optional<nlohmann::ordered_json> corpus;
   // The search section: {"refused": ...}, or the notices (the files then
-  // come from the state).
+  // come from the snapshot).
   std::optional<std::string> search_refused;
   nlohmann::ordered_json search_notices = nlohmann::ordered_json::array();
   std::optional<nlohmann::ordered_json> reload;
@@ -30,8 +30,8 @@ struct ProbeReport {
   std::optional<nlohmann::ordered_json> save_concordance;
 };
 
-// Writes the whole document. state supplies the search's files; with_spans
-// false leaves out every "spans".
-void write_report(std::ostream& out, const ProbeReport& report, const AnalysisState& state, bool with_spans);
+// Writes the whole document. snapshot supplies the search's files;
+// with_spans false leaves out every "spans".
+void write_report(std::ostream& out, const ProbeReport& report, const SearchSnapshot& snapshot, bool with_spans);
 
 }  // namespace quorvel::probe
