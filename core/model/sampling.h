@@ -1,0 +1,74 @@
+// Random samples of matches, for judging a pattern's precision by hand.
+//
+// A sample must come out the same on any machine and with any standard
+// library, so that a seed written down today draws the same lines again
+// later. std::mt19937_64 is defined to the bit by the standard; the
+// distributions are not, so the bounded draw (Lemire's multiply-and-reject)
+// and the draw without replacement (Floyd's algorithm) are written here.
+//
+// Stratified samples allocate the lines to the strata in proportion to
+// their sizes by largest remainders: each stratum first gets
+// floor(n · size / total); the lines left over go one each to the strata
+// with the largest remainders (n · size mod total), ties to the stratum that
+// comes first. A stratum never gets more lines than it holds.
+//
+// Plain functions of their arguments; a SampleRandom belongs to one thread
+// at a time.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/model/match_key.h"
+
+namespace quorvel {
+
+inline constexpr std::uint64_t kDefaultSampleSize = 50;
+
+// A 64-bit Mersenne Twister with an exactly specified bounded draw.
+class SampleRandom {
+ public:
+  explicit SampleRandom(std::uint64_t seed) : engine_(seed) {}
+
+  // Uniform in [0, bound); bound > 0.
+  std::uint64_t below(std::uint64_t bound);
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// count distinct indices from [0, population), uniformly among all such
+// sets, in ascending order; every index when count >= population.
+std::vector<std::uint64_t> choose_indices(std::uint64_t population, std::uint64_t count, SampleRandom& random);
+
+// The lines each stratum gets out of sample_size by the rule above, in the
+// order of stratum_sizes.
+std::vector<std::uint64_t> proportional_allocation(const std::vector<std::uint64_t>& stratum_sizes,
+                                                   std::uint64_t sample_size);
+
+// One match a sample may draw, with the stratum it belongs to (a file or
+// group name; ignored unless the sample is stratified).
+struct SampleCandidate {
+  MatchKey match;
+  std::string stratum;
+};
+
+struct SampleRequest {
+  std::uint64_t size = kDefaultSampleSize;
+  std::uint64_t seed = 0;
+  bool stratified = false;
+};
+
+// A fresh seed for a sample the user has not given one for.
+std::uint64_t fresh_sample_seed();
+
+// request.size of candidates (all of them when there are fewer), drawn with
+// request.seed; stratified, strata are taken in the order they first appear
+// among candidates and one generator serves them all in that order. The
+// chosen matches come in file order (the order files first appear among
+// candidates), then by start, end and label.
+std::vector<MatchKey> draw_sample(const std::vector<SampleCandidate>& candidates, const SampleRequest& request);
+
+}  // namespace quorvel
