@@ -1,0 +1,164 @@
+// Samples of matches: the same seed draws the same lines on any machine
+// (the literals come from tests/precision/reference_sampling.py, an
+// implementation of its own), every line and every set of lines is equally
+// likely (chi-square over many draws with a fixed seed; critical values from
+// the chi-square quantile at 0.999, computed outside the code), and strata
+// get their share by largest remainders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/model/sampling.h"
+
+namespace quorvel {
+namespace {
+
+double chi_square(const std::vector<std::uint64_t>& observed, double expected) {
+  double statistic = 0.0;
+  for (std::uint64_t count : observed) {
+    const double difference = static_cast<double>(count) - expected;
+    statistic += difference * difference / expected;
+  }
+  return statistic;
+}
+
+std::vector<SampleCandidate> one_file(std::size_t matches) {
+  std::vector<SampleCandidate> candidates;
+  for (std::size_t i = 0; i < matches; ++i) {
+    candidates.push_back({MatchKey{"a.txt", "NOUN", 3 * i, 3 * i + 2}, "a.txt"});
+  }
+  return candidates;
+}
+
+TEST(SampleRandom, DrawsWhatTheReferenceDraws) {
+  SampleRandom random(42);
+  std::vector<std::uint64_t> draws;
+  for (int i = 0; i < 8; ++i) draws.push_back(random.below(6));
+  EXPECT_EQ(draws, (std::vector<std::uint64_t>{4, 3, 4, 0, 5, 0, 3, 2}));
+}
+
+TEST(SampleRandom, BoundedDrawIsUniform) {
+  // chi2.ppf(0.999, 9) = 27.877
+  SampleRandom random(20270103);
+  std::vector<std::uint64_t> counts(10);
+  for (int i = 0; i < 100000; ++i) ++counts[random.below(10)];
+  EXPECT_LT(chi_square(counts, 10000.0), 27.877);
+}
+
+TEST(SampleRandom, LargeBoundsAreNotBiasedTowardsSmallValues) {
+  // For a bound of 3 · 2^62 a plain modulo of a 64-bit draw gives the values
+  // below 2^62 half the time instead of a third.
+  const std::uint64_t bound = 3 * (std::uint64_t{1} << 62);
+  SampleRandom random(5);
+  int small = 0;
+  const int draws = 30000;
+  for (int i = 0; i < draws; ++i) {
+    const std::uint64_t value = random.below(bound);
+    ASSERT_LT(value, bound);
+    if (value < (std::uint64_t{1} << 62)) ++small;
+  }
+  EXPECT_NEAR(small / static_cast<double>(draws), 1.0 / 3.0, 0.01);
+}
+
+TEST(ChooseIndices, EverySetIsEquallyLikely) {
+  // 3 of 6: 20 sets. chi2.ppf(0.999, 19) = 43.820
+  SampleRandom random(11);
+  std::map<std::vector<std::uint64_t>, std::uint64_t> seen;
+  const int draws = 40000;
+  for (int i = 0; i < draws; ++i) {
+    const auto chosen = choose_indices(6, 3, random);
+    ASSERT_TRUE(std::is_sorted(chosen.begin(), chosen.end()));
+    ASSERT_EQ(std::adjacent_find(chosen.begin(), chosen.end()), chosen.end());
+    ++seen[chosen];
+  }
+  ASSERT_EQ(seen.size(), 20u);
+  std::vector<std::uint64_t> counts;
+  for (const auto& [set, count] : seen) counts.push_back(count);
+  EXPECT_LT(chi_square(counts, draws / 20.0), 43.820);
+}
+
+TEST(ChooseIndices, TakesEveryIndexWhenAskedForAsManyOrMore) {
+  SampleRandom random(1);
+  EXPECT_EQ(choose_indices(4, 4, random), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+  EXPECT_EQ(choose_indices(3, 50, random), (std::vector<std::uint64_t>{0, 1, 2}));
+  EXPECT_TRUE(choose_indices(0, 5, random).empty());
+  EXPECT_TRUE(choose_indices(9, 0, random).empty());
+}
+
+TEST(ProportionalAllocation, GivesLargestRemaindersTheLinesLeftOver) {
+  struct Case {
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t sample;
+    std::vector<std::uint64_t> expected;
+  };
+  const std::vector<Case> cases{
+      {{50, 30, 20}, 10, {5, 3, 2}},  // exact shares
+      {{6, 3, 1}, 5, {3, 2, 0}},      // 3, 1.5, 0.5: the tie goes to the first
+      {{1, 1, 1}, 2, {1, 1, 0}},
+      {{3, 97}, 10, {0, 10}},         // 0.3 and 9.7
+      {{2, 5}, 7, {2, 5}},            // everything
+      {{2, 5}, 100, {2, 5}},          // more than there is
+      {{4, 4}, 0, {0, 0}},
+      {{}, 10, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(proportional_allocation(c.sizes, c.sample), c.expected) << "sample of " << c.sample;
+  }
+}
+
+TEST(DrawSample, TheSameSeedDrawsTheReferenceSample) {
+  const auto candidates = one_file(1000);
+  const auto sample = draw_sample(candidates, {10, 20270103, false});
+  std::vector<std::uint64_t> indices;
+  for (const MatchKey& key : sample) indices.push_back(key.start / 3);
+  EXPECT_EQ(indices, (std::vector<std::uint64_t>{40, 94, 213, 224, 390, 398, 451, 577, 834, 914}));
+  EXPECT_EQ(draw_sample(candidates, {10, 20270103, false}), sample);
+  EXPECT_NE(draw_sample(candidates, {10, 20270104, false}), sample);
+}
+
+TEST(DrawSample, ComesInFileOrderThenByStart) {
+  // Stored order is expression by expression, so starts run out of order.
+  const std::vector<SampleCandidate> candidates{
+      {{"b.txt", "X", 40, 42}, ""}, {{"b.txt", "X", 5, 7}, ""},  {{"a.txt", "X", 9, 10}, ""},
+      {{"b.txt", "X", 20, 21}, ""}, {{"a.txt", "X", 1, 3}, ""},
+  };
+  const auto sample = draw_sample(candidates, {50, 3, false});
+  const std::vector<MatchKey> expected{
+      {"b.txt", "X", 5, 7}, {"b.txt", "X", 20, 21}, {"b.txt", "X", 40, 42}, {"a.txt", "X", 1, 3}, {"a.txt", "X", 9, 10},
+  };
+  EXPECT_EQ(sample, expected);
+}
+
+TEST(DrawSample, StratifiedDrawsEachStratumItsShareFromOneGenerator) {
+  // Strata of 6, 3 and 1 matches; 5 lines are 3, 2 and 0 of them. Seed 7
+  // takes indices 0, 3, 4 of the first and 0, 1 of the second.
+  std::vector<SampleCandidate> candidates;
+  for (std::uint64_t i = 0; i < 6; ++i) candidates.push_back({{"b.txt", "X", 10 * i, 10 * i + 1}, "b.txt"});
+  for (std::uint64_t i = 0; i < 3; ++i) candidates.push_back({{"a.txt", "X", 10 * i + 5, 10 * i + 6}, "a.txt"});
+  candidates.push_back({{"c.txt", "X", 0, 1}, "c.txt"});
+  const std::vector<MatchKey> expected{
+      {"b.txt", "X", 0, 1}, {"b.txt", "X", 30, 31}, {"b.txt", "X", 40, 41}, {"a.txt", "X", 5, 6}, {"a.txt", "X", 15, 16},
+  };
+  EXPECT_EQ(draw_sample(candidates, {5, 7, true}), expected);
+}
+
+TEST(DrawSample, StratifiedSamplesHoldEachStratumsAllocation) {
+  std::vector<SampleCandidate> candidates;
+  const std::vector<std::pair<std::string, std::uint64_t>> strata{{"learners", 700}, {"natives", 250}, {"other", 50}};
+  for (const auto& [group, size] : strata) {
+    for (std::uint64_t i = 0; i < size; ++i) candidates.push_back({{group + ".txt", "X", i, i + 1}, group});
+  }
+  for (std::uint64_t seed = 0; seed < 20; ++seed) {
+    std::map<std::string, std::uint64_t> per_file;
+    for (const MatchKey& key : draw_sample(candidates, {50, seed, true})) ++per_file[key.file];
+    EXPECT_EQ(per_file, (std::map<std::string, std::uint64_t>{{"learners.txt", 35}, {"natives.txt", 13}, {"other.txt", 2}}))
+        << "seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
