@@ -68,6 +68,29 @@ std::vector<std::uint64_t> proportional_allocation(const std::vector<std::uint64
   return allocation;
 }
 
+std::vector<SampleCandidate> sample_candidates(const AnalysisState& state, const std::string& label,
+                                               const std::vector<std::string>& files, SampleStrata strata,
+                                               const FileGrouping* grouping) {
+  std::unordered_map<std::string, std::string> group_of;
+  if (strata == SampleStrata::group && grouping != nullptr) {
+    for (const FileGroup& group : grouping->groups) {
+      for (const std::string& file : group.file_names) group_of.emplace(file, group.name);
+    }
+  }
+  std::vector<SampleCandidate> candidates;
+  for (const std::string& file : files) {
+    const auto labels = state.match_positions.find(file);
+    if (labels == state.match_positions.end()) continue;
+    const auto* spans = labels->second.find(label);
+    if (spans == nullptr || *spans == nullptr) continue;
+    std::string stratum;
+    if (strata == SampleStrata::file) stratum = file;
+    if (const auto group = group_of.find(file); group != group_of.end()) stratum = group->second;
+    for (const MatchSpan& span : **spans) candidates.push_back({MatchKey{file, label, span.start, span.end}, stratum});
+  }
+  return candidates;
+}
+
 std::uint64_t fresh_sample_seed() {
   // 32 bits: short enough to read out and type back.
   std::random_device device;

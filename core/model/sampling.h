@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "core/model/file_metadata.h"
 #include "core/model/match_key.h"
+#include "core/search/analysis_state.h"
 
 namespace quorvel {
 
@@ -54,6 +56,18 @@ struct SampleCandidate {
   MatchKey match;
   std::string stratum;
 };
+
+// What a sample's lines are spread over.
+enum class SampleStrata { none, file, group };
+
+// The matches of label in files (in the order given) as the state's last
+// search found them, each in its file's or its group's stratum (a file of no
+// group forms the stratum with the empty name); files whose spans the search
+// did not keep, or did not search, give none. A Statistics cell passes its
+// file, a label's row every searched file, a Compare group its files.
+std::vector<SampleCandidate> sample_candidates(const AnalysisState& state, const std::string& label,
+                                               const std::vector<std::string>& files, SampleStrata strata,
+                                               const FileGrouping* grouping = nullptr);
 
 struct SampleRequest {
   std::uint64_t size = kDefaultSampleSize;

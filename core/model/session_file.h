@@ -29,9 +29,6 @@ namespace quorvel {
 
 inline constexpr int kSessionVersion = 1;
 
-// What a sample's lines were spread over.
-enum class SampleStrata { none, file, group };
-
 struct SessionSample {
   // Where it was drawn from: a label's row (file and group empty), a
   // Statistics cell (its file) or a Compare group.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,37 @@ TEST(DrawSample, StratifiedSamplesHoldEachStratumsAllocation) {
     EXPECT_EQ(per_file, (std::map<std::string, std::uint64_t>{{"learners.txt", 35}, {"natives.txt", 13}, {"other.txt", 2}}))
         << "seed " << seed;
   }
+}
+
+TEST(SampleCandidates, AreTheLabelsMatchesInTheFilesAskedForWithTheirStrata) {
+  AnalysisState state;
+  const auto spans_of = [](SpanList spans) { return std::make_shared<const SpanList>(std::move(spans)); };
+  state.match_positions["a.txt"].assign("NOUN", spans_of({{9, 12}, {2, 5}}));
+  state.match_positions["a.txt"].assign("VERB", spans_of({{0, 1}}));
+  state.match_positions["b.txt"].assign("NOUN", spans_of({{4, 8}}));
+  state.match_positions["c.txt"].assign("NOUN", spans_of({{1, 2}}));
+  // d.txt was searched for counts only.
+  FileGrouping grouping;
+  grouping.groups = {{"learners", {"a.txt", "b.txt"}}};
+
+  const auto candidates = sample_candidates(state, "NOUN", {"b.txt", "a.txt", "c.txt", "d.txt"}, SampleStrata::group,
+                                            &grouping);
+  std::vector<std::pair<MatchKey, std::string>> found;
+  for (const SampleCandidate& candidate : candidates) found.emplace_back(candidate.match, candidate.stratum);
+  const std::vector<std::pair<MatchKey, std::string>> expected{
+      {{"b.txt", "NOUN", 4, 8}, "learners"},
+      {{"a.txt", "NOUN", 9, 12}, "learners"},
+      {{"a.txt", "NOUN", 2, 5}, "learners"},
+      {{"c.txt", "NOUN", 1, 2}, ""},  // in no group
+  };
+  EXPECT_EQ(found, expected);
+
+  const auto by_file = sample_candidates(state, "NOUN", {"a.txt", "b.txt"}, SampleStrata::file);
+  ASSERT_EQ(by_file.size(), 3u);
+  EXPECT_EQ(by_file[0].stratum, "a.txt");
+  EXPECT_EQ(by_file[2].stratum, "b.txt");
+  EXPECT_EQ(sample_candidates(state, "NOUN", {"a.txt"}, SampleStrata::none)[0].stratum, "");
+  EXPECT_TRUE(sample_candidates(state, "ADJ", {"a.txt"}, SampleStrata::none).empty());
 }
 
 }  // namespace
