@@ -212,33 +212,59 @@ std::optional<Failure> save_judgements(const std::string& path, const Judgements
   return file.value().commit();
 }
 
+namespace {
+
+// A match's offsets as one number; nullopt past 32 bits, beyond any stored
+// text.
+std::optional<std::uint64_t> offsets_code(std::uint64_t start, std::uint64_t end) {
+  if (start > UINT32_MAX || end > UINT32_MAX) return std::nullopt;
+  return start << 32 | end;
+}
+
+// The judged matches from first to last (one file and label) that spans
+// holds, in one pass over spans with a look-up per span in a set as small
+// as the judgements.
+std::unordered_set<std::uint64_t> judged_offsets_present(const SpanList& spans, Judgements::const_iterator first,
+                                                         Judgements::const_iterator last) {
+  std::unordered_set<std::uint64_t> judged;
+  for (auto entry = first; entry != last; ++entry) {
+    if (const auto code = offsets_code(entry->first.start, entry->first.end)) judged.insert(*code);
+  }
+  std::unordered_set<std::uint64_t> present;
+  for (const MatchSpan& span : spans) {
+    const std::uint64_t code = *offsets_code(span.start, span.end);
+    if (judged.contains(code)) present.insert(code);
+  }
+  return present;
+}
+
+}  // namespace
+
 JudgementMatching match_judgements(const Judgements& judgements, const AnalysisState& state) {
   JudgementMatching matching;
-  // The spans of each (file, label) a judgement names, made searchable once.
-  std::map<std::pair<std::string, std::string>, std::unordered_set<std::uint64_t>> span_sets;
-  const auto span_code = [](std::uint64_t start, std::uint64_t end) { return start << 32 | end; };
-  const auto has_match = [&](const MatchKey& key) {
-    if (key.start > UINT32_MAX || key.end > UINT32_MAX) return false;  // beyond any stored text
-    const auto [entry, added] = span_sets.try_emplace({key.file, key.label});
-    if (added) {
-      const auto& labels = state.match_positions.at(key.file);
-      if (const auto* spans = labels.find(key.label); spans != nullptr && *spans != nullptr) {
-        for (const MatchSpan& span : **spans) entry->second.insert(span_code(span.start, span.end));
+  // The map runs file by file and label by label; each run is held against
+  // its label's spans at once.
+  for (auto run = judgements.begin(); run != judgements.end();) {
+    const MatchKey& key = run->first;
+    auto run_end = run;
+    while (run_end != judgements.end() && run_end->first.file == key.file && run_end->first.label == key.label) ++run_end;
+
+    const auto labels = state.match_positions.find(key.file);
+    if (!state.results.contains(key.file) || labels == state.match_positions.end()) {
+      // Not searched: gone; searched for counts only: its matches are unknown.
+      auto& destination = state.results.contains(key.file) ? matching.unchecked : matching.gone;
+      for (auto entry = run; entry != run_end; ++entry) destination.push_back({entry->first, entry->second});
+    } else {
+      const auto* spans = labels->second.find(key.label);
+      const std::unordered_set<std::uint64_t> present =
+          spans != nullptr && *spans != nullptr ? judged_offsets_present(**spans, run, run_end)
+                                                : std::unordered_set<std::uint64_t>{};
+      for (auto entry = run; entry != run_end; ++entry) {
+        const auto code = offsets_code(entry->first.start, entry->first.end);
+        (code && present.contains(*code) ? matching.found : matching.gone).push_back({entry->first, entry->second});
       }
     }
-    return entry->second.contains(span_code(key.start, key.end));
-  };
-  for (const auto& [key, judged] : judgements) {
-    JudgedMatch judged_match{key, judged};
-    if (!state.results.contains(key.file)) {
-      matching.gone.push_back(std::move(judged_match));
-    } else if (!state.match_positions.contains(key.file)) {
-      matching.unchecked.push_back(std::move(judged_match));
-    } else if (has_match(key)) {
-      matching.found.push_back(std::move(judged_match));
-    } else {
-      matching.gone.push_back(std::move(judged_match));
-    }
+    run = run_end;
   }
   const FileOrderLess less(state.results.keys());
   for (auto* list : {&matching.found, &matching.gone, &matching.unchecked}) {

@@ -68,27 +68,27 @@ std::vector<std::uint64_t> proportional_allocation(const std::vector<std::uint64
   return allocation;
 }
 
-std::vector<SampleCandidate> sample_candidates(const AnalysisState& state, const std::string& label,
-                                               const std::vector<std::string>& files, SampleStrata strata,
-                                               const FileGrouping* grouping) {
+std::vector<SamplePart> sample_parts(const AnalysisState& state, const std::string& label,
+                                     const std::vector<std::string>& files, SampleStrata strata,
+                                     const FileGrouping* grouping) {
   std::unordered_map<std::string, std::string> group_of;
   if (strata == SampleStrata::group && grouping != nullptr) {
     for (const FileGroup& group : grouping->groups) {
       for (const std::string& file : group.file_names) group_of.emplace(file, group.name);
     }
   }
-  std::vector<SampleCandidate> candidates;
+  std::vector<SamplePart> parts;
   for (const std::string& file : files) {
     const auto labels = state.match_positions.find(file);
     if (labels == state.match_positions.end()) continue;
     const auto* spans = labels->second.find(label);
-    if (spans == nullptr || *spans == nullptr) continue;
+    if (spans == nullptr || *spans == nullptr || (*spans)->empty()) continue;
     std::string stratum;
     if (strata == SampleStrata::file) stratum = file;
     if (const auto group = group_of.find(file); group != group_of.end()) stratum = group->second;
-    for (const MatchSpan& span : **spans) candidates.push_back({MatchKey{file, label, span.start, span.end}, stratum});
+    parts.push_back({file, label, std::move(stratum), *spans});
   }
-  return candidates;
+  return parts;
 }
 
 std::uint64_t fresh_sample_seed() {
@@ -97,35 +97,64 @@ std::uint64_t fresh_sample_seed() {
   return device();
 }
 
-std::vector<MatchKey> draw_sample(const std::vector<SampleCandidate>& candidates, const SampleRequest& request) {
+namespace {
+
+// Parts seen as one run of matches, numbered from 0 across them in order.
+class MatchRun {
+ public:
+  void add(const SamplePart& part) {
+    if (part.spans == nullptr || part.spans->empty()) return;
+    total_ += part.spans->size();
+    parts_.push_back(&part);
+    ends_.push_back(total_);
+  }
+  std::uint64_t size() const { return total_; }
+
+  MatchKey at(std::uint64_t index) const {
+    const auto part_index = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), index) - ends_.begin());
+    const std::uint64_t first = part_index == 0 ? 0 : ends_[part_index - 1];
+    const SamplePart& part = *parts_[part_index];
+    const MatchSpan& span = (*part.spans)[index - first];
+    return MatchKey{part.file, part.label, span.start, span.end};
+  }
+
+ private:
+  std::vector<const SamplePart*> parts_;  // not owned: the caller's parts outlive the run
+  std::vector<std::uint64_t> ends_;       // matches up to and including each part
+  std::uint64_t total_ = 0;
+};
+
+}  // namespace
+
+std::vector<MatchKey> draw_sample(const std::vector<SamplePart>& parts, const SampleRequest& request) {
   SampleRandom random(request.seed);
   std::vector<MatchKey> sample;
   std::vector<std::string> file_order;
   std::unordered_set<std::string> files_seen;
-  for (const SampleCandidate& candidate : candidates) {
-    if (files_seen.insert(candidate.match.file).second) file_order.push_back(candidate.match.file);
+  for (const SamplePart& part : parts) {
+    if (files_seen.insert(part.file).second) file_order.push_back(part.file);
   }
 
+  std::vector<MatchRun> strata(1);  // unstratified, one run of every part
   if (!request.stratified) {
-    for (std::uint64_t index : choose_indices(candidates.size(), request.size, random)) {
-      sample.push_back(candidates[index].match);
-    }
+    for (const SamplePart& part : parts) strata.front().add(part);
   } else {
-    std::vector<std::vector<std::size_t>> strata;  // candidate indices, strata in order of first appearance
+    strata.clear();
     std::unordered_map<std::string, std::size_t> stratum_of;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      const auto [entry, added] = stratum_of.emplace(candidates[i].stratum, strata.size());
+    for (const SamplePart& part : parts) {
+      if (part.spans == nullptr || part.spans->empty()) continue;
+      const auto [entry, added] = stratum_of.emplace(part.stratum, strata.size());
       if (added) strata.emplace_back();
-      strata[entry->second].push_back(i);
+      strata[entry->second].add(part);
     }
-    std::vector<std::uint64_t> sizes;
-    sizes.reserve(strata.size());
-    for (const auto& members : strata) sizes.push_back(members.size());
-    const std::vector<std::uint64_t> allocation = proportional_allocation(sizes, request.size);
-    for (std::size_t s = 0; s < strata.size(); ++s) {
-      for (std::uint64_t index : choose_indices(strata[s].size(), allocation[s], random)) {
-        sample.push_back(candidates[strata[s][index]].match);
-      }
+  }
+  std::vector<std::uint64_t> sizes;
+  sizes.reserve(strata.size());
+  for (const MatchRun& run : strata) sizes.push_back(run.size());
+  const std::vector<std::uint64_t> allocation = proportional_allocation(sizes, request.size);
+  for (std::size_t s = 0; s < strata.size(); ++s) {
+    for (std::uint64_t index : choose_indices(strata[s].size(), allocation[s], random)) {
+      sample.push_back(strata[s].at(index));
     }
   }
   sort_in_file_order(sample, file_order);

@@ -17,12 +17,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/model/file_metadata.h"
 #include "core/model/match_key.h"
+#include "core/regex/match_span.h"
 #include "core/search/analysis_state.h"
 
 namespace quorvel {
@@ -50,24 +52,29 @@ std::vector<std::uint64_t> choose_indices(std::uint64_t population, std::uint64_
 std::vector<std::uint64_t> proportional_allocation(const std::vector<std::uint64_t>& stratum_sizes,
                                                    std::uint64_t sample_size);
 
-// One match a sample may draw, with the stratum it belongs to (a file or
-// group name; ignored unless the sample is stratified).
-struct SampleCandidate {
-  MatchKey match;
-  std::string stratum;
-};
-
 // What a sample's lines are spread over.
 enum class SampleStrata { none, file, group };
 
-// The matches of label in files (in the order given) as the state's last
+// The matches a sample may draw: one label's spans in one file, in the
+// stratum they belong to (a file or group name; ignored unless the sample is
+// stratified). The spans are shared with the search's outputs, so a label
+// with ten million matches costs no copy; the matches a sample draws from
+// are the parts' spans one part after the other, each in stored order.
+struct SamplePart {
+  std::string file;
+  std::string label;
+  std::string stratum;
+  std::shared_ptr<const SpanList> spans;  // null is no matches
+};
+
+// The parts of label in files (in the order given) as the state's last
 // search found them, each in its file's or its group's stratum (a file of no
 // group forms the stratum with the empty name); files whose spans the search
 // did not keep, or did not search, give none. A Statistics cell passes its
 // file, a label's row every searched file, a Compare group its files.
-std::vector<SampleCandidate> sample_candidates(const AnalysisState& state, const std::string& label,
-                                               const std::vector<std::string>& files, SampleStrata strata,
-                                               const FileGrouping* grouping = nullptr);
+std::vector<SamplePart> sample_parts(const AnalysisState& state, const std::string& label,
+                                     const std::vector<std::string>& files, SampleStrata strata,
+                                     const FileGrouping* grouping = nullptr);
 
 struct SampleRequest {
   std::uint64_t size = kDefaultSampleSize;
@@ -78,11 +85,12 @@ struct SampleRequest {
 // A fresh seed for a sample the user has not given one for.
 std::uint64_t fresh_sample_seed();
 
-// request.size of candidates (all of them when there are fewer), drawn with
-// request.seed; stratified, strata are taken in the order they first appear
-// among candidates and one generator serves them all in that order. The
-// chosen matches come in file order (the order files first appear among
-// candidates), then by start, end and label.
-std::vector<MatchKey> draw_sample(const std::vector<SampleCandidate>& candidates, const SampleRequest& request);
+// request.size of the parts' matches (all of them when there are fewer),
+// drawn with request.seed; stratified, strata are taken in the order they
+// first appear among the parts and one generator serves them all in that
+// order. The chosen matches come in file order (the order files first
+// appear among the parts), then by start, end and label. Time and memory
+// grow with the sample and the number of parts, not with the matches.
+std::vector<MatchKey> draw_sample(const std::vector<SamplePart>& parts, const SampleRequest& request);
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/model/sampling.h"
@@ -27,12 +28,15 @@ double chi_square(const std::vector<std::uint64_t>& observed, double expected) {
   return statistic;
 }
 
-std::vector<SampleCandidate> one_file(std::size_t matches) {
-  std::vector<SampleCandidate> candidates;
-  for (std::size_t i = 0; i < matches; ++i) {
-    candidates.push_back({MatchKey{"a.txt", "NOUN", 3 * i, 3 * i + 2}, "a.txt"});
-  }
-  return candidates;
+SamplePart part(std::string file, std::string stratum, SpanList spans) {
+  return {std::move(file), "X", std::move(stratum), std::make_shared<const SpanList>(std::move(spans))};
+}
+
+// Matches spaced 10 apart from first_start on, each one long.
+SpanList spaced(std::uint32_t matches, std::uint32_t first_start) {
+  SpanList spans;
+  for (std::uint32_t i = 0; i < matches; ++i) spans.push_back({first_start + 10 * i, first_start + 10 * i + 1});
+  return spans;
 }
 
 TEST(SampleRandom, DrawsWhatTheReferenceDraws) {
@@ -112,22 +116,21 @@ TEST(ProportionalAllocation, GivesLargestRemaindersTheLinesLeftOver) {
 }
 
 TEST(DrawSample, TheSameSeedDrawsTheReferenceSample) {
-  const auto candidates = one_file(1000);
-  const auto sample = draw_sample(candidates, {10, 20270103, false});
+  // The 1,000 matches in two parts, so that an index is found across them.
+  const std::vector<SamplePart> parts{part("a.txt", "", spaced(300, 0)), part("a.txt", "", spaced(700, 3000))};
+  const auto sample = draw_sample(parts, {10, 20270103, false});
   std::vector<std::uint64_t> indices;
-  for (const MatchKey& key : sample) indices.push_back(key.start / 3);
+  for (const MatchKey& key : sample) indices.push_back(key.start / 10);
   EXPECT_EQ(indices, (std::vector<std::uint64_t>{40, 94, 213, 224, 390, 398, 451, 577, 834, 914}));
-  EXPECT_EQ(draw_sample(candidates, {10, 20270103, false}), sample);
-  EXPECT_NE(draw_sample(candidates, {10, 20270104, false}), sample);
+  EXPECT_EQ(draw_sample(parts, {10, 20270103, false}), sample);
+  EXPECT_NE(draw_sample(parts, {10, 20270104, false}), sample);
 }
 
 TEST(DrawSample, ComesInFileOrderThenByStart) {
   // Stored order is expression by expression, so starts run out of order.
-  const std::vector<SampleCandidate> candidates{
-      {{"b.txt", "X", 40, 42}, ""}, {{"b.txt", "X", 5, 7}, ""},  {{"a.txt", "X", 9, 10}, ""},
-      {{"b.txt", "X", 20, 21}, ""}, {{"a.txt", "X", 1, 3}, ""},
-  };
-  const auto sample = draw_sample(candidates, {50, 3, false});
+  const std::vector<SamplePart> parts{part("b.txt", "", {{40, 42}, {5, 7}}), part("a.txt", "", {{9, 10}}),
+                                      part("b.txt", "", {{20, 21}}), part("a.txt", "", {{1, 3}})};
+  const auto sample = draw_sample(parts, {50, 3, false});
   const std::vector<MatchKey> expected{
       {"b.txt", "X", 5, 7}, {"b.txt", "X", 20, 21}, {"b.txt", "X", 40, 42}, {"a.txt", "X", 1, 3}, {"a.txt", "X", 9, 10},
   };
@@ -137,59 +140,57 @@ TEST(DrawSample, ComesInFileOrderThenByStart) {
 TEST(DrawSample, StratifiedDrawsEachStratumItsShareFromOneGenerator) {
   // Strata of 6, 3 and 1 matches; 5 lines are 3, 2 and 0 of them. Seed 7
   // takes indices 0, 3, 4 of the first and 0, 1 of the second.
-  std::vector<SampleCandidate> candidates;
-  for (std::uint64_t i = 0; i < 6; ++i) candidates.push_back({{"b.txt", "X", 10 * i, 10 * i + 1}, "b.txt"});
-  for (std::uint64_t i = 0; i < 3; ++i) candidates.push_back({{"a.txt", "X", 10 * i + 5, 10 * i + 6}, "a.txt"});
-  candidates.push_back({{"c.txt", "X", 0, 1}, "c.txt"});
+  // b.txt's matches come in two parts, with a.txt's part between them.
+  const std::vector<SamplePart> parts{part("b.txt", "b", spaced(4, 0)), part("a.txt", "a", spaced(3, 5)),
+                                      part("b.txt", "b", spaced(2, 40)), part("c.txt", "c", spaced(1, 0)),
+                                      part("d.txt", "d", {})};
   const std::vector<MatchKey> expected{
       {"b.txt", "X", 0, 1}, {"b.txt", "X", 30, 31}, {"b.txt", "X", 40, 41}, {"a.txt", "X", 5, 6}, {"a.txt", "X", 15, 16},
   };
-  EXPECT_EQ(draw_sample(candidates, {5, 7, true}), expected);
+  EXPECT_EQ(draw_sample(parts, {5, 7, true}), expected);
 }
 
 TEST(DrawSample, StratifiedSamplesHoldEachStratumsAllocation) {
-  std::vector<SampleCandidate> candidates;
-  const std::vector<std::pair<std::string, std::uint64_t>> strata{{"learners", 700}, {"natives", 250}, {"other", 50}};
-  for (const auto& [group, size] : strata) {
-    for (std::uint64_t i = 0; i < size; ++i) candidates.push_back({{group + ".txt", "X", i, i + 1}, group});
-  }
+  std::vector<SamplePart> parts;
+  const std::vector<std::pair<std::string, std::uint32_t>> strata{{"learners", 700}, {"natives", 250}, {"other", 50}};
+  for (const auto& [group, size] : strata) parts.push_back(part(group + ".txt", group, spaced(size, 0)));
   for (std::uint64_t seed = 0; seed < 20; ++seed) {
     std::map<std::string, std::uint64_t> per_file;
-    for (const MatchKey& key : draw_sample(candidates, {50, seed, true})) ++per_file[key.file];
+    for (const MatchKey& key : draw_sample(parts, {50, seed, true})) ++per_file[key.file];
     EXPECT_EQ(per_file, (std::map<std::string, std::uint64_t>{{"learners.txt", 35}, {"natives.txt", 13}, {"other.txt", 2}}))
         << "seed " << seed;
   }
 }
 
-TEST(SampleCandidates, AreTheLabelsMatchesInTheFilesAskedForWithTheirStrata) {
+TEST(SampleParts, AreTheLabelsSpansInTheFilesAskedForWithTheirStrata) {
   AnalysisState state;
   const auto spans_of = [](SpanList spans) { return std::make_shared<const SpanList>(std::move(spans)); };
   state.match_positions["a.txt"].assign("NOUN", spans_of({{9, 12}, {2, 5}}));
   state.match_positions["a.txt"].assign("VERB", spans_of({{0, 1}}));
   state.match_positions["b.txt"].assign("NOUN", spans_of({{4, 8}}));
   state.match_positions["c.txt"].assign("NOUN", spans_of({{1, 2}}));
+  state.match_positions["e.txt"].assign("NOUN", spans_of({}));
   // d.txt was searched for counts only.
   FileGrouping grouping;
   grouping.groups = {{"learners", {"a.txt", "b.txt"}}};
 
-  const auto candidates = sample_candidates(state, "NOUN", {"b.txt", "a.txt", "c.txt", "d.txt"}, SampleStrata::group,
-                                            &grouping);
-  std::vector<std::pair<MatchKey, std::string>> found;
-  for (const SampleCandidate& candidate : candidates) found.emplace_back(candidate.match, candidate.stratum);
-  const std::vector<std::pair<MatchKey, std::string>> expected{
-      {{"b.txt", "NOUN", 4, 8}, "learners"},
-      {{"a.txt", "NOUN", 9, 12}, "learners"},
-      {{"a.txt", "NOUN", 2, 5}, "learners"},
-      {{"c.txt", "NOUN", 1, 2}, ""},  // in no group
+  const auto parts = sample_parts(state, "NOUN", {"b.txt", "a.txt", "c.txt", "d.txt", "e.txt"}, SampleStrata::group,
+                                  &grouping);
+  std::vector<std::tuple<std::string, std::string, std::string, SpanList>> found;
+  for (const SamplePart& part : parts) found.emplace_back(part.file, part.label, part.stratum, *part.spans);
+  const std::vector<std::tuple<std::string, std::string, std::string, SpanList>> expected{
+      {"b.txt", "NOUN", "learners", {{4, 8}}},
+      {"a.txt", "NOUN", "learners", {{9, 12}, {2, 5}}},
+      {"c.txt", "NOUN", "", {{1, 2}}},  // in no group
   };
   EXPECT_EQ(found, expected);
 
-  const auto by_file = sample_candidates(state, "NOUN", {"a.txt", "b.txt"}, SampleStrata::file);
-  ASSERT_EQ(by_file.size(), 3u);
+  const auto by_file = sample_parts(state, "NOUN", {"a.txt", "b.txt"}, SampleStrata::file);
+  ASSERT_EQ(by_file.size(), 2u);
   EXPECT_EQ(by_file[0].stratum, "a.txt");
-  EXPECT_EQ(by_file[2].stratum, "b.txt");
-  EXPECT_EQ(sample_candidates(state, "NOUN", {"a.txt"}, SampleStrata::none)[0].stratum, "");
-  EXPECT_TRUE(sample_candidates(state, "ADJ", {"a.txt"}, SampleStrata::none).empty());
+  EXPECT_EQ(by_file[1].stratum, "b.txt");
+  EXPECT_EQ(sample_parts(state, "NOUN", {"a.txt"}, SampleStrata::none)[0].stratum, "");
+  EXPECT_TRUE(sample_parts(state, "ADJ", {"a.txt"}, SampleStrata::none).empty());
 }
 
 }  // namespace
