@@ -66,7 +66,8 @@ Result<MatchKey> parse_key(const std::vector<std::string_view>& fields, std::siz
   const auto end = whole_number(fields[3]);
   if (!end) return failure_on_line(line_number, "end is not a whole number: " + quoted(fields[3]) + ".");
   if (*start > *end) {
-    return failure_on_line(line_number, "start " + std::to_string(*start) + " is after end " + std::to_string(*end) + ".");
+    return failure_on_line(line_number,
+                           "start " + std::to_string(*start) + " is after end " + std::to_string(*end) + ".");
   }
   key.start = *start;
   key.end = *end;
@@ -130,7 +131,8 @@ Result<Judgements> parse_judgements(std::string_view text) {
   while (begin < text.size()) {
     ++line_number;
     const std::size_t newline = text.find('\n', begin);
-    std::string_view row = text.substr(begin, newline == std::string_view::npos ? std::string_view::npos : newline - begin);
+    std::string_view row =
+        text.substr(begin, newline == std::string_view::npos ? std::string_view::npos : newline - begin);
     begin = newline == std::string_view::npos ? text.size() : newline + 1;
     if (row.ends_with('\r')) row.remove_suffix(1);
     if (find_invalid_utf8(row)) return failure_on_line(line_number, "the text is not UTF-8.");
@@ -155,7 +157,8 @@ Result<Judgements> parse_judgements(std::string_view text) {
       return failure_on_line(line_number,
                              "unknown judgement " + quoted(fields[4]) + "; a judgement is correct, wrong or unsure.");
     }
-    const auto [entry, added] = judgements.try_emplace(std::move(key.value()), JudgedLine{*judgement, std::string(fields[5])});
+    const auto [entry, added] =
+        judgements.try_emplace(std::move(key.value()), JudgedLine{*judgement, std::string(fields[5])});
     if (added) {
       first_line[&entry->first] = line_number;
     } else if (entry->second.judgement != *judgement) {
@@ -247,7 +250,8 @@ JudgementMatching match_judgements(const Judgements& judgements, const AnalysisS
   for (auto run = judgements.begin(); run != judgements.end();) {
     const MatchKey& key = run->first;
     auto run_end = run;
-    while (run_end != judgements.end() && run_end->first.file == key.file && run_end->first.label == key.label) ++run_end;
+    while (run_end != judgements.end() && run_end->first.file == key.file && run_end->first.label == key.label)
+      ++run_end;
 
     const auto labels = state.match_positions.find(key.file);
     if (!state.results.contains(key.file) || labels == state.match_positions.end()) {
@@ -256,9 +260,9 @@ JudgementMatching match_judgements(const Judgements& judgements, const AnalysisS
       for (auto entry = run; entry != run_end; ++entry) destination.push_back({entry->first, entry->second});
     } else {
       const auto* spans = labels->second.find(key.label);
-      const std::unordered_set<std::uint64_t> present =
-          spans != nullptr && *spans != nullptr ? judged_offsets_present(**spans, run, run_end)
-                                                : std::unordered_set<std::uint64_t>{};
+      const std::unordered_set<std::uint64_t> present = spans != nullptr && *spans != nullptr
+                                                            ? judged_offsets_present(**spans, run, run_end)
+                                                            : std::unordered_set<std::uint64_t>{};
       for (auto entry = run; entry != run_end; ++entry) {
         const auto code = offsets_code(entry->first.start, entry->first.end);
         (code && present.contains(*code) ? matching.found : matching.gone).push_back({entry->first, entry->second});
@@ -268,7 +272,8 @@ JudgementMatching match_judgements(const Judgements& judgements, const AnalysisS
   }
   const FileOrderLess less(state.results.keys());
   for (auto* list : {&matching.found, &matching.gone, &matching.unchecked}) {
-    std::sort(list->begin(), list->end(), [&](const JudgedMatch& a, const JudgedMatch& b) { return less(a.match, b.match); });
+    std::sort(list->begin(), list->end(),
+              [&](const JudgedMatch& a, const JudgedMatch& b) { return less(a.match, b.match); });
   }
   return matching;
 }

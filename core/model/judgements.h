@@ -41,8 +41,8 @@ std::optional<Judgement> judgement_named(std::string_view word);
 // The Concordance tab's keys: '1' correct, '2' wrong, '3' unsure.
 std::optional<Judgement> judgement_for_key(char key);
 
-inline constexpr std::array<std::string_view, 6> kJudgementsHeadings{"file",      "label", "start",
-                                                                      "end",       "judgement", "line"};
+inline constexpr std::array<std::string_view, 6> kJudgementsHeadings{"file", "label",     "start",
+                                                                     "end",  "judgement", "line"};
 
 struct JudgedLine {
   Judgement judgement = Judgement::unsure;

@@ -1,11 +1,10 @@
 #include "core/model/precision.h"
 
 #include <algorithm>
+#include <boost/math/distributions/normal.hpp>
 #include <cmath>
 #include <map>
 #include <unordered_map>
-
-#include <boost/math/distributions/normal.hpp>
 
 namespace quorvel {
 
@@ -106,9 +105,9 @@ ReportTable precision_table(const std::vector<PrecisionRow>& rows, PrecisionBrea
   table.headings = {"PATTERN"};
   if (breakdown == PrecisionBreakdown::label_by_group) table.headings.emplace_back("GROUP");
   if (breakdown == PrecisionBreakdown::label_by_file) table.headings.emplace_back("FILE");
-  for (const char* heading : {"COUNT", "JUDGED", "CORRECT", "WRONG", "UNSURE", "PRECISION", "PRECISION LOW (95%)",
-                              "PRECISION HIGH (95%)", "CORRECTED COUNT (ESTIMATE)", "CORRECTED LOW (95%)",
-                              "CORRECTED HIGH (95%)"}) {
+  for (const char* heading :
+       {"COUNT", "JUDGED", "CORRECT", "WRONG", "UNSURE", "PRECISION", "PRECISION LOW (95%)", "PRECISION HIGH (95%)",
+        "CORRECTED COUNT (ESTIMATE)", "CORRECTED LOW (95%)", "CORRECTED HIGH (95%)"}) {
     table.headings.emplace_back(heading);
   }
   for (const PrecisionRow& row : rows) {

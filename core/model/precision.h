@@ -26,8 +26,7 @@ struct WilsonInterval {
 
 // The Wilson score interval for successes out of trials at the two-sided
 // confidence given; nullopt when trials is 0.
-std::optional<WilsonInterval> wilson_interval(std::uint64_t successes, std::uint64_t trials,
-                                              double confidence = 0.95);
+std::optional<WilsonInterval> wilson_interval(std::uint64_t successes, std::uint64_t trials, double confidence = 0.95);
 
 struct PrecisionTally {
   std::uint64_t correct = 0;

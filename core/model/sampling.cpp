@@ -111,7 +111,8 @@ class MatchRun {
   std::uint64_t size() const { return total_; }
 
   MatchKey at(std::uint64_t index) const {
-    const auto part_index = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), index) - ends_.begin());
+    const auto part_index =
+        static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), index) - ends_.begin());
     const std::uint64_t first = part_index == 0 ? 0 : ends_[part_index - 1];
     const SamplePart& part = *parts_[part_index];
     const MatchSpan& span = (*part.spans)[index - first];

@@ -1,9 +1,8 @@
 #include "core/model/session_file.h"
 
 #include <filesystem>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "core/base/text.h"
 #include "core/io/file_io.h"
@@ -56,7 +55,8 @@ Json path_json(const std::string& path, const fs::path& folder) {
   std::error_code ignored;
   const fs::path absolute = fs::absolute(fs::path(path), ignored).lexically_normal();
   const fs::path relative = absolute.lexically_relative(folder);
-  return Json{{"absolute", absolute.string()}, {"relative", relative.empty() ? Json(nullptr) : Json(relative.string())}};
+  return Json{{"absolute", absolute.string()},
+              {"relative", relative.empty() ? Json(nullptr) : Json(relative.string())}};
 }
 
 Json match_json(const MatchKey& key) {
@@ -214,9 +214,12 @@ Result<std::string> session_text(const Session& session, const std::string& sess
       const SessionSample& sample = *session.sample;
       Json matches = Json::array();
       for (const MatchKey& key : sample.matches) matches.push_back(match_json(key));
-      json["sample"] = Json{{"label", text_json(sample.label)}, {"file", text_json(sample.file)},
-                            {"group", text_json(sample.group)}, {"strata", std::string(strata_name(sample.strata))},
-                            {"size", sample.size},  {"seed", sample.seed},
+      json["sample"] = Json{{"label", text_json(sample.label)},
+                            {"file", text_json(sample.file)},
+                            {"group", text_json(sample.group)},
+                            {"strata", std::string(strata_name(sample.strata))},
+                            {"size", sample.size},
+                            {"seed", sample.seed},
                             {"matches", std::move(matches)}};
     }
     return json.dump(2) + "\n";

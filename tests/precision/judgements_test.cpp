@@ -78,7 +78,8 @@ TEST(JudgementsFile, ReadsWhatPeopleDoToIt) {
   // Rows reordered, CR LF ends, a mark, blank lines, a word capitalised, a
   // line edited, the same judgement twice.
   const std::string text =
-      "\xEF\xBB\xBF" "file\tlabel\tstart\tend\tjudgement\tline\r\n"
+      "\xEF\xBB\xBF"
+      "file\tlabel\tstart\tend\tjudgement\tline\r\n"
       "b.txt\tNOUN\t40\t44\tWrong\tsomething else entirely\r\n"
       "\r\n"
       "a.txt\tNOUN\t12\t15\tcorrect\t\r\n"
@@ -162,10 +163,10 @@ TEST(MatchJudgements, FindsJudgedMatchesByTheirOffsetsWhateverTheLineSays) {
   Judgements judgements = sample_judgements();
   judgements[{"a.txt", "NOUN", 12, 15}].line = "an edited line";
   const JudgementMatching matching = match_judgements(judgements, state);
-  EXPECT_EQ(keys_of(matching.found), (std::vector<MatchKey>{{"b.txt", "NOUN", 3, 7},
-                                                            {"b.txt", "VERB", 3, 7},
-                                                            {"b.txt", "NOUN", 40, 44},
-                                                            {"a.txt", "NOUN", 12, 15}}));
+  EXPECT_EQ(
+      keys_of(matching.found),
+      (std::vector<MatchKey>{
+          {"b.txt", "NOUN", 3, 7}, {"b.txt", "VERB", 3, 7}, {"b.txt", "NOUN", 40, 44}, {"a.txt", "NOUN", 12, 15}}));
   EXPECT_EQ(matching.found.back().judged.judgement, Judgement::correct);
   EXPECT_TRUE(matching.gone.empty());
   EXPECT_TRUE(matching.unchecked.empty());
@@ -175,16 +176,16 @@ TEST(MatchJudgements, ReportsAJudgedMatchThatDisappearedAndMovesItNowhere) {
   // After the pattern changed, NOUN's match at 40-44 of b.txt became 40-45
   // and the one at 3-7 is gone; VERB no longer exists; a.txt was not
   // searched; c.txt was searched for counts only.
-  const AnalysisState state = searched({"NOUN"}, {{"b.txt", {{"NOUN", {{40, 45}, {8, 12}}}}},
-                                                  {"c.txt", {{"NOUN", {{1, 2}}}}, true}});
+  const AnalysisState state =
+      searched({"NOUN"}, {{"b.txt", {{"NOUN", {{40, 45}, {8, 12}}}}}, {"c.txt", {{"NOUN", {{1, 2}}}}, true}});
   Judgements judgements = sample_judgements();
   judgements[{"c.txt", "NOUN", 1, 2}] = {Judgement::correct, ""};
   const JudgementMatching matching = match_judgements(judgements, state);
   EXPECT_TRUE(matching.found.empty());
-  EXPECT_EQ(keys_of(matching.gone), (std::vector<MatchKey>{{"b.txt", "NOUN", 3, 7},
-                                                           {"b.txt", "VERB", 3, 7},
-                                                           {"b.txt", "NOUN", 40, 44},
-                                                           {"a.txt", "NOUN", 12, 15}}));
+  EXPECT_EQ(
+      keys_of(matching.gone),
+      (std::vector<MatchKey>{
+          {"b.txt", "NOUN", 3, 7}, {"b.txt", "VERB", 3, 7}, {"b.txt", "NOUN", 40, 44}, {"a.txt", "NOUN", 12, 15}}));
   EXPECT_EQ(keys_of(matching.unchecked), (std::vector<MatchKey>{{"c.txt", "NOUN", 1, 2}}));
 }
 

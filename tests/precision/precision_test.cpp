@@ -111,11 +111,11 @@ TEST(PrecisionTable, CarriesThePrecisionAndItsIntervalIntoTheCount) {
             (std::vector<std::string>{"PATTERN", "COUNT", "JUDGED", "CORRECT", "WRONG", "UNSURE", "PRECISION",
                                       "PRECISION LOW (95%)", "PRECISION HIGH (95%)", "CORRECTED COUNT (ESTIMATE)",
                                       "CORRECTED LOW (95%)", "CORRECTED HIGH (95%)"}));
-  EXPECT_EQ(texts_of(table), (Texts{
-                                 {"NOUN", "200", "11", "8", "2", "1", "0.8", "0.4902", "0.9433", "160.0", "98.032",
-                                  "188.664"},
-                                 {"VERB", "5", "1", "0", "0", "1", "", "", "", "", "", ""},
-                             }));
+  EXPECT_EQ(texts_of(table),
+            (Texts{
+                {"NOUN", "200", "11", "8", "2", "1", "0.8", "0.4902", "0.9433", "160.0", "98.032", "188.664"},
+                {"VERB", "5", "1", "0", "0", "1", "", "", "", "", "", ""},
+            }));
 }
 
 TEST(PrecisionTable, SplitsByFileOrGroupWhereLinesWereJudged) {
@@ -125,13 +125,12 @@ TEST(PrecisionTable, SplitsByFileOrGroupWhereLinesWereJudged) {
   const AnalysisState state = counted();
   const auto by_file = precision_rows(state, judged_lines(), PrecisionBreakdown::label_by_file);
   const Texts file_texts = texts_of(precision_table(by_file, PrecisionBreakdown::label_by_file));
-  EXPECT_EQ(file_texts, (Texts{
-                            {"NOUN", "a.txt", "120", "6", "5", "0", "1", "1.0", "0.5655", "1.0", "120.0", "67.862",
-                             "120.0"},
-                            {"NOUN", "b.txt", "80", "5", "3", "2", "0", "0.6", "0.2307", "0.8824", "48.0", "18.458",
-                             "70.59"},
-                            {"VERB", "a.txt", "5", "1", "0", "0", "1", "", "", "", "", "", ""},
-                        }));
+  EXPECT_EQ(file_texts,
+            (Texts{
+                {"NOUN", "a.txt", "120", "6", "5", "0", "1", "1.0", "0.5655", "1.0", "120.0", "67.862", "120.0"},
+                {"NOUN", "b.txt", "80", "5", "3", "2", "0", "0.6", "0.2307", "0.8824", "48.0", "18.458", "70.59"},
+                {"VERB", "a.txt", "5", "1", "0", "0", "1", "", "", "", "", "", ""},
+            }));
 
   FileGrouping grouping;
   grouping.groups = {{"learners", {"a.txt", "c.txt"}}, {"natives", {"b.txt"}}};

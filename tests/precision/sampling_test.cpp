@@ -101,14 +101,12 @@ TEST(ProportionalAllocation, GivesLargestRemaindersTheLinesLeftOver) {
     std::vector<std::uint64_t> expected;
   };
   const std::vector<Case> cases{
-      {{50, 30, 20}, 10, {5, 3, 2}},  // exact shares
-      {{6, 3, 1}, 5, {3, 2, 0}},      // 3, 1.5, 0.5: the tie goes to the first
-      {{1, 1, 1}, 2, {1, 1, 0}},
-      {{3, 97}, 10, {0, 10}},         // 0.3 and 9.7
-      {{2, 5}, 7, {2, 5}},            // everything
-      {{2, 5}, 100, {2, 5}},          // more than there is
-      {{4, 4}, 0, {0, 0}},
-      {{}, 10, {}},
+      {{50, 30, 20}, 10, {5, 3, 2}},                          // exact shares
+      {{6, 3, 1}, 5, {3, 2, 0}},                              // 3, 1.5, 0.5: the tie goes to the first
+      {{1, 1, 1}, 2, {1, 1, 0}},     {{3, 97}, 10, {0, 10}},  // 0.3 and 9.7
+      {{2, 5}, 7, {2, 5}},                                    // everything
+      {{2, 5}, 100, {2, 5}},                                  // more than there is
+      {{4, 4}, 0, {0, 0}},           {{}, 10, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(proportional_allocation(c.sizes, c.sample), c.expected) << "sample of " << c.sample;
@@ -145,7 +143,8 @@ TEST(DrawSample, StratifiedDrawsEachStratumItsShareFromOneGenerator) {
                                       part("b.txt", "b", spaced(2, 40)), part("c.txt", "c", spaced(1, 0)),
                                       part("d.txt", "d", {})};
   const std::vector<MatchKey> expected{
-      {"b.txt", "X", 0, 1}, {"b.txt", "X", 30, 31}, {"b.txt", "X", 40, 41}, {"a.txt", "X", 5, 6}, {"a.txt", "X", 15, 16},
+      {"b.txt", "X", 0, 1}, {"b.txt", "X", 30, 31}, {"b.txt", "X", 40, 41},
+      {"a.txt", "X", 5, 6}, {"a.txt", "X", 15, 16},
   };
   EXPECT_EQ(draw_sample(parts, {5, 7, true}), expected);
 }
@@ -157,7 +156,8 @@ TEST(DrawSample, StratifiedSamplesHoldEachStratumsAllocation) {
   for (std::uint64_t seed = 0; seed < 20; ++seed) {
     std::map<std::string, std::uint64_t> per_file;
     for (const MatchKey& key : draw_sample(parts, {50, seed, true})) ++per_file[key.file];
-    EXPECT_EQ(per_file, (std::map<std::string, std::uint64_t>{{"learners.txt", 35}, {"natives.txt", 13}, {"other.txt", 2}}))
+    EXPECT_EQ(per_file,
+              (std::map<std::string, std::uint64_t>{{"learners.txt", 35}, {"natives.txt", 13}, {"other.txt", 2}}))
         << "seed " << seed;
   }
 }
@@ -174,8 +174,8 @@ TEST(SampleParts, AreTheLabelsSpansInTheFilesAskedForWithTheirStrata) {
   FileGrouping grouping;
   grouping.groups = {{"learners", {"a.txt", "b.txt"}}};
 
-  const auto parts = sample_parts(state, "NOUN", {"b.txt", "a.txt", "c.txt", "d.txt", "e.txt"}, SampleStrata::group,
-                                  &grouping);
+  const auto parts =
+      sample_parts(state, "NOUN", {"b.txt", "a.txt", "c.txt", "d.txt", "e.txt"}, SampleStrata::group, &grouping);
   std::vector<std::tuple<std::string, std::string, std::string, SpanList>> found;
   for (const SamplePart& part : parts) found.emplace_back(part.file, part.label, part.stratum, *part.spans);
   const std::vector<std::tuple<std::string, std::string, std::string, SpanList>> expected{

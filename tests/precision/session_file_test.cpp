@@ -36,7 +36,12 @@ struct Study {
     session.group_b = "all other files";
     session.display_mode = DisplayMode::tf_idf;
     session.judgements_file = (root / "study.judgements.tsv").string();
-    session.sample = SessionSample{"NOUN", "", "German", SampleStrata::file, 50, 4294967295u,
+    session.sample = SessionSample{"NOUN",
+                                   "",
+                                   "German",
+                                   SampleStrata::file,
+                                   50,
+                                   4294967295u,
                                    {{"b.txt", "NOUN", 3, 7}, {"a.txt", "NOUN", 12, 15}}};
   }
   std::string session_path() const { return (root / "study.quorvel").string(); }
