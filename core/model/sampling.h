@@ -90,7 +90,9 @@ std::uint64_t fresh_sample_seed();
 // first appear among the parts and one generator serves them all in that
 // order. The chosen matches come in file order (the order files first
 // appear among the parts), then by start, end and label. Time and memory
-// grow with the sample and the number of parts, not with the matches.
+// grow with the sample and the number of parts, not with the matches. A
+// span that two expressions of a label both found counts twice, as the
+// statistics count it, and so may be drawn twice.
 std::vector<MatchKey> draw_sample(const std::vector<SamplePart>& parts, const SampleRequest& request);
 
 }  // namespace quorvel
