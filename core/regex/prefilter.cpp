@@ -166,6 +166,42 @@ struct ExpressionInfoFree {
   void operator()(hs_expr_info_t* info) const { std::free(info); }
 };
 
+// ---------------------------------------------------------------------------
+// Which of Vectorscan's scanners
+
+// Vectorscan 5.4.9 carries one scanner per instruction set and picks the
+// widest the processor has. Its AVX-512 scanner loses match ends, up to a
+// few hundred bytes before the text's end, and its AVX2 scanner loses ends
+// at the text's very end; which ones depends on where the text lies against
+// a 64-byte boundary, so the same text may lose an end in one buffer and not
+// in another. The SSE4.2 scanner reports them all (the prefilter tests put a
+// text at every such offset), so the database is built for it and scanned
+// with it wherever the library would pick a wider one. The library exports
+// each scanner under its own name; the declaration is weak, so a library
+// built for one instruction set only leaves it null.
+extern "C" hs_error_t corei7_hs_scan(const hs_database_t* database, const char* data, unsigned length, unsigned flags,
+                                     hs_scratch_t* scratch, match_event_handler on_match, void* context)
+    __attribute__((weak));
+
+using ScanFunction = hs_error_t (*)(const hs_database_t*, const char*, unsigned, unsigned, hs_scratch_t*,
+                                    match_event_handler, void*);
+
+// The scanner that reports every end on this processor, or null where the
+// library would pick a lossy one and offers no other.
+ScanFunction exact_scanner() {
+  if (!__builtin_cpu_supports("avx2")) return hs_scan;  // the library picks SSE4.2 or older itself
+  return corei7_hs_scan;
+}
+
+// The platform the SSE4.2 scanner runs: the processor's, without the wider
+// instruction sets (their engines are for the wider scanners).
+hs_platform_info_t sse_platform() {
+  hs_platform_info_t platform{};
+  hs_populate_platform(&platform);
+  platform.cpu_features = 0;
+  return platform;
+}
+
 // Vectorscan flags for a translated pattern, or nullopt where its options
 // hold something the prefilter does not map.
 std::optional<unsigned> vectorscan_flags(std::uint32_t pcre2_options) {
@@ -272,6 +308,7 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
 
 struct Prefilter::Database {
   std::unique_ptr<hs_database_t, DatabaseFree> database;
+  ScanFunction scan = nullptr;
   std::size_t expression_count = 0;
   // By expression, set where served: the widest match.
   struct Width {
@@ -301,6 +338,9 @@ Prefilter Prefilter::build(const std::vector<std::string_view>& expressions, boo
     ids.push_back(static_cast<unsigned>(i));
     database->max_match[i] = Database::Width{served->max_match_bytes, served->max_match_code_points};
   }
+  database->scan = exact_scanner();
+  if (!database->scan) patterns.clear();
+  const hs_platform_info_t platform = sse_platform();
   // An expression the whole database refuses (its checks passed alone) is
   // taken out and the rest compiled again.
   while (!patterns.empty()) {
@@ -308,9 +348,9 @@ Prefilter Prefilter::build(const std::vector<std::string_view>& expressions, boo
     for (const std::string& pattern : patterns) texts.push_back(pattern.c_str());
     hs_database_t* raw_database = nullptr;
     hs_compile_error_t* raw_error = nullptr;
-    const hs_error_t status = hs_compile_multi(texts.data(), flags.data(), ids.data(),
-                                               static_cast<unsigned>(texts.size()), HS_MODE_BLOCK, nullptr,
-                                               &raw_database, &raw_error);
+    const hs_error_t status =
+        hs_compile_multi(texts.data(), flags.data(), ids.data(), static_cast<unsigned>(texts.size()), HS_MODE_BLOCK,
+                         &platform, &raw_database, &raw_error);
     const std::unique_ptr<hs_compile_error_t, CompileErrorFree> error(raw_error);
     if (status == HS_SUCCESS) {
       database->database.reset(raw_database);
@@ -393,8 +433,8 @@ std::vector<std::optional<MatchEndCandidates>> Prefilter::scan(std::string_view 
                                           ? std::numeric_limits<std::size_t>::max()
                                           : std::max(kCandidatesAlwaysKept, text.size() / kBytesPerCandidate);
   ScanState state{&found, std::vector<bool>(found.size(), false), most_candidates};
-  const hs_error_t status = hs_scan(database, text.data(), static_cast<unsigned>(text.size()), 0, scratch.get(),
-                                    on_candidate, &state);
+  const hs_error_t status = database_->scan(database, text.data(), static_cast<unsigned>(text.size()), 0, scratch.get(),
+                                            on_candidate, &state);
   if (status == HS_NOMEM) throw std::bad_alloc();
   if (status != HS_SUCCESS) return std::vector<std::optional<MatchEndCandidates>>(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -164,6 +166,54 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
     EXPECT_EQ(both.served, c.served) << c.expression;
     EXPECT_EQ(both.candidates.has_value(), c.served) << c.expression;
     EXPECT_EQ(both.prefiltered, both.plain) << c.expression << " in " << c.text;
+  }
+}
+
+// Vectorscan's wider scanners lost ends near a text's end, depending on
+// where the text lay against a 64-byte boundary and how far the match was
+// from its end: each expression here lost one. The text, cut short by up to
+// 47 bytes, is searched at every offset of a buffer.
+TEST(PrefilterSearch, GivesThePlainSearchsSpansWhereverTheTextLies) {
+  struct Case {
+    const char* expression;
+    bool case_sensitive;
+  };
+  const Case cases[] = {{"b..", true},  {".e?g", true},    {"ds{,2}", true},
+                        {"g.", false},  {".Y", false},     {"Is?", true},
+                        {"d\\s", true}, {"d\\w|a", false}, {"[^.!?\\n]{1,40}\\?", true}};
+  // A long stretch without the expressions' letters, where Vectorscan's
+  // scanners skip ahead fastest, then the matches.
+  const std::string text = std::string(100, '-') + "\n  2 Then came the kings: Is a big dog by the gate? Yes, indeed ";
+  constexpr std::size_t kBoundary = 64;
+  std::vector<char> buffer(text.size() + 2 * kBoundary);
+  const auto aligned = reinterpret_cast<std::uintptr_t>(buffer.data()) % kBoundary;
+  for (const Case& c : cases) {
+    const Result<Regex> regex = Regex::compile(c.expression, c.case_sensitive);
+    ASSERT_TRUE(regex) << c.expression;
+    const Prefilter prefilter = Prefilter::build({c.expression}, c.case_sensitive);
+    ASSERT_TRUE(prefilter.serves(0)) << c.expression;
+    int differing = 0;
+    for (std::size_t cut = 0; cut < 48; ++cut) {
+      const std::string_view tail = std::string_view(text).substr(0, text.size() - cut);
+      SpanList plain;
+      ASSERT_FALSE(find_all(regex.value(), tail, plain));
+      for (std::size_t offset = 0; offset < kBoundary; ++offset) {
+        char* at = buffer.data() + (kBoundary - aligned) + offset;
+        std::copy(tail.begin(), tail.end(), at);
+        const std::string_view placed(at, tail.size());
+        const std::optional<MatchEndCandidates> candidates = prefilter.scan(placed, Prefilter::Crowding::keep).front();
+        ASSERT_TRUE(candidates) << c.expression;
+        SpanList prefiltered;
+        SpanCollector collector(prefiltered);
+        TextSearchOptions options;
+        options.candidates = &*candidates;
+        EXPECT_FALSE(search_text(regex.value(), placed, collector, options).failure);
+        if (prefiltered != plain && ++differing <= 3) {
+          ADD_FAILURE() << c.expression << " differs in the text cut at " << cut << ", placed at offset " << offset;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.expression;
   }
 }
 
