@@ -8,11 +8,13 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <new>
 #include <string>
 
 #include "core/base/text.h"
+#include "core/base/unbounded.h"
 #include "core/regex/regex_translator.h"
 
 namespace quorvel {
@@ -263,13 +265,104 @@ bool has_back_reference(std::string_view pattern) {
   return false;
 }
 
+// Whether a match of a translated pattern may hold the character
+// separator (a space or a line feed: neither has a case partner). Only ever
+// says yes too often: every escape, class and wildcard that may stand for it
+// says yes, a negated class always, and so does what only looks around
+// (look-arounds are read as if they were matched).
+bool match_may_hold(std::string_view pattern, std::uint32_t pcre2_options, char32_t separator) {
+  if ((pcre2_options & PCRE2_EXTENDED) || pattern.find("(?x") != std::string_view::npos) return true;
+  const bool dot_all = (pcre2_options & PCRE2_DOTALL) || pattern.find("(?s") != std::string_view::npos;
+  std::size_t at = 0;
+  // The character an escape or a literal at `at` names, advancing past it;
+  // nullopt for a set that may hold the separator; kNothing for one that
+  // cannot (\p{L}, \p{N}, \d, \w, the anchors).
+  constexpr char32_t kNothing = 0xFFFFFFFF;
+  const auto character = [&]() -> std::optional<char32_t> {
+    if (pattern[at] != '\\') return next_code_point(pattern, at);
+    if (at + 1 >= pattern.size()) return std::nullopt;
+    const char escaped = pattern[at + 1];
+    if (escaped == 'x' && at + 2 < pattern.size() && pattern[at + 2] == '{') {
+      const std::size_t close = pattern.find('}', at);
+      if (close == std::string_view::npos) return std::nullopt;
+      const std::string digits(pattern.substr(at + 3, close - at - 3));
+      at = close + 1;
+      return static_cast<char32_t>(std::stoul(digits, nullptr, 16));
+    }
+    if (pattern.compare(at, 5, "\\p{L}") == 0 || pattern.compare(at, 5, "\\p{N}") == 0) {
+      at += 5;
+      return kNothing;
+    }
+    at += 2;
+    if (std::string_view("dwbBAzZG").find(escaped) != std::string_view::npos) return kNothing;
+    if (static_cast<unsigned char>(escaped) < 0x80 && !std::isalnum(static_cast<unsigned char>(escaped))) {
+      return static_cast<char32_t>(escaped);  // an escaped punctuation character is itself
+    }
+    return std::nullopt;
+  };
+  while (at < pattern.size()) {
+    const char c = pattern[at];
+    if (c == '.') {
+      if (separator != '\n' || dot_all) return true;
+      ++at;
+    } else if (c == '(' && pattern.compare(at, 3, "(?C") == 0) {
+      at = pattern.find(')', at);  // a callout's text is not matched
+      if (at == std::string_view::npos) return true;
+    } else if (c == '(' && (pattern.compare(at, 4, "(?P<") == 0 ||
+                            (pattern.compare(at, 3, "(?<") == 0 && at + 3 < pattern.size() &&
+                             pattern[at + 3] != '=' && pattern[at + 3] != '!'))) {
+      at = pattern.find('>', at);  // a group's name
+      if (at == std::string_view::npos) return true;
+      ++at;
+    } else if (c == '[') {
+      if (at + 1 < pattern.size() && pattern[at + 1] == '^') return true;
+      ++at;
+      char32_t previous = kNothing;  // a character that may begin a range
+      bool first = true;
+      while (at < pattern.size() && (pattern[at] != ']' || first)) {
+        first = false;
+        if (pattern.compare(at, 2, "[:") == 0) return true;  // a POSIX class
+        if (previous != kNothing && pattern[at] == '-' && at + 1 < pattern.size() && pattern[at + 1] != ']') {
+          ++at;
+          const std::optional<char32_t> last = character();
+          if (!last || *last == kNothing || (previous <= separator && separator <= *last)) return true;
+          previous = kNothing;
+          continue;
+        }
+        const std::optional<char32_t> named = character();
+        if (!named || *named == separator) return true;
+        previous = *named;
+      }
+      if (at >= pattern.size()) return true;
+      ++at;
+    } else {
+      const std::optional<char32_t> named = character();
+      if (!named || *named == separator) return true;
+    }
+  }
+  return false;
+}
+
+// The separators (prefilter_candidates.h) no match of a translated pattern
+// holds.
+std::uint8_t separators_no_match_holds(const TranslatedPattern& pattern) {
+  std::uint8_t separators = 0;
+  if (!match_may_hold(pattern.pcre2_pattern, pattern.pcre2_options, ' ')) separators |= MatchEndCandidates::kSpace;
+  if (!match_may_hold(pattern.pcre2_pattern, pattern.pcre2_options, '\n')) {
+    separators |= MatchEndCandidates::kLineFeed;
+  }
+  return separators;
+}
+
 // One expression ready for the database: its Vectorscan pattern and flags,
-// and the widest match in bytes; nullopt where it goes the plain way.
+// the widest match in bytes and code points (kUnbounded for none) and the
+// separators no match holds; nullopt where it goes the plain way.
 struct Served {
   std::string pattern;
   unsigned flags;
-  unsigned max_match_bytes;
+  std::uint64_t max_match_bytes;
   std::uint64_t max_match_code_points;
+  std::uint8_t separators;
 };
 
 std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
@@ -279,10 +372,14 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
       translate_expression(expression, case_sensitive, WordClassForm::unicode_properties);
   if (!translated) return std::nullopt;
   const TranslatedPattern& pattern = translated.value();
-  if (pattern.max_code_points > kMaxMatchBytes || pattern.pcre2_pattern.size() > kMaxPatternBytes ||
-      group_depth(pattern.pcre2_pattern) > kMaxGroupDepth) {
+  if (pattern.pcre2_pattern.size() > kMaxPatternBytes || group_depth(pattern.pcre2_pattern) > kMaxGroupDepth) {
     return std::nullopt;
   }
+  // A match wider than kMaxMatchBytes, or of no bounded width, is served
+  // only where a separator it cannot hold bounds where it starts.
+  const std::uint8_t separators = separators_no_match_holds(pattern);
+  const bool wide = pattern.max_code_points > kMaxMatchBytes;
+  if (wide && separators == 0) return std::nullopt;
   const std::optional<unsigned> flags = vectorscan_flags(pattern.pcre2_options);
   if (!flags || has_back_reference(pattern.pcre2_pattern) ||
       approximation_may_lose_matches(pattern.pcre2_pattern, may_fold_case(pattern))) {
@@ -297,11 +394,15 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
   if (status != HS_SUCCESS || !info) return std::nullopt;
   // An expression that may match the empty string has a candidate at every
   // position; one anchored to a line or the text's end is cheap already.
-  if (info->min_width == 0 || info->max_width > kMaxMatchBytes || info->matches_only_at_eod) return std::nullopt;
+  if (info->min_width == 0 || info->matches_only_at_eod) return std::nullopt;
+  if (info->max_width > kMaxMatchBytes) {
+    if (separators == 0) return std::nullopt;
+    return Served{pattern.pcre2_pattern, *flags, kUnbounded, kUnbounded, separators};
+  }
   // The translator's bound counts characters and Vectorscan's bytes; each
   // may be the tighter.
   return Served{pattern.pcre2_pattern, *flags, info->max_width,
-                std::min<std::uint64_t>(pattern.max_code_points, info->max_width)};
+                std::min<std::uint64_t>(pattern.max_code_points, info->max_width), separators};
 }
 
 }  // namespace
@@ -312,8 +413,9 @@ struct Prefilter::Database {
   std::size_t expression_count = 0;
   // By expression, set where served: the widest match.
   struct Width {
-    unsigned bytes;
+    std::uint64_t bytes;
     std::uint64_t code_points;
+    std::uint8_t separators;
   };
   std::vector<std::optional<Width>> max_match;
 };
@@ -336,7 +438,7 @@ Prefilter Prefilter::build(const std::vector<std::string_view>& expressions, boo
     patterns.push_back(served->pattern);
     flags.push_back(served->flags);
     ids.push_back(static_cast<unsigned>(i));
-    database->max_match[i] = Database::Width{served->max_match_bytes, served->max_match_code_points};
+    database->max_match[i] = Database::Width{served->max_match_bytes, served->max_match_code_points, served->separators};
   }
   database->scan = exact_scanner();
   if (!database->scan) patterns.clear();
@@ -426,7 +528,7 @@ std::vector<std::optional<MatchEndCandidates>> Prefilter::scan(std::string_view 
   const std::unique_ptr<hs_scratch_t, ScratchFree> scratch(raw_scratch);
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (const std::optional<Database::Width>& width = database_->max_match[i]) {
-      found[i] = MatchEndCandidates{{}, width->bytes, width->code_points};
+      found[i] = MatchEndCandidates{{}, static_cast<std::size_t>(width->bytes), width->code_points, width->separators};
     }
   }
   const std::size_t most_candidates = crowding == Crowding::keep

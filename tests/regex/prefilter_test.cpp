@@ -156,7 +156,14 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       {"\\bzebra\\b", false, "no such animal", true},
       {"x*", true, "axxb", false},              // matches the empty string
       {"(\\w)\\1", false, "aa bb cd", false},   // a back-reference
-      {"\\w+ing", false, "sing a song", false},  // no bound on the width
+      {"\\w+ing", false, "sing a song", true},       // no bound on the width, but no space in a match
+      {"\\b\\w+(?:tion|ness)s?\\b", false, "nation\nthe national kindness, notions", true},
+      {"[a-z ]+x", true, "ab x\ncd x\nx", true},       // no line feed in a match
+      {".+?x", true, "a x b x\nyx", true},
+      {"(?<=a )\\w+", true, "a b\na c", true},         // a look-behind is read as if matched
+      {"\\w+\\s\\w+ing", false, "a sing a song", false},  // no bound, a space or line feed in a match
+      {"[^\\n]+ing", false, "sing", false},            // a negated class may hold either
+      {"(?s).+x", true, "a\nx", false},
       {"\u1C80", false, "\u0412 \u0432 \u1C80", false},  // a letter Vectorscan's case tables do not know
       {"(?>s)|.a", false, "the prison, and so", false},       // an atomic group
       {"a[^w\\sλ]b", false, "xca-b", false},                 // a negated class, case folded
