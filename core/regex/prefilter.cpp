@@ -179,20 +179,41 @@ struct ExpressionInfoFree {
 // in another. The SSE4.2 scanner reports them all (the prefilter tests put a
 // text at every such offset), so the database is built for it and scanned
 // with it wherever the library would pick a wider one. The library exports
-// each scanner under its own name; the declaration is weak, so a library
-// built for one instruction set only leaves it null.
-extern "C" hs_error_t corei7_hs_scan(const hs_database_t* database, const char* data, unsigned length, unsigned flags,
-                                     hs_scratch_t* scratch, match_event_handler on_match, void* context)
+// each scanner under its own name; the declarations are weak, so a library
+// built for one instruction set only leaves them null.
+//
+// Every scanner of that version also aborts the program (a fortified
+// snprintf of the scanned stretch into a 255-byte buffer, left in its
+// two-byte skip loop) when that loop is handed more than 254 bytes at once,
+// as it is for t\W{0,8}ss over a long text. So the text is handed over as a
+// stream in pieces no longer than that; a stream reports the same ends as
+// one block.
+extern "C" {
+hs_error_t corei7_hs_open_stream(const hs_database_t* database, unsigned flags, hs_stream_t** stream)
     __attribute__((weak));
+hs_error_t corei7_hs_scan_stream(hs_stream_t* stream, const char* data, unsigned length, unsigned flags,
+                                 hs_scratch_t* scratch, match_event_handler on_match, void* context)
+    __attribute__((weak));
+hs_error_t corei7_hs_close_stream(hs_stream_t* stream, hs_scratch_t* scratch, match_event_handler on_match,
+                                  void* context) __attribute__((weak));
+}
 
-using ScanFunction = hs_error_t (*)(const hs_database_t*, const char*, unsigned, unsigned, hs_scratch_t*,
-                                    match_event_handler, void*);
+constexpr std::size_t kStreamPieceBytes = 254;
 
-// The scanner that reports every end on this processor, or null where the
-// library would pick a lossy one and offers no other.
-ScanFunction exact_scanner() {
-  if (!__builtin_cpu_supports("avx2")) return hs_scan;  // the library picks SSE4.2 or older itself
-  return corei7_hs_scan;
+// The three calls of one scanner.
+struct Scanner {
+  decltype(&hs_open_stream) open;
+  decltype(&hs_scan_stream) scan;
+  decltype(&hs_close_stream) close;
+};
+
+// The scanner that reports every end on this processor, or nullopt where
+// the library would pick a lossy one and offers no other.
+std::optional<Scanner> exact_scanner() {
+  // Without AVX2 the library picks SSE4.2 or older itself.
+  if (!__builtin_cpu_supports("avx2")) return Scanner{hs_open_stream, hs_scan_stream, hs_close_stream};
+  if (!corei7_hs_open_stream || !corei7_hs_scan_stream || !corei7_hs_close_stream) return std::nullopt;
+  return Scanner{corei7_hs_open_stream, corei7_hs_scan_stream, corei7_hs_close_stream};
 }
 
 // The platform the SSE4.2 scanner runs: the processor's, without the wider
@@ -409,7 +430,7 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
 
 struct Prefilter::Database {
   std::unique_ptr<hs_database_t, DatabaseFree> database;
-  ScanFunction scan = nullptr;
+  Scanner scanner{};
   std::size_t expression_count = 0;
   // By expression, set where served: the widest match.
   struct Width {
@@ -440,8 +461,12 @@ Prefilter Prefilter::build(const std::vector<std::string_view>& expressions, boo
     ids.push_back(static_cast<unsigned>(i));
     database->max_match[i] = Database::Width{served->max_match_bytes, served->max_match_code_points, served->separators};
   }
-  database->scan = exact_scanner();
-  if (!database->scan) patterns.clear();
+  const std::optional<Scanner> scanner = exact_scanner();
+  if (scanner) {
+    database->scanner = *scanner;
+  } else {
+    patterns.clear();
+  }
   const hs_platform_info_t platform = sse_platform();
   // An expression the whole database refuses (its checks passed alone) is
   // taken out and the rest compiled again.
@@ -451,7 +476,7 @@ Prefilter Prefilter::build(const std::vector<std::string_view>& expressions, boo
     hs_database_t* raw_database = nullptr;
     hs_compile_error_t* raw_error = nullptr;
     const hs_error_t status =
-        hs_compile_multi(texts.data(), flags.data(), ids.data(), static_cast<unsigned>(texts.size()), HS_MODE_BLOCK,
+        hs_compile_multi(texts.data(), flags.data(), ids.data(), static_cast<unsigned>(texts.size()), HS_MODE_STREAM,
                          &platform, &raw_database, &raw_error);
     const std::unique_ptr<hs_compile_error_t, CompileErrorFree> error(raw_error);
     if (status == HS_SUCCESS) {
@@ -535,8 +560,19 @@ std::vector<std::optional<MatchEndCandidates>> Prefilter::scan(std::string_view 
                                           ? std::numeric_limits<std::size_t>::max()
                                           : std::max(kCandidatesAlwaysKept, text.size() / kBytesPerCandidate);
   ScanState state{&found, std::vector<bool>(found.size(), false), most_candidates};
-  const hs_error_t status = database_->scan(database, text.data(), static_cast<unsigned>(text.size()), 0, scratch.get(),
-                                            on_candidate, &state);
+  const Scanner& scanner = database_->scanner;
+  hs_stream_t* raw_stream = nullptr;
+  if (scanner.open(database, 0, &raw_stream) != HS_SUCCESS) throw std::bad_alloc();
+  // Closed without reporting where the scan stops early.
+  const auto close_quietly = [&scanner](hs_stream_t* stream) { scanner.close(stream, nullptr, nullptr, nullptr); };
+  std::unique_ptr<hs_stream_t, decltype(close_quietly)> stream(raw_stream, close_quietly);
+  hs_error_t status = HS_SUCCESS;
+  for (std::size_t at = 0; at < text.size() && status == HS_SUCCESS; at += kStreamPieceBytes) {
+    const std::size_t length = std::min(kStreamPieceBytes, text.size() - at);
+    status = scanner.scan(stream.get(), text.data() + at, static_cast<unsigned>(length), 0, scratch.get(),
+                          on_candidate, &state);
+  }
+  if (status == HS_SUCCESS) status = scanner.close(stream.release(), scratch.get(), on_candidate, &state);
   if (status == HS_NOMEM) throw std::bad_alloc();
   if (status != HS_SUCCESS) return std::vector<std::optional<MatchEndCandidates>>(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
@@ -546,7 +582,7 @@ std::vector<std::optional<MatchEndCandidates>> Prefilter::scan(std::string_view 
       found[i].reset();
       continue;
     }
-    // Block mode reports in order of end; a sort costs nothing if so.
+    // A stream reports in order of end; a sort costs nothing if so.
     if (!std::is_sorted(ends.begin(), ends.end())) {
       std::sort(ends.begin(), ends.end());
       ends.erase(std::unique(ends.begin(), ends.end()), ends.end());

@@ -164,6 +164,9 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       {"\\w+\\s\\w+ing", false, "a sing a song", false},  // no bound, a space or line feed in a match
       {"[^\\n]+ing", false, "sing", false},            // a negated class may hold either
       {"(?s).+x", true, "a\nx", false},
+      // Vectorscan's two-byte skip loop aborted the program when handed
+      // more than 254 bytes at once.
+      {"t\\W{0,8}ss", true, std::string(2000, 'a') + "t, ss at ss", true},
       {"\u1C80", false, "\u0412 \u0432 \u1C80", false},  // a letter Vectorscan's case tables do not know
       {"(?>s)|.a", false, "the prison, and so", false},       // an atomic group
       {"a[^w\\sλ]b", false, "xca-b", false},                 // a negated class, case folded
