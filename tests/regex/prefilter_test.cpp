@@ -136,6 +136,10 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
   };
   std::string long_text;
   for (int i = 0; i < 200; ++i) long_text += std::string(static_cast<std::size_t>(i % 13) * 7, 'a') + "? b! ";
+  // Vectorscan gets the text in pieces of 254 bytes; a round here is 10
+  // (é takes two), so matches, and é itself, straddle the boundaries.
+  std::string straddling;
+  for (int i = 0; i < 300; ++i) straddling += "abc xyzé ";
   const Case cases[] = {
       {"\\bstraße\\b", false, "STRASSE Straße STRAẞE straßen straße", true},
       {"σοφία", false, "ΣΟΦΊΑ σοφία ΣΟΦΙΑ σοφίας", true},
@@ -164,6 +168,9 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       {"\\w+\\s\\w+ing", false, "a sing a song", false},  // no bound, a space or line feed in a match
       {"[^\\n]+ing", false, "sing", false},            // a negated class may hold either
       {"(?s).+x", true, "a\nx", false},
+      {"c xyzé", true, straddling, true},
+      {"\\w+z", true, straddling, true},
+      {"[a-z ]{3,9}é", false, straddling, true},
       // Vectorscan's two-byte skip loop aborted the program when handed
       // more than 254 bytes at once.
       {"t\\W{0,8}ss", true, std::string(2000, 'a') + "t, ss at ss", true},
