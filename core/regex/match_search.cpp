@@ -135,13 +135,10 @@ class CandidateFinder {
   // Just after the last separator in [from, end), or from if none. A
   // separator is one byte in UTF-8, never part of another character.
   std::size_t after_last_separator(std::size_t from, std::size_t end) const {
-    if (candidates_.separators == 0) return from;
+    if (candidates_.separators.none()) return from;
     for (std::size_t at = end; at > from; --at) {
-      const char byte = text_[at - 1];
-      if (((candidates_.separators & MatchEndCandidates::kSpace) && byte == ' ') ||
-          ((candidates_.separators & MatchEndCandidates::kLineFeed) && byte == '\n')) {
-        return at;
-      }
+      const auto byte = static_cast<unsigned char>(text_[at - 1]);
+      if (byte < candidates_.separators.size() && candidates_.separators[byte]) return at;
     }
     return from;
   }

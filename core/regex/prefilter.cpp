@@ -8,6 +8,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <limits>
 #include <new>
@@ -286,41 +287,75 @@ bool has_back_reference(std::string_view pattern) {
   return false;
 }
 
-// Whether a match of a translated pattern may hold the character
-// separator (a space or a line feed: neither has a case partner). Only ever
-// says yes too often: every escape, class and wildcard that may stand for it
-// says yes, a negated class always, and so does what only looks around
-// (look-arounds are read as if they were matched).
+// What one escape or literal of a translated pattern stands for, as far as
+// separators go: separators are ASCII characters other than letters, so
+// neither \\p{L} nor case folding reaches them.
+struct PatternItem {
+  enum class Kind {
+    character,  // the one character
+    digits,     // \\d, \\p{N}: the ASCII digits among the separators
+    nothing,    // \\p{L}, an anchor: no separator
+    unknown     // anything else: it may stand for every separator
+  } kind;
+  char32_t character = 0;
+
+  bool holds(char32_t separator) const {
+    switch (kind) {
+      case Kind::character: return character == separator;
+      case Kind::digits: return separator >= '0' && separator <= '9';
+      case Kind::nothing: return false;
+      case Kind::unknown: return true;
+    }
+    return true;
+  }
+};
+
+// Reads the escape or literal at `at` and advances past it.
+PatternItem read_item(std::string_view pattern, std::size_t& at, bool in_class) {
+  using Kind = PatternItem::Kind;
+  if (pattern[at] != '\\') return {Kind::character, next_code_point(pattern, at)};
+  if (at + 1 >= pattern.size()) return {Kind::unknown};
+  const char escaped = pattern[at + 1];
+  if (escaped == 'x' && at + 2 < pattern.size() && pattern[at + 2] == '{') {
+    const std::size_t close = pattern.find('}', at);
+    if (close == std::string_view::npos || close == at + 3) return {Kind::unknown};
+    const std::string digits(pattern.substr(at + 3, close - at - 3));
+    at = close + 1;
+    return {Kind::character, static_cast<char32_t>(std::stoul(digits, nullptr, 16))};
+  }
+  if (pattern.compare(at, 5, "\\p{L}") == 0) {
+    at += 5;
+    return {Kind::nothing};
+  }
+  if (pattern.compare(at, 5, "\\p{N}") == 0) {
+    at += 5;
+    return {Kind::digits};
+  }
+  at += 2;
+  if (escaped == 'd') return {Kind::digits};
+  if (!in_class && std::string_view("bBAzZG").find(escaped) != std::string_view::npos) return {Kind::nothing};
+  if (static_cast<unsigned char>(escaped) < 0x80 && !std::isalnum(static_cast<unsigned char>(escaped))) {
+    return {Kind::character, static_cast<char32_t>(escaped)};  // escaped punctuation is itself
+  }
+  return {Kind::unknown};
+}
+
+// The length of the counted repeat ({2}, {1,3}, {2,}, {,2}) text starts
+// with, or 0 where it starts with something else.
+std::size_t counted_repeat_length(std::string_view text) {
+  std::size_t at = 1;
+  while (at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == ',')) ++at;
+  return at > 1 && at < text.size() && text[at] == '}' ? at + 1 : 0;
+}
+
+// Whether a match of a translated pattern may hold the separator. Only ever
+// says yes too often: every escape it does not know, a wildcard, a class
+// with a set it does not know say yes; and what only looks around is read
+// as if it were matched.
 bool match_may_hold(std::string_view pattern, std::uint32_t pcre2_options, char32_t separator) {
   if ((pcre2_options & PCRE2_EXTENDED) || pattern.find("(?x") != std::string_view::npos) return true;
   const bool dot_all = (pcre2_options & PCRE2_DOTALL) || pattern.find("(?s") != std::string_view::npos;
   std::size_t at = 0;
-  // The character an escape or a literal at `at` names, advancing past it;
-  // nullopt for a set that may hold the separator; kNothing for one that
-  // cannot (\p{L}, \p{N}, \d, \w, the anchors).
-  constexpr char32_t kNothing = 0xFFFFFFFF;
-  const auto character = [&]() -> std::optional<char32_t> {
-    if (pattern[at] != '\\') return next_code_point(pattern, at);
-    if (at + 1 >= pattern.size()) return std::nullopt;
-    const char escaped = pattern[at + 1];
-    if (escaped == 'x' && at + 2 < pattern.size() && pattern[at + 2] == '{') {
-      const std::size_t close = pattern.find('}', at);
-      if (close == std::string_view::npos) return std::nullopt;
-      const std::string digits(pattern.substr(at + 3, close - at - 3));
-      at = close + 1;
-      return static_cast<char32_t>(std::stoul(digits, nullptr, 16));
-    }
-    if (pattern.compare(at, 5, "\\p{L}") == 0 || pattern.compare(at, 5, "\\p{N}") == 0) {
-      at += 5;
-      return kNothing;
-    }
-    at += 2;
-    if (std::string_view("dwbBAzZG").find(escaped) != std::string_view::npos) return kNothing;
-    if (static_cast<unsigned char>(escaped) < 0x80 && !std::isalnum(static_cast<unsigned char>(escaped))) {
-      return static_cast<char32_t>(escaped);  // an escaped punctuation character is itself
-    }
-    return std::nullopt;
-  };
   while (at < pattern.size()) {
     const char c = pattern[at];
     if (c == '.') {
@@ -335,30 +370,55 @@ bool match_may_hold(std::string_view pattern, std::uint32_t pcre2_options, char3
       at = pattern.find('>', at);  // a group's name
       if (at == std::string_view::npos) return true;
       ++at;
+    } else if (c == '(' && pattern.compare(at, 2, "(?") == 0) {
+      // A group's options and kind: (?:, (?i-s:, (?=, (?<!, (?>, (?i)...
+      at += 2;
+      while (at < pattern.size() && (std::isalpha(static_cast<unsigned char>(pattern[at])) || pattern[at] == '-')) ++at;
+      if (pattern.compare(at, 2, "<=") == 0 || pattern.compare(at, 2, "<!") == 0) {
+        at += 2;
+      } else if (at < pattern.size() && std::string_view(":)=!>").find(pattern[at]) != std::string_view::npos) {
+        ++at;
+      } else {
+        return true;
+      }
+    } else if (std::string_view("()|*+?^$").find(c) != std::string_view::npos) {
+      ++at;  // syntax
+    } else if (c == '{' && counted_repeat_length(pattern.substr(at)) > 0) {
+      at += counted_repeat_length(pattern.substr(at));
     } else if (c == '[') {
-      if (at + 1 < pattern.size() && pattern[at + 1] == '^') return true;
       ++at;
-      char32_t previous = kNothing;  // a character that may begin a range
+      const bool negated = at < pattern.size() && pattern[at] == '^';
+      if (negated) ++at;
+      bool named = false;  // the class names the separator, alone or in a range
+      bool after_character = false;  // previous may begin a range
+      char32_t previous = 0;
       bool first = true;
       while (at < pattern.size() && (pattern[at] != ']' || first)) {
         first = false;
         if (pattern.compare(at, 2, "[:") == 0) return true;  // a POSIX class
-        if (previous != kNothing && pattern[at] == '-' && at + 1 < pattern.size() && pattern[at + 1] != ']') {
+        if (after_character && pattern[at] == '-' && at + 1 < pattern.size() && pattern[at + 1] != ']') {
           ++at;
-          const std::optional<char32_t> last = character();
-          if (!last || *last == kNothing || (previous <= separator && separator <= *last)) return true;
-          previous = kNothing;
+          const PatternItem last = read_item(pattern, at, true);
+          if (last.kind != PatternItem::Kind::character) {
+            if (!negated) return true;
+          } else if (previous <= separator && separator <= last.character) {
+            named = true;
+          }
+          after_character = false;
           continue;
         }
-        const std::optional<char32_t> named = character();
-        if (!named || *named == separator) return true;
-        previous = *named;
+        const PatternItem item = read_item(pattern, at, true);
+        // An unknown set in a negated class may or may not take the
+        // separator out: it is read as leaving it in.
+        if (item.kind != PatternItem::Kind::unknown || !negated) named = named || item.holds(separator);
+        after_character = item.kind == PatternItem::Kind::character;
+        previous = item.character;
       }
       if (at >= pattern.size()) return true;
       ++at;
+      if (named != negated) return true;
     } else {
-      const std::optional<char32_t> named = character();
-      if (!named || *named == separator) return true;
+      if (read_item(pattern, at, false).holds(separator)) return true;
     }
   }
   return false;
@@ -366,13 +426,61 @@ bool match_may_hold(std::string_view pattern, std::uint32_t pcre2_options, char3
 
 // The separators (prefilter_candidates.h) no match of a translated pattern
 // holds.
-std::uint8_t separators_no_match_holds(const TranslatedPattern& pattern) {
-  std::uint8_t separators = 0;
-  if (!match_may_hold(pattern.pcre2_pattern, pattern.pcre2_options, ' ')) separators |= MatchEndCandidates::kSpace;
-  if (!match_may_hold(pattern.pcre2_pattern, pattern.pcre2_options, '\n')) {
-    separators |= MatchEndCandidates::kLineFeed;
+std::bitset<128> separators_no_match_holds(const TranslatedPattern& pattern) {
+  std::bitset<128> separators;
+  for (char32_t c = 0; c < 128; ++c) {
+    if (std::isalpha(static_cast<int>(c))) continue;
+    if (!match_may_hold(pattern.pcre2_pattern, pattern.pcre2_options, c)) separators.set(c);
   }
   return separators;
+}
+
+// The translator's word class, and a wider one Vectorscan compiles far
+// faster (no Unicode tables: every character beyond ASCII is in it).
+constexpr std::string_view kWordClass = "[\\p{L}\\p{N}_]";
+constexpr std::string_view kWordClassSuperset = "[0-9A-Z_a-z\\x{80}-\\x{10FFFF}]";
+
+// The pattern with its word classes widened wherever a wider class only
+// lets more through: everywhere but inside a negative look-around, where
+// it would let less through. The matches of the result are a superset.
+std::string with_cheaper_word_classes(std::string_view pattern) {
+  std::string widened;
+  widened.reserve(pattern.size());
+  std::vector<bool> negative;  // by open group: inside a negative look-around?
+  bool in_class = false;
+  for (std::size_t at = 0; at < pattern.size();) {
+    const bool inside_negative = !negative.empty() && negative.back();
+    if (!in_class && !inside_negative && pattern.compare(at, kWordClass.size(), kWordClass) == 0) {
+      widened += kWordClassSuperset;
+      at += kWordClass.size();
+      continue;
+    }
+    const char c = pattern[at];
+    if (c == '\\' && at + 1 < pattern.size()) {
+      widened += pattern.substr(at, 2);
+      at += 2;
+      continue;
+    }
+    if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+      widened += c;
+      ++at;
+      // A ] first in a class, or after ^, is itself.
+      if (at < pattern.size() && pattern[at] == '^') widened += pattern[at++];
+      if (at < pattern.size() && pattern[at] == ']') widened += pattern[at++];
+      continue;
+    } else if (c == '(') {
+      const bool opens_negative = pattern.compare(at, 3, "(?!") == 0 || pattern.compare(at, 4, "(?<!") == 0;
+      negative.push_back(inside_negative || opens_negative);
+    } else if (c == ')' && !negative.empty()) {
+      negative.pop_back();
+    }
+    widened += c;
+    ++at;
+  }
+  return widened;
 }
 
 // One expression ready for the database: its Vectorscan pattern and flags,
@@ -383,7 +491,7 @@ struct Served {
   unsigned flags;
   std::uint64_t max_match_bytes;
   std::uint64_t max_match_code_points;
-  std::uint8_t separators;
+  std::bitset<128> separators;
 };
 
 std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
@@ -398,18 +506,21 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
   }
   // A match wider than kMaxMatchBytes, or of no bounded width, is served
   // only where a separator it cannot hold bounds where it starts.
-  const std::uint8_t separators = separators_no_match_holds(pattern);
+  const std::bitset<128> separators = separators_no_match_holds(pattern);
   const bool wide = pattern.max_code_points > kMaxMatchBytes;
-  if (wide && separators == 0) return std::nullopt;
+  if (wide && separators.none()) return std::nullopt;
   const std::optional<unsigned> flags = vectorscan_flags(pattern.pcre2_options);
   if (!flags || has_back_reference(pattern.pcre2_pattern) ||
       approximation_may_lose_matches(pattern.pcre2_pattern, may_fold_case(pattern))) {
     return std::nullopt;
   }
   if (may_fold_case(pattern) && names_unknown_character(pattern.pcre2_pattern)) return std::nullopt;
+  // The word classes under case folding and Unicode properties cost most
+  // of Vectorscan's compile time, and a superset of ends is all it owes.
+  std::string vectorscan_pattern = with_cheaper_word_classes(pattern.pcre2_pattern);
   hs_expr_info_t* raw_info = nullptr;
   hs_compile_error_t* raw_error = nullptr;
-  const hs_error_t status = hs_expression_info(pattern.pcre2_pattern.c_str(), *flags, &raw_info, &raw_error);
+  const hs_error_t status = hs_expression_info(vectorscan_pattern.c_str(), *flags, &raw_info, &raw_error);
   const std::unique_ptr<hs_expr_info_t, ExpressionInfoFree> info(raw_info);
   const std::unique_ptr<hs_compile_error_t, CompileErrorFree> error(raw_error);
   if (status != HS_SUCCESS || !info) return std::nullopt;
@@ -417,12 +528,12 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
   // position; one anchored to a line or the text's end is cheap already.
   if (info->min_width == 0 || info->matches_only_at_eod) return std::nullopt;
   if (info->max_width > kMaxMatchBytes) {
-    if (separators == 0) return std::nullopt;
-    return Served{pattern.pcre2_pattern, *flags, kUnbounded, kUnbounded, separators};
+    if (separators.none()) return std::nullopt;
+    return Served{std::move(vectorscan_pattern), *flags, kUnbounded, kUnbounded, separators};
   }
   // The translator's bound counts characters and Vectorscan's bytes; each
   // may be the tighter.
-  return Served{pattern.pcre2_pattern, *flags, info->max_width,
+  return Served{std::move(vectorscan_pattern), *flags, info->max_width,
                 std::min<std::uint64_t>(pattern.max_code_points, info->max_width), separators};
 }
 
@@ -436,7 +547,7 @@ struct Prefilter::Database {
   struct Width {
     std::uint64_t bytes;
     std::uint64_t code_points;
-    std::uint8_t separators;
+    std::bitset<128> separators;
   };
   std::vector<std::optional<Width>> max_match;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -15,13 +16,10 @@ namespace quorvel {
 // starts after the last of them before its end. An empty list means the
 // expression has no match in the text.
 struct MatchEndCandidates {
-  // Characters a match may lack, one bit each.
-  enum Separator : std::uint8_t { kSpace = 1, kLineFeed = 2 };
-
   std::vector<std::uint32_t> ends;
   std::size_t max_match_bytes = 0;
   std::uint64_t max_match_code_points = 0;
-  std::uint8_t separators = 0;  // Separator bits
+  std::bitset<128> separators;  // by ASCII code: characters no match holds
 };
 
 }  // namespace quorvel

@@ -165,7 +165,9 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       {"[a-z ]+x", true, "ab x\ncd x\nx", true},       // no line feed in a match
       {".+?x", true, "a x b x\nyx", true},
       {"(?<=a )\\w+", true, "a b\na c", true},         // a look-behind is read as if matched
-      {"\\w+\\s\\w+ing", false, "a sing a song", false},  // no bound, a space or line feed in a match
+      {"\\b(?:is|was)\\s+\\w+ing\\b", false, "It is raining, was it? Is\nsinging. is, going", true},  // no . , ?
+      {"\\b\\w+[^.!?\\n]*\\?", true, "Why not? It is so. Who knows\nwhy? Nobody!", true},
+      {"\\S+\\s\\w+ing", false, "a sing a song", false},  // no bound, and any separator in a match
       {"[^\\n]+ing", false, "sing", false},            // a negated class may hold either
       {"(?s).+x", true, "a\nx", false},
       {"c xyzé", true, straddling, true},
