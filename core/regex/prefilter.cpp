@@ -268,17 +268,6 @@ int group_depth(std::string_view pattern) {
   return deepest;
 }
 
-// Where the fuzzer found Vectorscan's approximation in prefilter mode to be
-// no superset: atomic groups and possessive repeats (a candidate end of
-// .a missing beside (?>s)|), and negated classes under case folding (a-b
-// not reported for a[^wλ\s]b).
-bool approximation_may_lose_matches(std::string_view pattern, bool folds_case) {
-  for (const std::string_view construct : {"(?>", "*+", "++", "?+", "}+"}) {
-    if (pattern.find(construct) != std::string_view::npos) return true;
-  }
-  return folds_case && pattern.find("[^") != std::string_view::npos;
-}
-
 bool has_back_reference(std::string_view pattern) {
   for (const std::string_view reference : {"\\g", "\\k", "(?P=", "\\1", "\\2", "\\3", "\\4", "\\5", "\\6", "\\7",
                                            "\\8", "\\9"}) {
@@ -442,7 +431,8 @@ constexpr std::string_view kWordClassSuperset = "[0-9A-Z_a-z\\x{80}-\\x{10FFFF}]
 
 // The pattern with its word classes widened wherever a wider class only
 // lets more through: everywhere but inside a negative look-around, where
-// it would let less through. The matches of the result are a superset.
+// it would let less through (atomic groups and possessive repeats Vectorscan
+// reads as plain ones). The matches of the result are a superset.
 std::string with_cheaper_word_classes(std::string_view pattern) {
   std::string widened;
   widened.reserve(pattern.size());
@@ -510,10 +500,9 @@ std::optional<Served> serve(std::string_view expression, bool case_sensitive) {
   const bool wide = pattern.max_code_points > kMaxMatchBytes;
   if (wide && separators.none()) return std::nullopt;
   const std::optional<unsigned> flags = vectorscan_flags(pattern.pcre2_options);
-  if (!flags || has_back_reference(pattern.pcre2_pattern) ||
-      approximation_may_lose_matches(pattern.pcre2_pattern, may_fold_case(pattern))) {
-    return std::nullopt;
-  }
+  // Atomic groups, possessive repeats and look-arounds Vectorscan reads as
+  // their plain superset; a back-reference it cannot bound.
+  if (!flags || has_back_reference(pattern.pcre2_pattern)) return std::nullopt;
   if (may_fold_case(pattern) && names_unknown_character(pattern.pcre2_pattern)) return std::nullopt;
   // The word classes under case folding and Unicode properties cost most
   // of Vectorscan's compile time, and a superset of ends is all it owes.

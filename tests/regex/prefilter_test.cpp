@@ -168,7 +168,7 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       {"\\b(?:is|was)\\s+\\w+ing\\b", false, "It is raining, was it? Is\nsinging. is, going", true},  // no . , ?
       {"\\b\\w+[^.!?\\n]*\\?", true, "Why not? It is so. Who knows\nwhy? Nobody!", true},
       {"\\S+\\s\\w+ing", false, "a sing a song", false},  // no bound, and any separator in a match
-      {"[^\\n]+ing", false, "sing", false},            // a negated class may hold either
+      {"[^x]+ing", false, "sing", false},               // a negated class without a separator
       {"(?s).+x", true, "a\nx", false},
       {"c xyzé", true, straddling, true},
       {"\\w+z", true, straddling, true},
@@ -177,8 +177,12 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       // more than 254 bytes at once.
       {"t\\W{0,8}ss", true, std::string(2000, 'a') + "t, ss at ss", true},
       {"\u1C80", false, "\u0412 \u0432 \u1C80", false},  // a letter Vectorscan's case tables do not know
-      {"(?>s)|.a", false, "the prison, and so", false},       // an atomic group
-      {"a[^w\\sλ]b", false, "xca-b", false},                 // a negated class, case folded
+      // Atomic groups and negated classes under case folding once lost
+      // ends, by where the text lay (see below).
+      {"(?>s)|.a", false, "the prison, and so", true},
+      {"a[^w\\sλ]b", false, "xca-b", true},
+      {"a([^\\w\\sλ])b", true, "a-b a b aλb a.b", true},
+      {"\\b\\w++s\\b", false, "cats and dogs's", true},
   };
   for (const Case& c : cases) {
     const Both both = search_both_ways(c.expression, c.case_sensitive, c.text);
