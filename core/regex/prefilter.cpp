@@ -26,6 +26,13 @@ namespace {
 // from each end would cover most of the text.
 constexpr unsigned kMaxMatchBytes = 4096;
 
+// Vectorscan compiles about a millisecond an expression, and a set that it
+// refuses again and again costs a compile each time: the expressions after
+// this many served ones go the plain way, and so does the whole set after
+// this many refusals.
+constexpr std::size_t kMostServedExpressions = 1000;
+constexpr int kMostCompiles = 5;
+
 // Vectorscan's compiler recurses over a pattern's groups and may take long
 // over a long one: what is longer or deeper than this goes the plain way
 // without being offered to it.
@@ -553,7 +560,7 @@ Prefilter Prefilter::build(const std::vector<std::string_view>& expressions, boo
   std::vector<std::string> patterns;
   std::vector<unsigned> flags;
   std::vector<unsigned> ids;
-  for (std::size_t i = 0; i < expressions.size(); ++i) {
+  for (std::size_t i = 0; i < expressions.size() && patterns.size() < kMostServedExpressions; ++i) {
     const std::optional<Served> served = serve(expressions[i], case_sensitive);
     if (!served) continue;
     patterns.push_back(served->pattern);
@@ -569,8 +576,12 @@ Prefilter Prefilter::build(const std::vector<std::string_view>& expressions, boo
   }
   const hs_platform_info_t platform = sse_platform();
   // An expression the whole database refuses (its checks passed alone) is
-  // taken out and the rest compiled again.
-  while (!patterns.empty()) {
+  // taken out and the rest compiled again, a few times at most.
+  for (int compiles = 0; !patterns.empty(); ++compiles) {
+    if (compiles == kMostCompiles) {
+      patterns.clear();
+      break;
+    }
     std::vector<const char*> texts;
     for (const std::string& pattern : patterns) texts.push_back(pattern.c_str());
     hs_database_t* raw_database = nullptr;

@@ -102,7 +102,12 @@ TEST(PrefilterPromise, CaselessLiteralsFindEveryEqualTheDialectKnows) {
     text += literal + "\n";
   }
   ASSERT_GT(literals.size(), 2000u);
-  expect_candidates_cover_matches(literals, false, text, literals.size() - 10);
+  // A set is served up to a thousand expressions.
+  for (std::size_t first = 0; first < literals.size(); first += 1000) {
+    const std::vector<std::string> part(literals.begin() + static_cast<std::ptrdiff_t>(first),
+                                        literals.begin() + static_cast<std::ptrdiff_t>(std::min(first + 1000, literals.size())));
+    expect_candidates_cover_matches(part, false, text, part.size() - 10);
+  }
 }
 
 // Letters, numbers and the word boundary: Vectorscan's tables are older,
@@ -255,6 +260,22 @@ TEST(PrefilterSearch, TextsItCannotJudgeGoThePlainWay) {
   const std::vector<std::optional<MatchEndCandidates>> unknown = prefilter.scan("ab\u1C80x cdx");
   EXPECT_FALSE(unknown[0]);
   EXPECT_FALSE(unknown[1]);
+}
+
+// Vectorscan's compile time grows with the set: past a thousand served
+// expressions the rest go the plain way.
+TEST(PrefilterSearch, ALargeSetIsServedUpToAThousandExpressions) {
+  std::vector<std::string> expressions;
+  for (int i = 0; i < 1200; ++i) expressions.push_back("w" + std::to_string(i) + "x");
+  const std::vector<std::string_view> views(expressions.begin(), expressions.end());
+  const Prefilter prefilter = Prefilter::build(views, true);
+  EXPECT_EQ(prefilter.served_count(), 1000u);
+  EXPECT_TRUE(prefilter.serves(999));
+  EXPECT_FALSE(prefilter.serves(1000));
+  const std::vector<std::optional<MatchEndCandidates>> found = prefilter.scan("a w999x w1000x");
+  ASSERT_TRUE(found[999]);
+  EXPECT_EQ(found[999]->ends, (std::vector<std::uint32_t>{7}));
+  EXPECT_FALSE(found[1000]);
 }
 
 // Candidates every few bytes cost more than the plain walk.
