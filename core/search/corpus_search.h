@@ -53,9 +53,9 @@ struct SearchRequest {
   MatchTimeBudget time_budget;
   // One pass over each file for every expression, which tells each
   // expression where its matches may be (core/regex/prefilter.h); the counts
-  // and spans must be the same without it, only slower. Off until a long
-  // fuzz run has shown it exact: the benchmarks, tests and fuzzer turn it on.
-  bool prefilter = false;
+  // and spans are the same without it, only slower (the prefilter tests and
+  // the fuzzer compare both ways).
+  bool prefilter = true;
   // The memory still available (memory_budget.h); tests put a figure of
   // their own here.
   std::function<std::optional<std::uint64_t>()> available_memory = [] { return available_memory_bytes(); };
