@@ -103,8 +103,9 @@ class StartFinder {
 
 // Where a match can start at the earliest, from a prefilter's candidate
 // ends and a position that only grows: a match from there ends at the next
-// candidate end or a later one, and spans at most the widest match, so none
-// starts before that end minus the width. Each end is passed once, and
+// candidate end or a later one, spans at most the widest match and holds no
+// separator, so none starts before that end minus the width, nor at or
+// before the last separator ahead of that end. Each end is passed once, and
 // walked back from only as far as the search has not yet gone.
 class CandidateFinder {
  public:
@@ -118,7 +119,8 @@ class CandidateFinder {
     while (next_ < ends.size() && ends[next_] < from) ++next_;
     if (next_ == ends.size()) return std::nullopt;
     const std::size_t end = ends[next_];
-    const std::size_t lowest = std::max(from, end > candidates_.max_match_bytes ? end - candidates_.max_match_bytes : 0);
+    std::size_t lowest = std::max(from, end > candidates_.max_match_bytes ? end - candidates_.max_match_bytes : 0);
+    lowest = after_last_separator(lowest, end);
     std::size_t first = end;
     for (std::uint64_t back = candidates_.max_match_code_points; back > 0 && first > lowest; --back) {
       do {
@@ -130,6 +132,17 @@ class CandidateFinder {
   }
 
  private:
+  // Just after the last separator in [from, end), or from if none. A
+  // separator is one byte in UTF-8, never part of another character.
+  std::size_t after_last_separator(std::size_t from, std::size_t end) const {
+    if (candidates_.separators.none()) return from;
+    for (std::size_t at = end; at > from; --at) {
+      const auto byte = static_cast<unsigned char>(text_[at - 1]);
+      if (byte < candidates_.separators.size() && candidates_.separators[byte]) return at;
+    }
+    return from;
+  }
+
   std::string_view text_;
   const MatchEndCandidates& candidates_;
   std::size_t next_ = 0;

@@ -7,14 +7,15 @@
 //
 // An expression is left to the plain search where the superset is not
 // certain or the prefilter would not pay: it may match the empty string, its
-// matches have no bounded width, it holds a back-reference, or, under case
-// folding, it names a character that Vectorscan's older Unicode tables do not
-// know. A text that holds such a character (a letter or number of Unicode 8
+// matches have no bounded width and may hold both a space and a line feed
+// (either one bounds where a match starts), it holds a back-reference, or,
+// under case folding, it names a character that Vectorscan's older Unicode
+// tables do not know. A text that holds such a character (a letter or number of Unicode 8
 // or later) is left to the plain search whole, and so is an expression whose
 // candidates crowd the text.
 //
 // Thread safety: a Prefilter is immutable once built and may be shared by
-// any number of threads; each scan makes its own scratch space.
+// any number of threads; each scan makes its own scratch space and stream.
 #pragma once
 
 #include <cstddef>

@@ -57,9 +57,9 @@ struct SearchRequest {
   WordGathering words;
   // One pass over each file for every expression, which tells each
   // expression where its matches may be (core/regex/prefilter.h); the counts
-  // and spans must be the same without it, only slower. Off until a long
-  // fuzz run has shown it exact: the benchmarks, tests and fuzzer turn it on.
-  bool prefilter = false;
+  // and spans are the same without it, only slower (the prefilter tests and
+  // the fuzzer compare both ways).
+  bool prefilter = true;
   // With MatchKeeping::spans: the bytes of texts and spans kept over the
   // whole search. Files are kept in corpus order while they fit; a file
   // that does not keeps its counts, words and length only (text null, spans

@@ -745,7 +745,9 @@ TEST_F(BatchCli, ASearchThatRunsOutOfMemoryFailsAndSavesNothing) {
     patterns += "L" + std::to_string(i) + "== \\bword" + std::to_string(i) + "(?:s|ed)?\\b; w" + std::to_string(i) + "x\n";
   }
   dir_.write("many.txt", patterns);
-  const std::string limit = "--as=130000000";
+  // Well under what the search takes with the prefilter or without: near
+  // 130 MB either one may just fit, by how the mappings fall.
+  const std::string limit = "--as=100000000";
 
   const ProcessRun searched = run(dir_, "prlimit", with_corpus({limit, QUORVEL_BATCH_PATH, "--patterns", "many.txt", "--out", "t.csv"}));
   EXPECT_EQ(searched.status, 1) << searched.err;

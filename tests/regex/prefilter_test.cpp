@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -100,7 +102,12 @@ TEST(PrefilterPromise, CaselessLiteralsFindEveryEqualTheDialectKnows) {
     text += literal + "\n";
   }
   ASSERT_GT(literals.size(), 2000u);
-  expect_candidates_cover_matches(literals, false, text, literals.size() - 10);
+  // A set is served up to a thousand expressions.
+  for (std::size_t first = 0; first < literals.size(); first += 1000) {
+    const std::vector<std::string> part(literals.begin() + static_cast<std::ptrdiff_t>(first),
+                                        literals.begin() + static_cast<std::ptrdiff_t>(std::min(first + 1000, literals.size())));
+    expect_candidates_cover_matches(part, false, text, part.size() - 10);
+  }
 }
 
 // Letters, numbers and the word boundary: Vectorscan's tables are older,
@@ -134,6 +141,10 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
   };
   std::string long_text;
   for (int i = 0; i < 200; ++i) long_text += std::string(static_cast<std::size_t>(i % 13) * 7, 'a') + "? b! ";
+  // Vectorscan gets the text in pieces of 254 bytes; a round here is 10
+  // (é takes two), so matches, and é itself, straddle the boundaries.
+  std::string straddling;
+  for (int i = 0; i < 300; ++i) straddling += "abc xyzé ";
   const Case cases[] = {
       {"\\bstraße\\b", false, "STRASSE Straße STRAẞE straßen straße", true},
       {"σοφία", false, "ΣΟΦΊΑ σοφία ΣΟΦΙΑ σοφίας", true},
@@ -154,16 +165,83 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       {"\\bzebra\\b", false, "no such animal", true},
       {"x*", true, "axxb", false},              // matches the empty string
       {"(\\w)\\1", false, "aa bb cd", false},   // a back-reference
-      {"\\w+ing", false, "sing a song", false},  // no bound on the width
+      {"\\w+ing", false, "sing a song", true},       // no bound on the width, but no space in a match
+      {"\\b\\w+(?:tion|ness)s?\\b", false, "nation\nthe national kindness, notions", true},
+      {"[a-z ]+x", true, "ab x\ncd x\nx", true},       // no line feed in a match
+      {".+?x", true, "a x b x\nyx", true},
+      {"(?<=a )\\w+", true, "a b\na c", true},         // a look-behind is read as if matched
+      {"\\b(?:is|was)\\s+\\w+ing\\b", false, "It is raining, was it? Is\nsinging. is, going", true},  // no . , ?
+      {"\\b\\w+[^.!?\\n]*\\?", true, "Why not? It is so. Who knows\nwhy? Nobody!", true},
+      {"\\S+\\s\\w+ing", false, "a sing a song", false},  // no bound, and any separator in a match
+      {"[^x]+ing", false, "sing", false},               // a negated class without a separator
+      {"(?s).+x", true, "a\nx", false},
+      {"c xyzé", true, straddling, true},
+      {"\\w+z", true, straddling, true},
+      {"[a-z ]{3,9}é", false, straddling, true},
+      // Vectorscan's two-byte skip loop aborted the program when handed
+      // more than 254 bytes at once.
+      {"t\\W{0,8}ss", true, std::string(2000, 'a') + "t, ss at ss", true},
       {"\u1C80", false, "\u0412 \u0432 \u1C80", false},  // a letter Vectorscan's case tables do not know
-      {"(?>s)|.a", false, "the prison, and so", false},       // an atomic group
-      {"a[^w\\sλ]b", false, "xca-b", false},                 // a negated class, case folded
+      // Atomic groups and negated classes under case folding once lost
+      // ends, by where the text lay (see below).
+      {"(?>s)|.a", false, "the prison, and so", true},
+      {"a[^w\\sλ]b", false, "xca-b", true},
+      {"a([^\\w\\sλ])b", true, "a-b a b aλb a.b", true},
+      {"\\b\\w++s\\b", false, "cats and dogs's", true},
   };
   for (const Case& c : cases) {
     const Both both = search_both_ways(c.expression, c.case_sensitive, c.text);
     EXPECT_EQ(both.served, c.served) << c.expression;
     EXPECT_EQ(both.candidates.has_value(), c.served) << c.expression;
     EXPECT_EQ(both.prefiltered, both.plain) << c.expression << " in " << c.text;
+  }
+}
+
+// Vectorscan's wider scanners lost ends near a text's end, depending on
+// where the text lay against a 64-byte boundary and how far the match was
+// from its end: each expression here lost one. The text, cut short by up to
+// 47 bytes, is searched at every offset of a buffer.
+TEST(PrefilterSearch, GivesThePlainSearchsSpansWhereverTheTextLies) {
+  struct Case {
+    const char* expression;
+    bool case_sensitive;
+  };
+  const Case cases[] = {{"b..", true},  {".e?g", true},    {"ds{,2}", true},
+                        {"g.", false},  {".Y", false},     {"Is?", true},
+                        {"d\\s", true}, {"d\\w|a", false}, {"[^.!?\\n]{1,40}\\?", true}};
+  // A long stretch without the expressions' letters, where Vectorscan's
+  // scanners skip ahead fastest, then the matches.
+  const std::string text = std::string(100, '-') + "\n  2 Then came the kings: Is a big dog by the gate? Yes, indeed ";
+  constexpr std::size_t kBoundary = 64;
+  std::vector<char> buffer(text.size() + 2 * kBoundary);
+  const auto aligned = reinterpret_cast<std::uintptr_t>(buffer.data()) % kBoundary;
+  for (const Case& c : cases) {
+    const Result<Regex> regex = Regex::compile(c.expression, c.case_sensitive);
+    ASSERT_TRUE(regex) << c.expression;
+    const Prefilter prefilter = Prefilter::build({c.expression}, c.case_sensitive);
+    ASSERT_TRUE(prefilter.serves(0)) << c.expression;
+    int differing = 0;
+    for (std::size_t cut = 0; cut < 48; ++cut) {
+      const std::string_view tail = std::string_view(text).substr(0, text.size() - cut);
+      SpanList plain;
+      ASSERT_FALSE(find_all(regex.value(), tail, plain));
+      for (std::size_t offset = 0; offset < kBoundary; ++offset) {
+        char* at = buffer.data() + (kBoundary - aligned) + offset;
+        std::copy(tail.begin(), tail.end(), at);
+        const std::string_view placed(at, tail.size());
+        const std::optional<MatchEndCandidates> candidates = prefilter.scan(placed, Prefilter::Crowding::keep).front();
+        ASSERT_TRUE(candidates) << c.expression;
+        SpanList prefiltered;
+        SpanCollector collector(prefiltered);
+        TextSearchOptions options;
+        options.candidates = &*candidates;
+        EXPECT_FALSE(search_text(regex.value(), placed, collector, options).failure);
+        if (prefiltered != plain && ++differing <= 3) {
+          ADD_FAILURE() << c.expression << " differs in the text cut at " << cut << ", placed at offset " << offset;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.expression;
   }
 }
 
@@ -182,6 +260,22 @@ TEST(PrefilterSearch, TextsItCannotJudgeGoThePlainWay) {
   const std::vector<std::optional<MatchEndCandidates>> unknown = prefilter.scan("ab\u1C80x cdx");
   EXPECT_FALSE(unknown[0]);
   EXPECT_FALSE(unknown[1]);
+}
+
+// Vectorscan's compile time grows with the set: past a thousand served
+// expressions the rest go the plain way.
+TEST(PrefilterSearch, ALargeSetIsServedUpToAThousandExpressions) {
+  std::vector<std::string> expressions;
+  for (int i = 0; i < 1200; ++i) expressions.push_back("w" + std::to_string(i) + "x");
+  const std::vector<std::string_view> views(expressions.begin(), expressions.end());
+  const Prefilter prefilter = Prefilter::build(views, true);
+  EXPECT_EQ(prefilter.served_count(), 1000u);
+  EXPECT_TRUE(prefilter.serves(999));
+  EXPECT_FALSE(prefilter.serves(1000));
+  const std::vector<std::optional<MatchEndCandidates>> found = prefilter.scan("a w999x w1000x");
+  ASSERT_TRUE(found[999]);
+  EXPECT_EQ(found[999]->ends, (std::vector<std::uint32_t>{7}));
+  EXPECT_FALSE(found[1000]);
 }
 
 // Candidates every few bytes cost more than the plain walk.

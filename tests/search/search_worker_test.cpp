@@ -169,6 +169,7 @@ TEST(SearchWorker, ExpressionSlowEverywhereFailsNamingExpressionAndFile) {
   RecordingSink sink;
   SearchRequest request = request_for({{"SLOW", {"(?:\\w+\\s)+\\d"}}}, {{"words.txt", path}});
   request.time_budget = {200'000'000, 0};
+  request.prefilter = false;  // it would find no digit and skip the file
   search_corpus(request, sink);
   const std::vector<std::string> summary = sink.summary();
   ASSERT_EQ(summary.size(), 2u);
@@ -241,6 +242,7 @@ TEST(SearchWorker, ThreadsPostFilesInOrderAndAFailureAfterTheFilesBeforeIt) {
     // labels before it.
     request.corpus = corpus;
     request.pattern_set = {{"BAD", {"("}}, {"SLOW", {"(x+x+)+b"}}, {"ALSO_SLOW", {"(x+)+b"}}};
+    request.prefilter = false;  // it would try the starts after the last space only
     RecordingSink failing;
     search_corpus(request, failing);
     const std::vector<std::string> summary = failing.summary();
