@@ -624,6 +624,14 @@ TEST_F(MergeChecks, RefusesTamperedPartsNamingThePartAndTheField) {
   EXPECT_EQ(merge({p1, p0}).status, 0);
 }
 
+// Scripts that read parts see version 1, as before, until a shard gathers
+// words; only then does the part need the reader of version 2.
+TEST_F(MergeChecks, APartIsVersionTwoOnlyWhenItHoldsGatheredWords) {
+  using json = nlohmann::ordered_json;
+  EXPECT_EQ(json::parse(file_content(part("v1", 0, 2))).at("version"), 1);
+  EXPECT_EQ(json::parse(file_content(part("v2", 0, 2, "NEG== not\n", {"--gather-words"}))).at("version"), 2);
+}
+
 TEST_F(MergeChecks, RefusesAWordTableItsPartsDidNotGather) {
   const std::vector<std::string> gathering = {"--gather-words", "--clusters", "NEG", "--cluster-span", "1,1",
                                               "--collocates", "NEG", "--window", "2,2"};

@@ -22,8 +22,10 @@ using json = nlohmann::ordered_json;
 
 constexpr const char* kFormat = "quorvel-batch partial result";
 // Version 2 added the gathered words; a version 1 part still merges for
-// the tables of counts.
+// the tables of counts. A part without gathered words is still written as
+// version 1, byte for byte as before, for the scripts that read parts.
 constexpr int kVersion = 2;
+constexpr int kVersionWithoutWords = 1;
 constexpr int kOldestReadVersion = 1;
 
 // File names are bytes; most are UTF-8, but a corpus from an old system may
@@ -60,7 +62,7 @@ std::string name_from_json(const json& value) {
   return name;
 }
 
-json to_json(const PartialResult& part) {
+json to_json(const PartialResult& part, int version) {
   json patterns = json::array();
   for (const auto& [label, expressions] : part.patterns) patterns.push_back(json::array({label, expressions}));
   json corpus = json::array();
@@ -72,7 +74,7 @@ json to_json(const PartialResult& part) {
     files.push_back({{"name", name_to_json(file.name)}, {"words", file.words}, {"counts", std::move(counts)}});
   }
   return {{"format", kFormat},
-          {"version", kVersion},
+          {"version", version},
           {"patterns", std::move(patterns)},
           {"encoding", encoding_name(part.encoding)},
           {"case_sensitive", part.case_sensitive},
@@ -325,10 +327,9 @@ std::optional<Failure> write_partial_result(const PartialResult& part, const std
   if (!file) return Failure{file.failure()};
   // The gathered words, last and on one line: indented, their numbers
   // would take a line each.
-  std::string text = to_json(part).dump(1);
-  if (const std::string words = part_words_text(part.words, part.patterns); !words.empty()) {
-    text.insert(text.size() - 2, ",\n \"gathered\": " + words);
-  }
+  const std::string words = part_words_text(part.words, part.patterns);
+  std::string text = to_json(part, words.empty() ? kVersionWithoutWords : kVersion).dump(1);
+  if (!words.empty()) text.insert(text.size() - 2, ",\n \"gathered\": " + words);
   if (auto failure = file.value().write(text + "\n")) return failure;
   return file.value().commit();
 }
