@@ -74,6 +74,12 @@ std::optional<Failure> take_follow_up_option(const std::string& option, Argument
     field = &options.group_by;
   } else if (option == "--compare-out") {
     field = &options.compare_out;
+  } else if (option == "--compare-marks") {
+    options.compare_columns.marks_per_test = true;
+    return std::nullopt;
+  } else if (option == "--compare-per-million") {
+    options.compare_columns.scale = RateScale::per_million_words;
+    return std::nullopt;
   } else if (option == "--compare") {
     Result<std::string> group_a = args.value_of(option);
     if (!group_a) return Failure{group_a.failure()};
@@ -126,6 +132,10 @@ std::optional<Failure> check_follow_up(const FollowUpOptions& options, const Wor
                                        const PrecisionOptions& precision) {
   if (precision_by_group(precision) && (!options.metadata || !options.group_by)) {
     return Failure{"--precision-by group needs --metadata and --group-by"};
+  }
+  const ComparisonColumns plain;
+  if (!options.compare && (options.compare_columns.marks_per_test || options.compare_columns.scale != plain.scale)) {
+    return Failure{"--compare-marks and --compare-per-million go with --compare"};
   }
   if (!options.compare) {
     if ((words.keyword_groups || precision_by_group(precision)) && !options.compare_out) return std::nullopt;

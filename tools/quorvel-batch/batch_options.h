@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/failure.h"
+#include "core/model/comparison_table.h"
 #include "core/model/display_mode.h"
 #include "core/model/precision.h"
 #include "core/search/analysis_state.h"
@@ -38,6 +39,9 @@ struct FollowUpOptions {
   std::optional<std::string> group_by;
   std::optional<ComparedGroupNames> compare;
   std::optional<std::string> compare_out;
+  // --compare-marks, --compare-per-million; the defaults keep the table's
+  // bytes as they always were.
+  ComparisonColumns compare_columns;
 
   bool any() const { return dispersion_out || metadata || group_by || compare || compare_out; }
 };
@@ -116,7 +120,8 @@ inline constexpr std::string_view kBatchUsage =
     "usage: quorvel-batch --patterns FILE [--encoding NAME] [--case] [--skip-invalid]\n"
     "                     [--mode counts|ratio|tf-idf] [--transpose] [--guard-formulas] --out TABLE\n"
     "                     [--concordance LABEL --concordance-out LINES]... [--dispersion-out TABLE]\n"
-    "                     [--metadata FILE --group-by COLUMN --compare A B|--rest --compare-out TABLE]\n"
+    "                     [--metadata FILE --group-by COLUMN --compare A B|--rest --compare-out TABLE\n"
+    "                      [--compare-marks] [--compare-per-million]]\n"
     "                     [--judgements FILE --precision-out TABLE [--precision-by label|group|file]]\n"
     "                     [--wordlist-out TABLE [--wordlist-min N]] [--forms-out TABLE]\n"
     "                     [--keywords A B|--rest | --keywords-reference [--reference FILE]...\n"
@@ -160,7 +165,10 @@ inline constexpr std::string_view kBatchUsage =
     "--compare A B compares, label by label, the files whose COLUMN of the metadata table FILE\n"
     "(CSV, tab- or semicolon-separated, a heading row, a \"file\" column of file names) is A with\n"
     "those where it is B, or for --rest with every other file that has a value there, and saves\n"
-    "the comparison to --compare-out. Their names pick the format as TABLE's does; .xlsx: a\n"
+    "the comparison to --compare-out. --compare-marks puts a mark per test (log-likelihood, Welch,\n"
+    "Mann-Whitney; each p Bonferroni-adjusted over the labels) instead of one SIGNIFICANT column;\n"
+    "--compare-per-million gives the rates, means and deviations per million words instead of\n"
+    "per 1,000. Their names pick the format as TABLE's does; .xlsx: a\n"
     "workbook. merge takes these options too and writes the same tables from the parts.\n"
     "\n"
     "--judgements reads a judgements file saved by the window (file, label, start, end, judgement,\n"
