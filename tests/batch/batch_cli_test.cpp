@@ -567,6 +567,30 @@ TEST_F(BatchComparison, ComparesTheGroupsOfTheMetadataColumn) {
   }
 }
 
+// The marks per test and the rates per million change the comparison only
+// when asked for: without them the file is the one it has always been.
+TEST_F(BatchComparison, MarksPerTestAndPerMillionOnlyWhenAsked) {
+  ASSERT_EQ(compare({"learner", "native"}).status, 0);
+  const std::string plain = file_content((dir_.path() / "compared.txt").string());
+  ASSERT_EQ(compare({"learner", "native"}, {"--compare-marks", "--compare-per-million"}).status, 0);
+  const auto rows = rows_by_heading(file_content((dir_.path() / "compared.txt").string()));
+  ASSERT_EQ(rows.size(), 4u);
+  auto neg = rows[0];
+  // 1 of 7 words and 2 of 9, per million.
+  EXPECT_EQ(neg["PER MILLION WORDS (A: learner)"], "142857.143");
+  EXPECT_EQ(neg["PER MILLION WORDS (B: native)"], "222222.222");
+  for (const char* test : {"SIGNIFICANT (LOG-LIKELIHOOD)", "SIGNIFICANT (WELCH)", "SIGNIFICANT (MANN-WHITNEY)"}) {
+    EXPECT_TRUE(neg.contains(test)) << test;
+    EXPECT_EQ(neg[test], "") << test;
+  }
+  EXPECT_FALSE(neg.contains("SIGNIFICANT"));
+  ASSERT_EQ(compare({"learner", "native"}).status, 0);
+  EXPECT_EQ(file_content((dir_.path() / "compared.txt").string()), plain);
+  const ProcessRun alone = batch(dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv", "--compare-marks"}));
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--compare-marks and --compare-per-million go with --compare"), std::string::npos);
+}
+
 TEST_F(BatchComparison, BadMetadataOrGroupsExitOneBeforeTheSearch) {
   dir_.write("quote.csv", "file,l1\na.txt,native\n\"b.txt,learner\n");
   dir_.write("twice.csv", "file,l1\na.txt,native\nb.txt,learner\na.txt,learner\n");
