@@ -17,7 +17,9 @@ Result<JudgementMatching> match_judgements_finding_again(const Judgements& judge
 
   // label -> the unchecked judgements of it, and the files they name.
   std::map<std::string, Judgements> unchecked_by_label;
-  for (const JudgedMatch& judged : matching.unchecked) unchecked_by_label[judged.match.label].emplace(judged.match, judged.judged);
+  for (const JudgedMatch& judged : matching.unchecked) {
+    unchecked_by_label[judged.match.label].emplace(judged.match, judged.judged);
+  }
   matching.unchecked.clear();
 
   for (const auto& [label, label_judgements] : unchecked_by_label) {

@@ -543,7 +543,7 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   if (auto failure = save_follow_ups(follow_ups.value(), snapshot, options.formula_guard, summary)) {
     return fail(console, *failure);
   }
-  if (judged.value()) {
+  if (judged.value() && options.precision.precision_out) {
     for (const JudgedMatch& gone : judged.value()->gone) {
       console.err << kProgram << gone_judgement_notice(gone.match) << '\n';
     }
