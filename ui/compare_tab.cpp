@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -13,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/corrected_comparison.h"
 #include "core/model/dispersion_table.h"
+#include "core/model/file_rates.h"
 #include "frontend/group_texts.h"
 #include "ui/widget_layout.h"
 
@@ -64,6 +67,12 @@ CompareTab::CompareTab(QWidget* parent) : QWidget(parent) {
   group_b_var = new QComboBox(controls);
   group_b_var->setMinimumContentsLength(12);
   b_label->setBuddy(group_b_var);
+  rates_var = new QComboBox(controls);
+  rates_var->addItem(QStringLiteral("per 1,000 words"), static_cast<int>(RateScale::per_thousand_words));
+  rates_var->addItem(QStringLiteral("per million words"), static_cast<int>(RateScale::per_million_words));
+  rates_var->setToolTip(QStringLiteral("The scale of the rates, means and deviations"));
+  auto* rates_label = new QLabel(QStringLiteral("&Rates:"), controls);
+  rates_label->setBuddy(rates_var);
   save_table_button = new QPushButton(QStringLiteral("Save &table"), controls);
   save_table_button->setToolTip(QStringLiteral("Save the comparison"));
   save_chart_button = new QPushButton(QStringLiteral("Save c&hart"), controls);
@@ -83,17 +92,46 @@ CompareTab::CompareTab(QWidget* parent) : QWidget(parent) {
   notices_var = notices_label(this);
 
   auto* explanation = new QLabel(
-      QStringLiteral("Bold rows, marked *, differ at p < 0.05 after the Bonferroni adjustment of the "
-                     "log-likelihood test. Welch's t and Mann-Whitney U compare the files' own rates. "
-                     "Select rows to chart them."),
+      QStringLiteral("A * in a test's SIGNIFICANT column: that test finds a difference at p < 0.05 after "
+                     "the Bonferroni adjustment over the labels; bold rows are those of the log-likelihood "
+                     "test. It pools every match, so one file full of matches can carry a group; Welch's t "
+                     "and Mann-Whitney U count each file once, by its own rate. Select rows to chart them; "
+                     "right-click a row to sample its lines in a group."),
       this);
   explanation->setWordWrap(true);
 
+  auto* chart_controls = new QWidget(this);
+  auto* chart_layout = new QHBoxLayout(chart_controls);
+  chart_layout->setContentsMargins(5, 0, 5, 0);
+  auto* chart_label = new QLabel(QStringLiteral("C&hart:"), chart_controls);
+  chart_kind_var = new QComboBox(chart_controls);
+  chart_kind_var->addItem(QStringLiteral("the groups' rates"), static_cast<int>(ChartKind::group_rates));
+  chart_kind_var->addItem(QStringLiteral("each file's rate, with median and quartiles"),
+                          static_cast<int>(ChartKind::file_rates));
+  chart_label->setBuddy(chart_kind_var);
+  axis_var = new QComboBox(chart_controls);
+  axis_var->addItem(QStringLiteral("linear axis"), static_cast<int>(ChartAxis::linear));
+  axis_var->addItem(QStringLiteral("logarithmic axis"), static_cast<int>(ChartAxis::logarithmic));
+  axis_var->setToolTip(QStringLiteral("A logarithmic axis shows rates of 0 in a band at the bottom"));
+  axis_var->setEnabled(false);  // bars on a logarithmic axis would mislead
+  chart_layout->addWidget(chart_label);
+  chart_layout->addWidget(chart_kind_var);
+  chart_layout->addWidget(axis_var);
+  chart_layout->addSpacing(10);
+  chart_layout->addWidget(rates_label);
+  chart_layout->addWidget(rates_var);
+  chart_layout->addStretch(1);
+
   auto* splitter = new QSplitter(Qt::Vertical, this);
   view = new ReportTableView(splitter);
-  chart = new GroupChart(splitter);
+  auto* chart_pane = new QWidget(splitter);
+  auto* chart_pane_layout = new QVBoxLayout(chart_pane);
+  chart_pane_layout->setContentsMargins(0, 0, 0, 0);
+  chart = new GroupChart(chart_pane);
+  chart_pane_layout->addWidget(chart_controls);
+  chart_pane_layout->addWidget(chart, 1);
   splitter->addWidget(view);
-  splitter->addWidget(chart);
+  splitter->addWidget(chart_pane);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
 
@@ -116,6 +154,14 @@ CompareTab::CompareTab(QWidget* parent) : QWidget(parent) {
     });
   }
   connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CompareTab::update_chart);
+  connect(rates_var, &QComboBox::currentIndexChanged, this, &CompareTab::compare);
+  connect(chart_kind_var, &QComboBox::currentIndexChanged, this, [this] {
+    axis_var->setEnabled(chart_kind_var->currentData().toInt() == static_cast<int>(ChartKind::file_rates));
+    update_chart();
+  });
+  connect(axis_var, &QComboBox::currentIndexChanged, this, &CompareTab::update_chart);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QWidget::customContextMenuRequested, this, &CompareTab::show_context_menu);
   connect(save_table_button, &QPushButton::clicked, this, &CompareTab::save_table_requested);
   connect(save_chart_button, &QPushButton::clicked, this, &CompareTab::save_chart_requested);
   fill_group_by();
@@ -143,6 +189,36 @@ void CompareTab::set_counts(std::shared_ptr<const SearchSnapshot> counts, std::v
 void CompareTab::set_extra_notice(const QString& notice) {
   extra_notice_ = notice;
   update_notices();
+}
+
+void CompareTab::set_precision(std::vector<PrecisionRow> rows) {
+  precision_ = std::move(rows);
+  compare();
+}
+
+RateScale CompareTab::rate_scale() const { return static_cast<RateScale>(rates_var->currentData().toInt()); }
+
+void CompareTab::add_sample_actions(QMenu& menu, std::size_t table_row) {
+  if (table().rows.empty() || table_row >= comparisons_.labels.size()) return;
+  const QString label = QString::fromStdString(comparisons_.labels[table_row]);
+  for (const auto& [name, files] : {std::pair{&compared_.name_a, &compared_.files_a},
+                                    std::pair{&compared_.name_b, &compared_.files_b}}) {
+    if (files->empty()) continue;
+    QStringList names;
+    for (const std::string& file : *files) names << QString::fromStdString(file);
+    // The menu's text takes & for a shortcut; a name may hold one.
+    QString text = QStringLiteral("Sample lines of %1 in %2\u2026").arg(label, QString::fromStdString(*name));
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    menu.addAction(text, this, [this, label, names] { emit sample_requested(label, names); });
+  }
+}
+
+void CompareTab::show_context_menu(const QPoint& position) {
+  const QModelIndex index = view->indexAt(position);
+  if (!index.isValid()) return;
+  QMenu menu(this);
+  add_sample_actions(menu, view->report_model().table_row(index.row()));
+  if (!menu.isEmpty()) menu.exec(view->viewport()->mapToGlobal(position));
 }
 
 void CompareTab::fill_group_by() {
@@ -211,7 +287,8 @@ void CompareTab::compare() {
   groups.name_b = group_b_var->currentIndex() >= 0 ? shown_name(groups.name_b).toStdString() : "";
   compared_ = groups;
   comparisons_ = compare_groups_of(counts_ ? *counts_ : no_search(), labels_, groups);
-  ReportTable table = comparison_table(comparisons_, groups);
+  ReportTable table = comparison_table(comparisons_, groups, {rate_scale(), /*marks_per_test=*/true});
+  if (!precision_.empty()) add_corrected_counts(table, comparisons_, groups, precision_);
   if (!counts_ || counts_->empty() || grouping_.groups.empty() || !comparison_refusal_.isEmpty()) {
     table.rows.clear();
   }
@@ -236,14 +313,24 @@ void CompareTab::update_chart() {
   }
   data.name_a = shown_name(group_a_var->currentData().toString().toStdString()).toStdString();
   data.name_b = shown_name(group_b_var->currentData().toString().toStdString()).toStdString();
+  data.kind = static_cast<ChartKind>(chart_kind_var->currentData().toInt());
+  data.axis = static_cast<ChartAxis>(axis_var->currentData().toInt());
+  data.scale = rate_scale();
   std::vector<std::size_t> rows = view->selected_table_rows();
   if (rows.empty()) {
     for (std::size_t row = 0; row < comparisons_.labels.size(); ++row) rows.push_back(row);
   }
+  const auto scaled = [&](std::optional<double> rate) -> std::optional<double> {
+    if (!rate) return std::nullopt;
+    return *rate * rate_factor(data.scale);
+  };
   for (const std::size_t row : rows) {
     const GroupComparison& comparison = comparisons_.comparisons[row];
-    data.bars.push_back({comparisons_.labels[row], cell_number(rate_cell(comparison.group_a.count, comparison.group_a.words)),
-                         cell_number(rate_cell(comparison.group_b.count, comparison.group_b.words))});
+    data.bars.push_back({comparisons_.labels[row], scaled(comparison.group_a.per_thousand_words),
+                         scaled(comparison.group_b.per_thousand_words)});
+    if (data.kind == ChartKind::file_rates) {
+      data.files.push_back(label_file_rates(*counts_, comparisons_.labels[row], compared_, data.scale));
+    }
   }
   chart->show_chart(std::move(data));
 }

@@ -1,9 +1,11 @@
 // The Compare tab: the selected files in groups (by a metadata column, or
 // by folder when no metadata file is loaded), group A against group B (or
-// all other files) for every label of the last search, and a chart of the
-// two groups' rates for the selected labels. The window hands in the
-// metadata, the selection and the counts; the tab recomputes whenever a
-// choice changes. GUI thread only.
+// all other files) for every label of the last search, with a mark per
+// test, rates per 1,000 or per million words and, once matches are judged,
+// the counts corrected by their precision; and a chart of the selected
+// labels' rates (the groups' pooled rates, or each file's). The window
+// hands in the metadata, the selection, the counts and the precision; the
+// tab recomputes whenever a choice changes. GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -12,12 +14,14 @@
 
 #include "core/model/comparison_table.h"
 #include "core/model/file_metadata.h"
+#include "core/model/precision.h"
 #include "core/search/analysis_state.h"
 #include "ui/group_chart.h"
 #include "ui/report_table_view.h"
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace quorvel {
@@ -43,7 +47,17 @@ class CompareTab final : public QWidget {
   // Texts the window adds to the tab's notices (the metadata dropped).
   void set_extra_notice(const QString& notice);
 
+  // The precision of the labels (precision_rows by label) from the loaded
+  // judgements; the table then shows each group's count corrected by it,
+  // as an estimate with its interval. Empty rows: no judgements, no columns.
+  void set_precision(std::vector<PrecisionRow> rows);
+
   const ReportTable& table() const { return view->report_model().table(); }
+
+  // The context menu's entries for a row of the table (as the table holds
+  // it, unsorted): "Sample lines of LABEL in GROUP…" for each group that
+  // has files.
+  void add_sample_actions(QMenu& menu, std::size_t table_row);
   const LabelComparisons& comparisons() const { return comparisons_; }
   // Group A's and group B's files as chosen (none when they cannot be
   // compared), which the Keywords tab shares.
@@ -53,6 +67,9 @@ class CompareTab final : public QWidget {
   QComboBox* group_by_var = nullptr;
   QComboBox* group_a_var = nullptr;
   QComboBox* group_b_var = nullptr;
+  QComboBox* rates_var = nullptr;       // per 1,000 or per million words
+  QComboBox* chart_kind_var = nullptr;  // the groups' rates, or each file's
+  QComboBox* axis_var = nullptr;        // linear or logarithmic, for each file's rates
   QLabel* notices_var = nullptr;
   ReportTableView* view = nullptr;
   GroupChart* chart = nullptr;
@@ -63,6 +80,9 @@ class CompareTab final : public QWidget {
   void save_table_requested();
   void save_chart_requested();
   void groups_changed();
+  // "Sample lines of LABEL in GROUP…" in the table's context menu: the
+  // label and the files of the group, by name, for the window's sampling.
+  void sample_requested(const QString& label, const QStringList& group_files);
 
  private:
   void fill_group_by();
@@ -70,6 +90,8 @@ class CompareTab final : public QWidget {
   void compare();
   void update_chart();
   void update_notices();
+  void show_context_menu(const QPoint& position);
+  RateScale rate_scale() const;
 
   std::optional<FileMetadata> metadata_;
   QString metadata_name_;
@@ -82,6 +104,7 @@ class CompareTab final : public QWidget {
   QString extra_notice_;
   LabelComparisons comparisons_;
   ComparedGroups compared_;
+  std::vector<PrecisionRow> precision_;
   std::optional<QString> chosen_group_by_;  // the user's last picks
   std::optional<QString> chosen_a_;
   std::optional<QString> chosen_b_;

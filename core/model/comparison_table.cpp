@@ -1,5 +1,6 @@
 #include "core/model/comparison_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -66,28 +67,63 @@ bool significant(const GroupComparison& comparison) {
   return comparison.log_likelihood_p_bonferroni && *comparison.log_likelihood_p_bonferroni < kSignificanceLevel;
 }
 
-ReportTable comparison_table(const LabelComparisons& comparisons, const ComparedGroups& groups) {
+std::vector<TestMarks> test_marks(const LabelComparisons& comparisons) {
+  const auto tests_with_p = [&](std::optional<double> GroupComparison::*p) {
+    return static_cast<std::size_t>(std::count_if(comparisons.comparisons.begin(), comparisons.comparisons.end(),
+                                                  [&](const GroupComparison& c) { return (c.*p).has_value(); }));
+  };
+  const std::size_t welch_tests = tests_with_p(&GroupComparison::welch_p);
+  const std::size_t mann_whitney_tests = tests_with_p(&GroupComparison::mann_whitney_p);
+  const auto below = [](std::optional<double> p, std::size_t tests) {
+    return p && bonferroni_adjusted(*p, tests) < kSignificanceLevel;
+  };
+  std::vector<TestMarks> marks;
+  for (const GroupComparison& comparison : comparisons.comparisons) {
+    marks.push_back({significant(comparison), below(comparison.welch_p, welch_tests),
+                     below(comparison.mann_whitney_p, mann_whitney_tests)});
+  }
+  return marks;
+}
+
+ReportTable comparison_table(const LabelComparisons& comparisons, const ComparedGroups& groups,
+                             const ComparisonColumns& columns) {
   ReportTable table;
   table.headings.push_back("PATTERN");
+  const bool per_million = columns.scale == RateScale::per_million_words;
   for (const auto& [letter, name] : {std::pair{"A", &groups.name_a}, std::pair{"B", &groups.name_b}}) {
     const std::string group = std::string(" (") + letter + ": " + *name + ")";
-    for (const char* heading : {"COUNT", "PER 1,000 WORDS", "MEAN RATE", "SD"}) {
+    for (const char* heading : {"COUNT", per_million ? "PER MILLION WORDS" : "PER 1,000 WORDS", "MEAN RATE", "SD"}) {
       table.headings.push_back(heading + group);
     }
   }
   for (const char* heading : {"LOG-LIKELIHOOD", "P", "P (BONFERRONI)", "LOG RATIO", "WELCH T", "WELCH P",
-                              "MANN-WHITNEY U", "MANN-WHITNEY P", "SIGNIFICANT"}) {
+                              "MANN-WHITNEY U", "MANN-WHITNEY P"}) {
     table.headings.push_back(heading);
   }
+  if (columns.marks_per_test) {
+    for (const char* heading : {"SIGNIFICANT (LOG-LIKELIHOOD)", "SIGNIFICANT (WELCH)", "SIGNIFICANT (MANN-WHITNEY)"}) {
+      table.headings.push_back(heading);
+    }
+  } else {
+    table.headings.push_back("SIGNIFICANT");
+  }
+  const std::vector<TestMarks> marks = test_marks(comparisons);
+  const auto mark = [](bool marked) { return marked ? ReportCell(std::string("*")) : ReportCell(std::monostate{}); };
+  const double factor = rate_factor(columns.scale);
+  const auto scaled = [factor](std::optional<double> rate) -> std::optional<double> {
+    if (!rate) return std::nullopt;
+    return *rate * factor;
+  };
 
   for (std::size_t i = 0; i < comparisons.labels.size(); ++i) {
     const GroupComparison& comparison = comparisons.comparisons[i];
     std::vector<ReportCell> row{comparisons.labels[i]};
     for (const GroupFigures* group : {&comparison.group_a, &comparison.group_b}) {
       row.push_back(count_cell(group->count));
-      row.push_back(rate_cell(group->count, group->words));
-      row.push_back(rounded_cell(group->mean_rate, 3));
-      row.push_back(rounded_cell(group->rate_sd, 3));
+      row.push_back(per_million ? rounded_cell(scaled(group->per_thousand_words), 3)
+                                : rate_cell(group->count, group->words));
+      row.push_back(rounded_cell(scaled(group->mean_rate), 3));
+      row.push_back(rounded_cell(scaled(group->rate_sd), 3));
     }
     row.push_back(rounded_cell(comparison.log_likelihood, 3));
     row.push_back(significant_cell(comparison.log_likelihood_p, 4));
@@ -97,7 +133,13 @@ ReportTable comparison_table(const LabelComparisons& comparisons, const Compared
     row.push_back(significant_cell(comparison.welch_p, 4));
     row.push_back(rounded_cell(comparison.mann_whitney_u, 1));
     row.push_back(significant_cell(comparison.mann_whitney_p, 4));
-    row.push_back(significant(comparison) ? ReportCell(std::string("*")) : ReportCell(std::monostate{}));
+    if (columns.marks_per_test) {
+      row.push_back(mark(marks[i].pooled));
+      row.push_back(mark(marks[i].welch));
+      row.push_back(mark(marks[i].mann_whitney));
+    } else {
+      row.push_back(mark(marks[i].pooled));
+    }
     table.rows.push_back(std::move(row));
   }
   return table;

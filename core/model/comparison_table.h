@@ -10,6 +10,7 @@
 #include "core/base/failure.h"
 #include "core/model/file_metadata.h"
 #include "core/model/group_comparison.h"
+#include "core/model/rate_scale.h"
 #include "core/model/report_table.h"
 #include "core/search/search_snapshot.h"
 
@@ -47,6 +48,26 @@ LabelComparisons compare_groups_of(const SearchSnapshot& snapshot, const std::ve
 // The Bonferroni-adjusted log-likelihood p is below 0.05.
 bool significant(const GroupComparison& comparison);
 
+// Which of the three tests find a difference for one label at p < 0.05,
+// each p adjusted by Bonferroni over the labels that test has a p for (the
+// pooled test as significant() has it). The pooled test weighs every match
+// alike, so one file full of matches can carry a group; Welch's t and
+// Mann-Whitney U weigh every file alike, so they ask whether the group's
+// files differ, and often say no where the pooled test says yes.
+struct TestMarks {
+  bool pooled = false;
+  bool welch = false;
+  bool mann_whitney = false;
+};
+std::vector<TestMarks> test_marks(const LabelComparisons& comparisons);
+
+// What the comparison table shows beyond its fixed columns. The defaults
+// give the table batch has always written.
+struct ComparisonColumns {
+  RateScale scale = RateScale::per_thousand_words;  // the rates, means and deviations
+  bool marks_per_test = false;  // SIGNIFICANT (LOG-LIKELIHOOD), (WELCH), (MANN-WHITNEY) for SIGNIFICANT
+};
+
 // Columns: PATTERN; for A then B its count, per 1,000 words, mean rate and
 // its standard deviation (headings name the groups: "PER 1,000 WORDS (A:
 // learners)"); LOG-LIKELIHOOD, P, P (BONFERRONI), LOG RATIO, WELCH T,
@@ -54,7 +75,9 @@ bool significant(const GroupComparison& comparison);
 // significant() holds). Rates, means, deviations, G², log ratio and t are
 // rounded to 3 decimals; p-values to 4 significant digits, so that a tiny p
 // still reads as one ("1.234e-12") rather than as 0; U is whole or a half.
-// Undefined figures are empty cells.
-ReportTable comparison_table(const LabelComparisons& comparisons, const ComparedGroups& groups);
+// Undefined figures are empty cells. Per million words: PER MILLION WORDS,
+// and the means and deviations on that scale too.
+ReportTable comparison_table(const LabelComparisons& comparisons, const ComparedGroups& groups,
+                             const ComparisonColumns& columns = {});
 
 }  // namespace quorvel

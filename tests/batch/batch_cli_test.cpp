@@ -567,6 +567,30 @@ TEST_F(BatchComparison, ComparesTheGroupsOfTheMetadataColumn) {
   }
 }
 
+// The marks per test and the rates per million change the comparison only
+// when asked for: without them the file is the one it has always been.
+TEST_F(BatchComparison, MarksPerTestAndPerMillionOnlyWhenAsked) {
+  ASSERT_EQ(compare({"learner", "native"}).status, 0);
+  const std::string plain = file_content((dir_.path() / "compared.txt").string());
+  ASSERT_EQ(compare({"learner", "native"}, {"--compare-marks", "--compare-per-million"}).status, 0);
+  const auto rows = rows_by_heading(file_content((dir_.path() / "compared.txt").string()));
+  ASSERT_EQ(rows.size(), 4u);
+  auto neg = rows[0];
+  // 1 of 7 words and 2 of 9, per million.
+  EXPECT_EQ(neg["PER MILLION WORDS (A: learner)"], "142857.143");
+  EXPECT_EQ(neg["PER MILLION WORDS (B: native)"], "222222.222");
+  for (const char* test : {"SIGNIFICANT (LOG-LIKELIHOOD)", "SIGNIFICANT (WELCH)", "SIGNIFICANT (MANN-WHITNEY)"}) {
+    EXPECT_TRUE(neg.contains(test)) << test;
+    EXPECT_EQ(neg[test], "") << test;
+  }
+  EXPECT_FALSE(neg.contains("SIGNIFICANT"));
+  ASSERT_EQ(compare({"learner", "native"}).status, 0);
+  EXPECT_EQ(file_content((dir_.path() / "compared.txt").string()), plain);
+  const ProcessRun alone = batch(dir_, with_corpus({"--patterns", "patterns.txt", "--out", "t.csv", "--compare-marks"}));
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_NE(alone.err.find("--compare-marks and --compare-per-million go with --compare"), std::string::npos);
+}
+
 TEST_F(BatchComparison, BadMetadataOrGroupsExitOneBeforeTheSearch) {
   dir_.write("quote.csv", "file,l1\na.txt,native\n\"b.txt,learner\n");
   dir_.write("twice.csv", "file,l1\na.txt,native\nb.txt,learner\na.txt,learner\n");
@@ -762,6 +786,123 @@ TEST_F(BatchCli, ASearchThatRunsOutOfMemoryFailsAndSavesNothing) {
   ASSERT_FALSE(notices.empty());
   EXPECT_TRUE(notices.back().at("failure").get<std::string>().starts_with("Not enough memory")) << notices.dump();
   EXPECT_TRUE(report.at("search").at("files").empty());
+}
+
+// Judged matches of two files: a.txt has NEG at 0-3, 10-13 and 21-24, b.txt
+// at 0-3 and 12-15. One judgement names offsets where no match is, one a
+// file the run does not search: both are gone.
+class BatchPrecision : public ::testing::Test {
+ protected:
+  BatchPrecision() {
+    dir_.write("p.txt", "NEG== \\bnot\\b\nCAT== cat\n");
+    dir_.write("a.txt", "not here, not there, not now");
+    dir_.write("b.txt", "not at all, not");
+    dir_.write("meta.csv", "file,kind\na.txt,spoken\nb.txt,written\n");
+    dir_.write("j.tsv",
+               "file\tlabel\tstart\tend\tjudgement\tline\n"
+               "a.txt\tNEG\t0\t3\tcorrect\t[not] here\n"
+               "a.txt\tNEG\t10\t13\tcorrect\t[not] there\n"
+               "a.txt\tNEG\t21\t24\twrong\t[not] now\n"
+               "b.txt\tNEG\t0\t3\tcorrect\t[not] at all\n"
+               "b.txt\tNEG\t12\t15\tunsure\t[not]\n"
+               "a.txt\tNEG\t4\t8\tcorrect\t[here]\n"
+               "ghost.txt\tNEG\t0\t3\twrong\t[not]\n");
+  }
+
+  ProcessRun precision(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {"--patterns", "p.txt", "--out", "t.csv", "--judgements", "j.tsv",
+                                     "--precision-out", "precision.csv"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"a.txt", "b.txt"});
+    return batch(dir_, args);
+  }
+
+  std::string table() const { return file_content((dir_.path() / "precision.csv").string()); }
+
+  TempDir dir_;
+};
+
+// The Wilson bounds by hand (z = 1.959963984540054):
+//   p = k/n; d = 1 + z*z/n; c = (p + z*z/(2n))/d; h = z/d*sqrt(p(1-p)/n + z*z/(4n*n))
+//   3 of 4: 0.3006 .. 0.9544; 2 of 3: 0.2077 .. 0.9385; 1 of 1: 0.2065 .. 1.
+// The corrected counts are the count times the precision and each bound.
+TEST_F(BatchPrecision, CountsTheJudgementsStillFoundWithWilsonIntervals) {
+  struct Case {
+    std::vector<std::string> extra;
+    std::string expected;
+  };
+  const std::string by_label =
+      "\xEF\xBB\xBFPATTERN,COUNT,JUDGED,CORRECT,WRONG,UNSURE,PRECISION,PRECISION LOW (95%),PRECISION HIGH (95%),"
+      "CORRECTED COUNT (ESTIMATE),CORRECTED LOW (95%),CORRECTED HIGH (95%)\n"
+      "NEG,5,5,3,1,1,0.75,0.3006,0.9544,3.75,1.503,4.772\n"
+      "CAT,0,0,0,0,0,,,,,,\n";
+  const std::string rest =
+      "COUNT,JUDGED,CORRECT,WRONG,UNSURE,PRECISION,PRECISION LOW (95%),PRECISION HIGH (95%),"
+      "CORRECTED COUNT (ESTIMATE),CORRECTED LOW (95%),CORRECTED HIGH (95%)\n"
+      "NEG,a.txt,3,3,2,1,0,0.6667,0.2077,0.9385,2.0,0.623,2.816\n"
+      "NEG,b.txt,2,2,1,0,1,1.0,0.2065,1.0,2.0,0.413,2.0\n";
+  std::string by_group = rest;
+  by_group.replace(by_group.find("a.txt"), 5, "spoken");
+  by_group.replace(by_group.find("b.txt"), 5, "written");
+  const std::vector<Case> cases = {
+      {{}, by_label},
+      // Spans kept for a concordance: the judgements meet them directly.
+      {{"--concordance", "NEG", "--concordance-out", "lines.txt"}, by_label},
+      {{"--precision-by", "label"}, by_label},
+      {{"--precision-by", "file"}, "\xEF\xBB\xBFPATTERN,FILE," + rest},
+      {{"--precision-by", "group", "--metadata", "meta.csv", "--group-by", "kind"},
+       "\xEF\xBB\xBFPATTERN,GROUP," + by_group},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.extra));
+    const ProcessRun result = precision(c.extra);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(table(), c.expected);
+    EXPECT_NE(result.err.find("judged match no longer found, not counted: a.txt NEG 4-8\n"), std::string::npos);
+    EXPECT_NE(result.err.find("judged match no longer found, not counted: ghost.txt NEG 0-3\n"), std::string::npos);
+    EXPECT_NE(result.err.find("; precision saved to precision.csv\n"), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(BatchPrecision, RefusesIncompleteOrFaultyPrecisionOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  dir_.write("bad.tsv", "file\tlabel\tstart\tend\tjudgement\tline\na.txt\tNEG\t0\t3\tyes\tx\n");
+  const std::vector<Case> cases = {
+      {{"--patterns", "p.txt", "--out", "t.csv", "--judgements", "j.tsv", "a.txt"}, 2,
+       "--judgements and --precision-out go together"},
+      {{"--patterns", "p.txt", "--out", "t.csv", "--precision-out", "x.csv", "a.txt"}, 2,
+       "--judgements and --precision-out go together"},
+      {{"--patterns", "p.txt", "--out", "t.csv", "--judgements", "j.tsv", "--precision-out", "x.csv",
+        "--precision-by", "group", "a.txt"},
+       2, "--precision-by group needs --metadata and --group-by"},
+      {{"--patterns", "p.txt", "--out", "t.csv", "--judgements", "j.tsv", "--precision-out", "x.csv",
+        "--precision-by", "lemma", "a.txt"},
+       2, "--precision-by takes label, group or file, not 'lemma'"},
+      {{"--patterns", "p.txt", "--out", "part.json", "--shard", "0/2", "--judgements", "j.tsv", "--precision-out",
+        "x.csv", "a.txt"},
+       2, "give --precision-out to merge"},
+      {{"--patterns", "p.txt", "--out", "t.csv", "--judgements", "bad.tsv", "--precision-out", "x.csv", "a.txt"}, 1,
+       "bad.tsv: Line 2"},
+      {{"--patterns", "p.txt", "--out", "t.csv", "--judgements", "j.tsv", "--precision-out", "j.tsv", "a.txt"}, 2,
+       "j.tsv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProcessRun result = batch(dir_, c.args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(BatchPrecision, HelpNamesThePrecisionOptions) {
+  const ProcessRun result = batch(dir_, {"--help"});
+  for (const char* option : {"--judgements FILE", "--precision-out TABLE", "--precision-by label|group|file"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -311,6 +312,153 @@ TEST(ShardMerge, MergedShardsWriteTheDispersionAndComparisonOfOneRun) {
       };
       EXPECT_EQ(notices(merged.err), notices(single.err));
     }
+  }
+}
+
+// A corpus of ASCII words, one space after each, so that the test knows
+// every match's offsets: NEG is "not" in any case and the n't of "don't",
+// CAT is "cat". Judgements name a random share of those matches, with some
+// at offsets where no match is and some of files outside the run.
+struct JudgedCorpus {
+  std::vector<std::string> paths;
+  std::string judgements;
+  std::string metadata;
+};
+
+JudgedCorpus make_judged_corpus(const TempDir& dir, std::mt19937& random) {
+  const std::vector<std::string> words = {"not", "Not", "don't", "cat", "the", "no"};
+  const std::vector<std::string> verdicts = {"correct", "wrong", "unsure"};
+  JudgedCorpus corpus;
+  corpus.judgements = "file\tlabel\tstart\tend\tjudgement\tline\n";
+  corpus.metadata = "file,kind\n";
+  const auto judge = [&](const std::string& file, const std::string& label, std::size_t start, std::size_t end) {
+    corpus.judgements += file + "\t" + label + "\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t" +
+                         verdicts[random() % verdicts.size()] + "\tline\n";
+  };
+  const std::size_t files = random() % 6 + 1;
+  for (std::size_t i = 0; i < files; ++i) {
+    const std::string name = "file" + std::to_string(i) + ".txt";
+    std::string text;
+    for (std::size_t w = random() % 80; w > 0; --w) {
+      const std::string& word = words[random() % words.size()];
+      const std::size_t at = text.size();
+      if (random() % 3 == 0) {
+        if (word == "not" || word == "Not") judge(name, "NEG", at, at + 3);
+        if (word == "don't") judge(name, "NEG", at + 2, at + 5);
+        if (word == "cat") judge(name, "CAT", at, at + 3);
+        if (word == "the") judge(name, "NEG", at, at + 3);  // no match there: gone
+      }
+      text += word + " ";
+    }
+    corpus.paths.push_back(dir.write(name, text));
+    if (random() % 4 != 0) corpus.metadata += name + ",k" + std::to_string(random() % 2) + "\n";
+  }
+  judge("elsewhere.txt", "NEG", 0, 3);
+  return corpus;
+}
+
+// The gone judgements a run lists on standard error, sorted.
+std::multiset<std::string> gone_lines(const std::string& err) {
+  std::multiset<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("no longer found") != std::string::npos) lines.insert(line);
+  }
+  return lines;
+}
+
+TEST(ShardMerge, MergedShardsWriteThePrecisionTableOfOneRun) {
+  const std::vector<std::vector<std::string>> breakdowns = {
+      {"--precision-by", "label"}, {"--precision-by", "file"}, {"--precision-by", "group"}};
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    TempDir dir;
+    const JudgedCorpus corpus = make_judged_corpus(dir, random);
+    const std::string patterns = dir.write("patterns.txt", "NEG== \\bnot\\b; n't\nCAT== cat\nNONE== zzz\n");
+    const std::string judgements = dir.write("judgements.tsv", corpus.judgements);
+    const std::string metadata = dir.write("meta.csv", corpus.metadata);
+    const std::string out = (dir.path() / "out").string();
+    const std::vector<std::string> grouping = {"--metadata", metadata, "--group-by", "kind"};
+
+    std::vector<std::string> single_tables;
+    std::multiset<std::string> single_gone;
+    for (const auto& breakdown : breakdowns) {
+      std::vector<std::string> args = {"--patterns", patterns, "--out", out + ".csv", "--judgements", judgements,
+                                       "--precision-out", out + "-precision.csv"};
+      args.insert(args.end(), breakdown.begin(), breakdown.end());
+      if (breakdown[1] == "group") args.insert(args.end(), grouping.begin(), grouping.end());
+      args.insert(args.end(), corpus.paths.begin(), corpus.paths.end());
+      const auto run = run_batch_in_process(args);
+      ASSERT_EQ(run.status, 0) << run.err;
+      single_tables.push_back(file_content(out + "-precision.csv"));
+      single_gone = gone_lines(run.err);
+    }
+    // Something was judged and found, or the equality would prove little.
+    ASSERT_NE(single_tables.front().find(",0,0,0,0,0,"), 0u);
+    ASSERT_FALSE(single_gone.empty());
+
+    for (std::size_t shards = 1; shards <= 4; ++shards) {
+      SCOPED_TRACE(std::to_string(shards) + " shards");
+      std::vector<std::string> merge = {"merge"};
+      for (std::size_t id = 0; id < shards; ++id) {
+        merge.push_back(out + "-part-" + std::to_string(id) + ".json");
+        std::vector<std::string> args = {"--patterns", patterns, "--judgements", judgements, "--shard",
+                                         std::to_string(id) + "/" + std::to_string(shards), "--out", merge.back()};
+        args.insert(args.end(), corpus.paths.begin(), corpus.paths.end());
+        const auto run = run_batch_in_process(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+      }
+      std::shuffle(merge.begin() + 1, merge.end(), random);
+      merge.insert(merge.end(), {"--out", out + "-merged.csv", "--precision-out", out + "-precision.csv"});
+      for (std::size_t b = 0; b < breakdowns.size(); ++b) {
+        std::filesystem::remove(out + "-precision.csv");
+        std::vector<std::string> args = merge;
+        args.insert(args.end(), breakdowns[b].begin(), breakdowns[b].end());
+        if (breakdowns[b][1] == "group") args.insert(args.end(), grouping.begin(), grouping.end());
+        const auto merged = run_batch_in_process(args);
+        ASSERT_EQ(merged.status, 0) << merged.err;
+        EXPECT_EQ(file_content(out + "-precision.csv"), single_tables[b]) << breakdowns[b][1];
+        // Each gone judgement once, as one run lists them.
+        EXPECT_EQ(gone_lines(merged.err), single_gone);
+      }
+    }
+  }
+}
+
+TEST(ShardMerge, RefusesPrecisionFromPartsThatDidNotAllReadTheSameJudgements) {
+  TempDir dir;
+  const std::string patterns = dir.write("patterns.txt", "NEG== \\bnot\\b\n");
+  const std::string a = dir.write("a.txt", "not a b");
+  const std::string b = dir.write("b.txt", "b not");
+  const std::string heading = "file\tlabel\tstart\tend\tjudgement\tline\n";
+  const std::string first = dir.write("first.tsv", heading + "a.txt\tNEG\t0\t3\tcorrect\tx\n");
+  const std::string second = dir.write("second.tsv", heading + "a.txt\tNEG\t0\t3\twrong\tx\n");
+  const auto shard = [&](std::size_t id, std::optional<std::string> judgements) {
+    const std::string part = (dir.path() / ("part-" + std::to_string(id) + ".json")).string();
+    std::vector<std::string> args = {"--patterns", patterns, "--shard", std::to_string(id) + "/2", "--out", part};
+    if (judgements) args.insert(args.end(), {"--judgements", *judgements});
+    args.insert(args.end(), {a, b});
+    EXPECT_EQ(run_batch_in_process(args).status, 0);
+    return part;
+  };
+  struct Case {
+    std::optional<std::string> judgements_0, judgements_1;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, 2, "the parts hold no judged matches"},
+      {first, std::nullopt, 1, "holds no judged matches (give every shard --judgements)"},
+      {first, second, 1, "the judgements differ from those of"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> args = {"merge", shard(0, c.judgements_0), shard(1, c.judgements_1), "--out",
+                                           (dir.path() / "t.csv").string(), "--precision-out",
+                                           (dir.path() / "p.csv").string()};
+    const auto merged = run_batch_in_process(args);
+    EXPECT_EQ(merged.status, c.status) << merged.err;
+    EXPECT_NE(merged.err.find(c.message), std::string::npos) << merged.err;
   }
 }
 

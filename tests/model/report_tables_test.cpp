@@ -160,5 +160,67 @@ TEST(ComparisonTable, AnUnknownGroupIsEmptyAndItsFiguresUndefined) {
                                                 "", "", "", "", ""}));
 }
 
+// Five files a group. X: one file of A holds 100 matches, the rest none,
+// against 1 in each file of B. Y: 2 in every file of A against 1 in every
+// file of B. By hand (Python's math):
+//   X: G² = 105.358, p = 1.02e-24; U = 5, p = 0.1060 (ties 0×4, 1×5);
+//      Welch t = 20 / (44.72/√5) = 1.0: no mark.
+//   Y: G² = 1.699, p = 0.1924; U = 25, p = 0.003977; no Welch (no variance).
+// Bonferroni doubles each p (two labels have each test), which changes no
+// mark: the pooled test marks X alone, Mann-Whitney Y alone.
+Searched disagreeing_state() {
+  std::vector<FileFixture> files;
+  for (int i = 1; i <= 5; ++i) {
+    files.push_back({"a" + std::to_string(i) + ".txt", 1000, {{"X", i == 1 ? 100 : 0}, {"Y", 2}}});
+  }
+  for (int i = 1; i <= 5; ++i) files.push_back({"b" + std::to_string(i) + ".txt", 1000, {{"X", 1}, {"Y", 1}}});
+  return state_of({"X", "Y"}, files);
+}
+
+ComparedGroups five_against_five() {
+  return {"A", "B", {"a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt"},
+          {"b1.txt", "b2.txt", "b3.txt", "b4.txt", "b5.txt"}};
+}
+
+TEST(ComparisonTable, MarksEachTestOnItsOwnWhereThePooledTestAndTheFilesDisagree) {
+  const ComparedGroups groups = five_against_five();
+  const LabelComparisons comparisons = comparisons_of(disagreeing_state(), groups);
+  const std::vector<TestMarks> marks = test_marks(comparisons);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_TRUE(marks[0].pooled);
+  EXPECT_FALSE(marks[0].welch);
+  EXPECT_FALSE(marks[0].mann_whitney);
+  EXPECT_FALSE(marks[1].pooled);
+  EXPECT_FALSE(marks[1].welch);
+  EXPECT_TRUE(marks[1].mann_whitney);
+
+  const ReportTable table = comparison_table(comparisons, groups, {RateScale::per_thousand_words, true});
+  const std::vector<std::string> last_three(table.headings.end() - 3, table.headings.end());
+  EXPECT_EQ(last_three, (std::vector<std::string>{"SIGNIFICANT (LOG-LIKELIHOOD)", "SIGNIFICANT (WELCH)",
+                                                  "SIGNIFICANT (MANN-WHITNEY)"}));
+  const Texts texts = texts_of(table);
+  EXPECT_EQ(std::vector<std::string>(texts[0].end() - 3, texts[0].end()), (std::vector<std::string>{"*", "", ""}));
+  EXPECT_EQ(std::vector<std::string>(texts[1].end() - 3, texts[1].end()), (std::vector<std::string>{"", "", "*"}));
+  // Without the option: the one pooled mark, as the table has always been.
+  const ReportTable plain = comparison_table(comparisons, groups);
+  EXPECT_EQ(plain.headings.back(), "SIGNIFICANT");
+  EXPECT_EQ(texts_of(plain)[0].back(), "*");
+  EXPECT_EQ(texts_of(plain)[1].back(), "");
+}
+
+TEST(ComparisonTable, PerMillionScalesTheRatesMeansAndDeviationsAndNothingElse) {
+  const ComparedGroups groups = compared_groups(fixture_grouping(), "learners", "natives").value();
+  const ReportTable table =
+      comparison_table(comparisons_of(comparison_state(), groups), groups, {RateScale::per_million_words, false});
+  EXPECT_EQ(table.headings[2], "PER MILLION WORDS (A: learners)");
+  EXPECT_EQ(table.headings[6], "PER MILLION WORDS (B: natives)");
+  // The figures of FiguresAreRounded... times 1,000 where they are rates;
+  // the tests are the same whatever the scale.
+  EXPECT_EQ(texts_of(table)[0],
+            (std::vector<std::string>{"X", "30", "15000.0", "15000.0", "7071.068", "10", "2500.0", "2500.0", "0.0",
+                                      "29.039", "7.093e-08", "7.093e-08", "2.585", "2.5", "0.2422", "4.0", "0.2207",
+                                      "*"}));
+}
+
 }  // namespace
 }  // namespace quorvel

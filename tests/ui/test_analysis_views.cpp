@@ -9,8 +9,10 @@
 #include <QFont>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -322,10 +324,16 @@ class AnalysisViewsTest : public QObject {
     const QStringList neg = row_texts(model, 0);
     QCOMPARE(neg.mid(0, 3), QStringList({"NEG", "9", "300.0"}));
     QCOMPARE(neg.mid(9, 3), QStringList({"9.195", "0.002427", "0.004854"}));
-    QCOMPARE(neg.last(), QString("*"));
+    // A mark per test. The rates are 300, 200, 400 against 0, 0: Welch's t
+    // = 300 / (100/√3) on 2 df, p = 1 − t/√(t² + 2) = 0.0351 (the only
+    // label with a Welch p); Mann-Whitney U = 6, p = erfc(2.5/σ/√2) with σ²
+    // = 6/12·(6 − 6/20): 0.1386, no mark.
+    QCOMPARE(model.headerData(model.columnCount() - 3, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("SIGNIFICANT (LOG-LIKELIHOOD)"));
+    QCOMPARE(neg.mid(neg.size() - 3), QStringList({"*", "*", ""}));
     QVERIFY(model.index(0, 0).data(Qt::FontRole).value<QFont>().bold());
     QVERIFY(!model.index(1, 0).data(Qt::FontRole).value<QFont>().bold());
-    QCOMPARE(row_texts(model, 1).last(), QString());
+    QCOMPARE(row_texts(model, 1).mid(neg.size() - 3), QStringList({"", "", ""}));
 
     // The chart shows every label until some are selected.
     QCOMPARE(tab->chart->chart().bars.size(), 3u);
@@ -337,6 +345,71 @@ class AnalysisViewsTest : public QObject {
     const UserMessage saved = w.save(path("compare.txt"), [&] { emit tab->save_table_requested(); });
     QCOMPARE(saved.text, ("Comparison saved to " + path("compare.txt")).toStdString());
     QVERIFY(read_file(path("compare.txt")).contains("NEG\t9\t300.0"));
+  }
+
+  void compare_per_million_each_files_rate_and_corrected_counts() {
+    Window w;
+    prepare(w);
+    CompareTab* tab = w.tool.compare;
+    const ReportTableModel& model = tab->view->report_model();
+    tab->rates_var->setCurrentIndex(1);
+    QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("PER MILLION WORDS (A: learners)"));
+    QCOMPARE(row_texts(model, 0).mid(0, 3), QStringList({"NEG", "9", "300000.0"}));
+    QCOMPARE(*tab->chart->chart().bars[0].rate_a, 300000.0);
+
+    // Each file's rate: the learners' 300, 200 and 400 per 1,000 (here per
+    // million); sorted 200 300 400, the quartiles lie at positions 0.5, 1,
+    // 1.5.
+    tab->chart_kind_var->setCurrentIndex(1);
+    QVERIFY(tab->axis_var->isEnabled());
+    const ChartData& chart = tab->chart->chart();
+    QCOMPARE(chart.kind, ChartKind::file_rates);
+    QCOMPARE(chart.files.size(), chart.bars.size());
+    const GroupRates& learners = chart.files[0].group_a;
+    QCOMPARE(learners.files.size(), 3u);
+    QCOMPARE(learners.files[1].rate, 200000.0);
+    QCOMPARE(learners.spread->lower, 250000.0);
+    QCOMPARE(learners.spread->median, 300000.0);
+    QCOMPARE(learners.spread->upper, 350000.0);
+    QCOMPARE(chart.files[0].group_b.spread->median, 0.0);
+    tab->axis_var->setCurrentIndex(1);
+    QCOMPARE(tab->chart->chart().axis, ChartAxis::logarithmic);
+    // Saves as the bars do.
+    const UserMessage saved = w.save(path("files.svg"), [&] { emit tab->save_chart_requested(); });
+    QVERIFY2(saved.kind != UserMessage::Kind::error, saved.text.c_str());
+    QVERIFY(read_file(path("files.svg")).contains("<svg"));
+
+    // Judged NEG: 3 correct of 4 judged; learners' 9 matches become 6.75
+    // (Wilson 0.30064 .. 0.95441 of 9: 2.706 .. 8.59), the natives' 0 stay 0.
+    PrecisionRow judged{"NEG", "", 9, {}};
+    judged.tally.correct = 3;
+    judged.tally.wrong = 1;
+    tab->set_precision({judged});
+    QCOMPARE(model.headerData(model.columnCount() - 6, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("CORRECTED COUNT (A: learners) (ESTIMATE)"));
+    const QStringList neg = row_texts(model, 0);
+    QCOMPARE(neg.mid(neg.size() - 6), QStringList({"6.75", "2.706", "8.59", "0.0", "0.0", "0.0"}));
+    QCOMPARE(row_texts(model, 1).mid(neg.size() - 6), QStringList({"", "", "", "", "", ""}));
+    tab->set_precision({});
+    QCOMPARE(model.columnCount(), 20);
+  }
+
+  void compare_rows_offer_sampling_a_group() {
+    Window w;
+    prepare(w);
+    CompareTab* tab = w.tool.compare;
+    QSignalSpy spy(tab, &CompareTab::sample_requested);
+    QMenu menu;
+    tab->add_sample_actions(menu, 0);
+    const QList<QAction*> actions = menu.actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), QString("Sample lines of NEG in learners\u2026"));
+    QCOMPARE(actions[1]->text(), QString("Sample lines of NEG in natives\u2026"));
+    actions[1]->trigger();
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toString(), QString("NEG"));
+    QCOMPARE(spy[0][1].toStringList(), QStringList({"n1.txt", "n2.txt"}));
   }
 
   void metadata_groups_the_files_and_bad_metadata_keeps_the_old() {

@@ -74,6 +74,12 @@ std::optional<Failure> take_follow_up_option(const std::string& option, Argument
     field = &options.group_by;
   } else if (option == "--compare-out") {
     field = &options.compare_out;
+  } else if (option == "--compare-marks") {
+    options.compare_columns.marks_per_test = true;
+    return std::nullopt;
+  } else if (option == "--compare-per-million") {
+    options.compare_columns.scale = RateScale::per_million_words;
+    return std::nullopt;
   } else if (option == "--compare") {
     Result<std::string> group_a = args.value_of(option);
     if (!group_a) return Failure{group_a.failure()};
@@ -92,11 +98,47 @@ std::optional<Failure> take_follow_up_option(const std::string& option, Argument
   return std::nullopt;
 }
 
+// The precision options; taken is false when option is none of them.
+std::optional<Failure> take_precision_option(const std::string& option, Arguments& args, PrecisionOptions& options,
+                                             bool& taken) {
+  taken = option == "--judgements" || option == "--precision-out" || option == "--precision-by";
+  if (!taken) return std::nullopt;
+  Result<std::string> value = args.value_of(option);
+  if (!value) return Failure{value.failure()};
+  if (option == "--judgements") {
+    options.judgements = value.value();
+  } else if (option == "--precision-out") {
+    options.precision_out = value.value();
+  } else if (value.value() == "label") {
+    options.breakdown = PrecisionBreakdown::label;
+  } else if (value.value() == "group") {
+    options.breakdown = PrecisionBreakdown::label_by_group;
+  } else if (value.value() == "file") {
+    options.breakdown = PrecisionBreakdown::label_by_file;
+  } else {
+    return Failure{"--precision-by takes label, group or file, not '" + value.value() + "'"};
+  }
+  return std::nullopt;
+}
+
+bool precision_by_group(const PrecisionOptions& options) {
+  return options.precision_out && options.breakdown == PrecisionBreakdown::label_by_group;
+}
+
 // What is missing or contradictory among the follow-up options. The
-// keywords of two groups read the metadata and column too.
-std::optional<Failure> check_follow_up(const FollowUpOptions& options, const WordTableOptions& words) {
+// keywords of two groups and the precision by group read the metadata and
+// column too.
+std::optional<Failure> check_follow_up(const FollowUpOptions& options, const WordTableOptions& words,
+                                       const PrecisionOptions& precision) {
+  if (precision_by_group(precision) && (!options.metadata || !options.group_by)) {
+    return Failure{"--precision-by group needs --metadata and --group-by"};
+  }
+  const ComparisonColumns plain;
+  if (!options.compare && (options.compare_columns.marks_per_test || options.compare_columns.scale != plain.scale)) {
+    return Failure{"--compare-marks and --compare-per-million go with --compare"};
+  }
   if (!options.compare) {
-    if (words.keyword_groups && !options.compare_out) return std::nullopt;
+    if ((words.keyword_groups || precision_by_group(precision)) && !options.compare_out) return std::nullopt;
     if (options.metadata || options.group_by || options.compare_out) {
       return Failure{"--metadata, --group-by and --compare-out go with --compare"};
     }
@@ -133,6 +175,7 @@ std::optional<Failure> take_table_option(const std::string& option, Arguments& a
     options.out = value.value();
   } else {
     if (auto failure = take_follow_up_option(option, args, options.follow_up, taken); failure || taken) return failure;
+    if (auto failure = take_precision_option(option, args, options.precision, taken); failure || taken) return failure;
     return take_word_table_option(option, [&] { return args.value_of(option); }, options.words, taken);
   }
   return std::nullopt;
@@ -152,7 +195,10 @@ Result<BatchCommand> parse_merge(const std::vector<std::string>& all_args) {
   }
   if (options.parts.empty()) return Failure{"merge needs the partial results (PART.json...)"};
   if (options.out.empty()) return Failure{"option --out is required"};
-  if (auto failure = check_follow_up(options.follow_up, options.words)) return *failure;
+  if (options.precision.judgements) {
+    return Failure{"merge takes the judgements from the parts: give --judgements to each shard"};
+  }
+  if (auto failure = check_follow_up(options.follow_up, options.words, options.precision)) return *failure;
   const bool groups_given = options.follow_up.metadata && options.follow_up.group_by;
   if (auto failure = check_word_table_options(options.words, WordTableCommand::merge, groups_given)) return *failure;
   return BatchCommand{std::move(options)};
@@ -237,7 +283,13 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
   if (options.shard && options.follow_up.any()) {
     return Failure{"--shard saves counts only: give --dispersion-out and --compare to merge"};
   }
-  if (auto failure = check_follow_up(options.follow_up, options.words)) return *failure;
+  if (options.shard && options.precision.precision_out) {
+    return Failure{"--shard keeps its judged matches in its part: give --precision-out to merge"};
+  }
+  if (!options.shard && options.precision.judgements.has_value() != options.precision.precision_out.has_value()) {
+    return Failure{"--judgements and --precision-out go together"};
+  }
+  if (auto failure = check_follow_up(options.follow_up, options.words, options.precision)) return *failure;
   const bool groups_given = options.follow_up.metadata && options.follow_up.group_by;
   const WordTableCommand command = options.shard ? WordTableCommand::shard : WordTableCommand::search;
   if (auto failure = check_word_table_options(options.words, command, groups_given)) return *failure;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/base/failure.h"
+#include "core/model/comparison_table.h"
 #include "core/model/display_mode.h"
+#include "core/model/precision.h"
 #include "core/search/analysis_state.h"
 #include "export/delimited_text.h"
 #include "tools/quorvel-batch/word_table_options.h"
@@ -37,8 +39,20 @@ struct FollowUpOptions {
   std::optional<std::string> group_by;
   std::optional<ComparedGroupNames> compare;
   std::optional<std::string> compare_out;
+  // --compare-marks, --compare-per-million; the defaults keep the table's
+  // bytes as they always were.
+  ComparisonColumns compare_columns;
 
   bool any() const { return dispersion_out || metadata || group_by || compare || compare_out; }
+};
+
+// Precision from judged matches. A run holds the judgements file against
+// its own matches; a shard keeps in its part those of its files, and merge
+// builds the table from the parts' as one run would.
+struct PrecisionOptions {
+  std::optional<std::string> judgements;     // a run or a shard
+  std::optional<std::string> precision_out;  // a run or merge
+  PrecisionBreakdown breakdown = PrecisionBreakdown::label;
 };
 
 // How a file list separates its paths: one a line (--files-from), or a NUL
@@ -72,6 +86,7 @@ struct SearchOptions {
   FormulaGuard formula_guard = FormulaGuard::off;
   std::vector<ConcordanceRequest> concordances;  // pairs in the order given
   FollowUpOptions follow_up;
+  PrecisionOptions precision;
   WordTableOptions words;
 };
 
@@ -82,6 +97,7 @@ struct MergeOptions {
   std::string out;
   FormulaGuard formula_guard = FormulaGuard::off;
   FollowUpOptions follow_up;
+  PrecisionOptions precision;
   WordTableOptions words;
 };
 
@@ -104,7 +120,9 @@ inline constexpr std::string_view kBatchUsage =
     "usage: quorvel-batch --patterns FILE [--encoding NAME] [--case] [--skip-invalid]\n"
     "                     [--mode counts|ratio|tf-idf] [--transpose] [--guard-formulas] --out TABLE\n"
     "                     [--concordance LABEL --concordance-out LINES]... [--dispersion-out TABLE]\n"
-    "                     [--metadata FILE --group-by COLUMN --compare A B|--rest --compare-out TABLE]\n"
+    "                     [--metadata FILE --group-by COLUMN --compare A B|--rest --compare-out TABLE\n"
+    "                      [--compare-marks] [--compare-per-million]]\n"
+    "                     [--judgements FILE --precision-out TABLE [--precision-by label|group|file]]\n"
     "                     [--wordlist-out TABLE [--wordlist-min N]] [--forms-out TABLE]\n"
     "                     [--keywords A B|--rest | --keywords-reference [--reference FILE]...\n"
     "                      [--reference-from LIST]...] [--keywords-out TABLE [--keywords-min N]]\n"
@@ -113,11 +131,12 @@ inline constexpr std::string_view kBatchUsage =
     "                      [--collocates-min-frequency N] --collocates-out TABLE]\n"
     "                     [--files-from LIST]... [--files-from0 LIST]... [--] [FILE]...\n"
     "       quorvel-batch --patterns FILE [--encoding ...] [--case] [--skip-invalid] --shard I/N\n"
-    "                     --out PART.json [--gather-words] [--clusters LABEL --cluster-span L,R]\n"
+    "                     --out PART.json [--judgements FILE] [--gather-words] [--clusters LABEL --cluster-span L,R]\n"
     "                     [--collocates LABEL [--window L,R]] [--keywords-reference --reference FILE...]\n"
     "                     [--files-from LIST]... [--files-from0 LIST]... [FILE]...\n"
     "       quorvel-batch merge PART.json... [--mode counts|ratio|tf-idf] [--transpose] [--guard-formulas]\n"
     "                     --out TABLE [--dispersion-out TABLE] [--metadata ... --compare-out TABLE]\n"
+    "                     [--precision-out TABLE [--precision-by label|group|file]]\n"
     "                     [the word tables' options, without --reference and --reference-from]\n"
     "       quorvel-batch --version\n"
     "\n"
@@ -146,8 +165,22 @@ inline constexpr std::string_view kBatchUsage =
     "--compare A B compares, label by label, the files whose COLUMN of the metadata table FILE\n"
     "(CSV, tab- or semicolon-separated, a heading row, a \"file\" column of file names) is A with\n"
     "those where it is B, or for --rest with every other file that has a value there, and saves\n"
-    "the comparison to --compare-out. Their names pick the format as TABLE's does; .xlsx: a\n"
+    "the comparison to --compare-out. --compare-marks puts a mark per test (log-likelihood, Welch,\n"
+    "Mann-Whitney; each p Bonferroni-adjusted over the labels) instead of one SIGNIFICANT column;\n"
+    "--compare-per-million gives the rates, means and deviations per million words instead of\n"
+    "per 1,000. Their names pick the format as TABLE's does; .xlsx: a\n"
     "workbook. merge takes these options too and writes the same tables from the parts.\n"
+    "\n"
+    "--judgements reads a judgements file saved by the window (file, label, start, end, judgement,\n"
+    "line) and holds each judged match against the run's own matches, exactly as the window does:\n"
+    "a judgement whose match is no longer there (other pattern, other file) is listed on standard\n"
+    "error and never counted. --precision-out saves per label the judged, correct, wrong and\n"
+    "unsure lines, the precision correct / (correct + wrong) with its Wilson 95% interval, and\n"
+    "the count corrected by it (an estimate, with its interval); --precision-by group splits each\n"
+    "label by the groups of --metadata and --group-by, file by file. A run that keeps counts only\n"
+    "reads the judged labels' files again to find their matches. A shard given --judgements keeps\n"
+    "its files' judged matches in its part, and merge --precision-out writes the table one run\n"
+    "would.\n"
     "\n"
     "The word tables count tokens (runs of word characters) by type, lowercased unless --case.\n"
     "--wordlist-out saves every type with at least --wordlist-min tokens (default 1): frequency,\n"

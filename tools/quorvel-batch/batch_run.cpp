@@ -26,6 +26,7 @@
 #include "tools/quorvel-batch/follow_up_tables.h"
 #include "tools/quorvel-batch/output_clash.h"
 #include "tools/quorvel-batch/partial_result.h"
+#include "tools/quorvel-batch/precision_output.h"
 #include "tools/quorvel-batch/progress_report.h"
 #include "tools/quorvel-batch/shard_plan.h"
 #include "tools/quorvel-batch/word_tables.h"
@@ -348,6 +349,7 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   }
   for (const std::string& path : paths.value()) inputs.push_back({"corpus file", path});
   add_follow_up_paths(options.follow_up, outputs, inputs);
+  add_precision_paths(options.precision, outputs, inputs);
   Result<std::vector<std::string>> references = reference_paths(options.words);
   if (!references) return fail(console, references.failure());
   add_word_table_paths(options.words, references.value(), outputs, inputs);
@@ -370,6 +372,10 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   set_corpus_files(state, paths.value());
   const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, state.corpus_file_paths, console);
   if (!follow_ups) return fail(console, follow_ups.failure());
+  const Result<PrecisionOutput> precision =
+      PrecisionOutput::prepare(options.precision, options.follow_up, state.corpus_file_paths);
+  if (!precision) return fail(console, precision.failure());
+  for (const std::string& notice : precision.value().notices()) console.err << kProgram << notice << '\n';
   const Result<WordTables> word_tables =
       WordTables::prepare(options.words, options.follow_up, state.patterns, state.corpus_file_paths);
   if (!word_tables) return fail(console, word_tables.failure());
@@ -419,8 +425,17 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   std::string summary = summary_of_search(progress.figures(), options.shard.has_value(), corpus.size(),
                                           snapshot->total_words(), seconds, events.invalid_expressions());
 
+  const auto list_gone = [&](const std::vector<MatchKey>& gone) {
+    for (const MatchKey& key : gone) console.err << kProgram << gone_judgement_notice(key) << '\n';
+  };
   if (options.shard) {
     PartialResult part = partial_result_of(*snapshot, *options.shard, corpus);
+    if (precision.value().has_judgements()) {
+      Result<PartJudgements> judged = precision.value().for_part(*snapshot, corpus);
+      if (!judged) return fail(console, "cannot match the judgements: " + judged.failure());
+      list_gone(judged.value().gone);
+      part.judgements = std::move(judged.value());
+    }
     part.words.gathered = gathered_kinds(request.words, state.patterns);
     if (part.words.gathered.any()) {
       for (const GatheredFile& file : gathered_files_of(snapshot->files())) part.words.files.push_back(file.words);
@@ -453,6 +468,17 @@ int run_search_command(const SearchOptions& options, const Console& console) {
   if (auto failure = save_follow_ups(follow_ups.value(), *snapshot, options.formula_guard, summary)) {
     return fail(console, *failure);
   }
+  if (precision.value().has_judgements()) {
+    Result<JudgementMatching> matching = precision.value().match(*snapshot);
+    if (!matching) return fail(console, "cannot match the judgements: " + matching.failure());
+    std::vector<MatchKey> gone;
+    for (const JudgedMatch& judged : matching.value().gone) gone.push_back(judged.match);
+    list_gone(gone);
+    Result<std::optional<std::string>> saved_precision =
+        precision.value().save(*snapshot, matching.value().found, options.formula_guard);
+    if (!saved_precision) return fail(console, saved_precision.failure());
+    if (saved_precision.value()) summary += "; " + *saved_precision.value();
+  }
   WordTableInputs word_inputs{gathered_files_of(snapshot->files()), std::nullopt};
   if (reference_types) {
     word_inputs.reference.emplace();
@@ -470,6 +496,7 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   std::vector<RolePath> inputs;
   for (const std::string& path : options.parts) inputs.push_back({"partial result", path});
   add_follow_up_paths(options.follow_up, outputs, inputs);
+  add_precision_paths(options.precision, outputs, inputs);
   add_word_table_paths(options.words, {}, outputs, inputs);
   if (auto clash = output_clash(outputs, inputs)) return usage_error(console, clash->description);
   if (auto unwritable = unwritable_output(outputs)) return fail(console, unwritable->description);
@@ -488,6 +515,14 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   for (const auto& file : snapshot.files()) files.assign(file->file_name, file->file_name);
   const Result<FollowUpTables> follow_ups = prepare_follow_ups(options.follow_up, files, console);
   if (!follow_ups) return fail(console, follow_ups.failure());
+  const Result<PrecisionOutput> precision = PrecisionOutput::prepare(options.precision, options.follow_up, files);
+  if (!precision) return fail(console, precision.failure());
+  for (const std::string& notice : precision.value().notices()) console.err << kProgram << notice << '\n';
+  Result<std::optional<JudgementMatching>> judged = merge_part_judgements(parts);
+  if (!judged) return fail(console, "cannot merge: " + judged.failure());
+  if (options.precision.precision_out && !judged.value()) {
+    return usage_error(console, "cannot merge: the parts hold no judged matches (give every shard --judgements)");
+  }
   PatternSet patterns;
   for (const auto& [label, expressions] : snapshot.inputs().pattern_set) patterns.assign(label, expressions);
   if (auto unknown = unknown_word_label(options.words, patterns)) return usage_error(console, unknown->description);
@@ -507,6 +542,15 @@ int run_merge_command(const MergeOptions& options, const Console& console) {
   std::string summary = saved.text;
   if (auto failure = save_follow_ups(follow_ups.value(), snapshot, options.formula_guard, summary)) {
     return fail(console, *failure);
+  }
+  if (judged.value() && options.precision.precision_out) {
+    for (const JudgedMatch& gone : judged.value()->gone) {
+      console.err << kProgram << gone_judgement_notice(gone.match) << '\n';
+    }
+    Result<std::optional<std::string>> saved_precision =
+        precision.value().save(snapshot, judged.value()->found, options.formula_guard);
+    if (!saved_precision) return fail(console, saved_precision.failure());
+    if (saved_precision.value()) summary += "; " + *saved_precision.value();
   }
   if (auto failure = save_word_tables(word_tables.value(), words.value().inputs, options.formula_guard, summary)) {
     return fail(console, *failure);

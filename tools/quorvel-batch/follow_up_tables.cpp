@@ -75,7 +75,8 @@ Result<std::vector<std::string>> FollowUpTables::save(const SearchSnapshot& snap
     saved.push_back("dispersion saved to " + *options_.dispersion_out);
   }
   if (groups_) {
-    const ReportTable table = comparison_table(compare_groups_of(snapshot, snapshot.labels(), *groups_), *groups_);
+    const ReportTable table = comparison_table(compare_groups_of(snapshot, snapshot.labels(), *groups_), *groups_,
+                                                 options_.compare_columns);
     if (auto failure = save_report_table(table, *options_.compare_out, guard)) {
       return Failure{"Failed to save the comparison: " + failure->description};
     }

@@ -21,9 +21,10 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr const char* kFormat = "quorvel-batch partial result";
-// Version 2 added the gathered words; a version 1 part still merges for
-// the tables of counts. A part without gathered words is still written as
-// version 1, byte for byte as before, for the scripts that read parts.
+// Version 2 added the gathered words and the judged matches; a version 1
+// part still merges for the tables of counts. A part with neither is still
+// written as version 1, byte for byte as before, for the scripts that read
+// parts.
 constexpr int kVersion = 2;
 constexpr int kVersionWithoutWords = 1;
 constexpr int kOldestReadVersion = 1;
@@ -73,7 +74,7 @@ json to_json(const PartialResult& part, int version) {
     for (const auto& [label, count] : file.counts) counts.push_back(json::array({label, count}));
     files.push_back({{"name", name_to_json(file.name)}, {"words", file.words}, {"counts", std::move(counts)}});
   }
-  return {{"format", kFormat},
+  json document = {{"format", kFormat},
           {"version", version},
           {"patterns", std::move(patterns)},
           {"encoding", encoding_name(part.encoding)},
@@ -82,6 +83,22 @@ json to_json(const PartialResult& part, int version) {
           {"total", part.corpus.size()},
           {"corpus", std::move(corpus)},
           {"files", std::move(files)}};
+  // An optional member of version 2.
+  if (part.judgements) {
+    const auto key_json = [](const MatchKey& key) {
+      return json::array({name_to_json(key.file), key.label, key.start, key.end});
+    };
+    json found = json::array();
+    for (const JudgedMatch& judged : part.judgements->found) {
+      json entry = key_json(judged.match);
+      entry.push_back(judgement_word(judged.judged.judgement));
+      found.push_back(std::move(entry));
+    }
+    json gone = json::array();
+    for (const MatchKey& key : part.judgements->gone) gone.push_back(key_json(key));
+    document["judged"] = {{"digest", part.judgements->digest}, {"found", std::move(found)}, {"gone", std::move(gone)}};
+  }
+  return document;
 }
 
 // What is wrong with a part and in which field ("files[2].words: ..."):
@@ -178,6 +195,36 @@ FileCounts file_from_json(const json& entry, const std::string& field, const Pat
   return file;
 }
 
+MatchKey match_key_from_json(const json& value, const std::string& field, std::size_t size) {
+  const json& entry = array_field(value, field, size);
+  if (entry.size() != size) throw PartFault(field + ": not a judged match");
+  MatchKey key{name_from_json(entry[0]), text_field(entry[1], field + "[1]"),
+               whole_number(entry[2], field + "[2]", Regex::kMaxTextCodePoints),
+               whole_number(entry[3], field + "[3]", Regex::kMaxTextCodePoints)};
+  if (key.start > key.end) throw PartFault(field + ": the match starts after its end");
+  return key;
+}
+
+PartJudgements judgements_from_json(const json& value) {
+  if (!value.is_object()) throw PartFault("judged: not the judged matches");
+  PartJudgements judgements;
+  judgements.digest = whole_number(value.at("digest"), "judged.digest", std::numeric_limits<std::uint64_t>::max());
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
+  const json& found = array_field(value.at("found"), "judged.found", kMost);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const std::string field = indexed("judged.found", i);
+    MatchKey key = match_key_from_json(found[i], field, 5);
+    const std::optional<Judgement> judgement = judgement_named(text_field(found[i][4], field + "[4]"));
+    if (!judgement) throw PartFault(field + "[4]: not a judgement");
+    judgements.found.push_back({std::move(key), {*judgement, {}}});
+  }
+  const json& gone = array_field(value.at("gone"), "judged.gone", kMost);
+  for (std::size_t i = 0; i < gone.size(); ++i) {
+    judgements.gone.push_back(match_key_from_json(gone[i], indexed("judged.gone", i), 4));
+  }
+  return judgements;
+}
+
 // Reads a part and checks it against itself: its pattern set, its file list,
 // its shard. Throws json::exception on a missing or mistyped member, and
 // PartFault on a value that no search can have written.
@@ -229,6 +276,7 @@ PartialResult from_json(const json& document) {
     part.files.push_back(std::move(file));
   }
   part.words = part_words_from(document, part.patterns, part.files.size());
+  if (const auto judged = document.find("judged"); judged != document.end()) part.judgements = judgements_from_json(*judged);
   return part;
 }
 
@@ -312,7 +360,7 @@ PartialResult partial_result_of(const SearchSnapshot& snapshot, ShardChoice shar
   const SearchInputs& inputs = snapshot.inputs();
   PatternSet patterns;
   for (const auto& [label, expressions] : inputs.pattern_set) patterns.assign(label, expressions);
-  PartialResult part{std::move(patterns), inputs.encoding, inputs.case_sensitive, shard, std::move(corpus), {}, {}};
+  PartialResult part{std::move(patterns), inputs.encoding, inputs.case_sensitive, shard, std::move(corpus), {}, {}, std::nullopt};
   part.files.reserve(snapshot.files().size());
   for (const auto& searched : snapshot.files()) {
     FileCounts file{searched->file_name, searched->words, {}};
@@ -328,7 +376,8 @@ std::optional<Failure> write_partial_result(const PartialResult& part, const std
   // The gathered words, last and on one line: indented, their numbers
   // would take a line each.
   const std::string words = part_words_text(part.words, part.patterns);
-  std::string text = to_json(part, words.empty() ? kVersionWithoutWords : kVersion).dump(1);
+  const bool as_before = words.empty() && !part.judgements;
+  std::string text = to_json(part, as_before ? kVersionWithoutWords : kVersion).dump(1);
   if (!words.empty()) text.insert(text.size() - 2, ",\n \"gathered\": " + words);
   if (auto failure = file.value().write(text + "\n")) return failure;
   return file.value().commit();
@@ -406,6 +455,29 @@ Result<std::shared_ptr<const SearchSnapshot>> merge_partial_results(const std::v
     snapshot->add_file(std::move(merged));
   }
   return std::shared_ptr<const SearchSnapshot>(std::move(snapshot));
+}
+
+Result<std::optional<JudgementMatching>> merge_part_judgements(const std::vector<NamedPart>& parts) {
+  const auto judged = [](const NamedPart& named) { return named.part.judgements.has_value(); };
+  if (std::none_of(parts.begin(), parts.end(), judged)) return std::optional<JudgementMatching>{};
+  JudgementMatching matching;
+  std::set<MatchKey> gone;  // every shard names the judgements of files outside the corpus
+  for (const NamedPart& named : parts) {
+    if (!judged(named)) return Failure{named.path + " holds no judged matches (give every shard --judgements)"};
+    if (named.part.judgements->digest != parts.front().part.judgements->digest) {
+      return Failure{named.path + ": the judgements differ from those of " + parts.front().path};
+    }
+    const auto& found = named.part.judgements->found;
+    matching.found.insert(matching.found.end(), found.begin(), found.end());
+    gone.insert(named.part.judgements->gone.begin(), named.part.judgements->gone.end());
+  }
+  for (const MatchKey& key : gone) matching.gone.push_back({key, {}});
+  const FileOrderLess less(parts.front().part.corpus);
+  for (auto* list : {&matching.found, &matching.gone}) {
+    std::sort(list->begin(), list->end(),
+              [&](const JudgedMatch& a, const JudgedMatch& b) { return less(a.match, b.match); });
+  }
+  return std::optional<JudgementMatching>{std::move(matching)};
 }
 
 }  // namespace quorvel::batch

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/judgements.h"
 #include "core/search/analysis_state.h"
 #include "core/base/failure.h"
 #include "tools/quorvel-batch/batch_options.h"
@@ -23,6 +24,18 @@ struct FileCounts {
   std::vector<std::pair<std::string, std::uint64_t>> counts;  // label, count, in the search's order
 };
 
+// What a shard given --judgements keeps of them: the judged matches it found
+// among its own files' matches, and those it found gone (its files', and
+// those of files outside the corpus). Judged matches are few (people judge
+// them one by one), so the part keeps them whole rather than tallies:
+// merge then builds the precision table by label, group or file with the
+// very function a whole run uses.
+struct PartJudgements {
+  std::uint64_t digest = 0;  // content_hash of the judgements' text: every part must have read the same
+  std::vector<JudgedMatch> found;
+  std::vector<MatchKey> gone;
+};
+
 struct PartialResult {
   PatternSet patterns;
   CorpusEncoding encoding = CorpusEncoding::utf8;
@@ -31,6 +44,7 @@ struct PartialResult {
   std::vector<std::string> corpus;  // every file name of the whole run, in corpus order
   std::vector<FileCounts> files;    // this shard's files, in corpus order
   PartWords words;                  // what the shard gathered of its files' words, for the word tables
+  std::optional<PartJudgements> judgements;  // with --judgements only
 };
 
 // A shard's search as a part.
@@ -59,5 +73,11 @@ struct NamedPart {
 // file list and shard count, every shard once, every file in exactly one part.
 // Nothing is sized by the shard count a part claims.
 Result<std::shared_ptr<const SearchSnapshot>> merge_partial_results(const std::vector<NamedPart>& parts);
+
+// The judgements of parts (already merged by merge_partial_results) as one
+// run over all files would have matched them: found in corpus order, gone
+// once each. nullopt when no part kept judgements; fails when only some
+// did, or they read different judgements files.
+Result<std::optional<JudgementMatching>> merge_part_judgements(const std::vector<NamedPart>& parts);
 
 }  // namespace quorvel::batch
