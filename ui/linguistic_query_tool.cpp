@@ -816,7 +816,8 @@ void LinguisticQueryTool::on_progress(double value) {
 void LinguisticQueryTool::on_complete() {
   search_ended(SearchPhase::completed);
   update_results_table();
-  word_corpus_->set_files(searched_files(), search_case_sensitive_ ? TypeCase::as_written : TypeCase::folded);
+  word_corpus_->set_search(state_.snapshot, search_case_sensitive_ ? TypeCase::as_written : TypeCase::folded,
+                           lines_budget());
   reference_corpus_->ensure(encoding_from_choice(search_encoding_), search_case_sensitive_);
   // The lines on screen were the previous table's; left there, they would
   // pass for this search's.

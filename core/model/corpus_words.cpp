@@ -7,6 +7,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "core/search/found_again.h"
+
 namespace quorvel {
 
 void for_each_index(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
@@ -73,18 +75,54 @@ LabelForms label_forms(std::span<const SearchedFile> files, const std::string& l
   return forms;
 }
 
+namespace {
+
+CollocateCounts collocates_of_file(const FileSearchResult& file, const std::string& label, CollocateWindow window,
+                                   TypeCase type_case) {
+  const SpanList* nodes = spans_of(file, label);
+  if (file.text && nodes != nullptr && !nodes->empty()) return collocate_counts(*file.text, *nodes, window, type_case);
+  CollocateCounts none;
+  none.window_types = TypeCounts::of_file_types({});
+  return none;
+}
+
+TypeCounts clusters_of_file(const FileSearchResult& file, const std::string& label, ClusterSpan span,
+                            TypeCase type_case) {
+  const SpanList* matches = spans_of(file, label);
+  if (file.text && matches != nullptr && !matches->empty()) {
+    return TypeCounts::of_file_types(cluster_types(*file.text, *matches, span, type_case));
+  }
+  return TypeCounts::of_file_types({});
+}
+
+// count(file) for every file, merged in file order: the kept files shared
+// among threads, then each let-go file found again alone.
+template <typename Counts, typename CountFile>
+Result<Counts> counted_found_again(const SearchSnapshot& snapshot, const std::string& label,
+                                   const std::function<bool()>& stop, unsigned threads, const CountFile& count) {
+  const auto& files = snapshot.files();
+  std::vector<Counts> per_file(files.size());
+  for_each_index(files.size(), threads, [&](std::size_t i) {
+    if (!files[i]->needs_finding_again(label)) per_file[i] = count(*files[i]);
+  });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i]->needs_finding_again(label)) continue;
+    const FoundAgain found = find_again(snapshot, {files[i]}, label, true, stop);
+    if (!found.found()) return Failure{not_found_text(found)};
+    per_file[i] = count(*found.files.front());
+  }
+  Counts merged;
+  for (const Counts& counts : per_file) merged.merge(counts);
+  return merged;
+}
+
+}  // namespace
+
 CollocateCounts label_collocates(std::span<const SearchedFile> files, const std::string& label,
                                  CollocateWindow window, TypeCase type_case, unsigned threads) {
   std::vector<CollocateCounts> per_file(files.size());
-  for_each_index(files.size(), threads, [&](std::size_t i) {
-    const FileSearchResult& file = *files[i];
-    const SpanList* nodes = spans_of(file, label);
-    if (file.text && nodes != nullptr && !nodes->empty()) {
-      per_file[i] = collocate_counts(*file.text, *nodes, window, type_case);
-    } else {
-      per_file[i].window_types = TypeCounts::of_file_types({});
-    }
-  });
+  for_each_index(files.size(), threads,
+                 [&](std::size_t i) { per_file[i] = collocates_of_file(*files[i], label, window, type_case); });
   CollocateCounts merged;
   for (const CollocateCounts& counts : per_file) merged.merge(counts);
   return merged;
@@ -93,18 +131,26 @@ CollocateCounts label_collocates(std::span<const SearchedFile> files, const std:
 TypeCounts label_clusters(std::span<const SearchedFile> files, const std::string& label, ClusterSpan span,
                           TypeCase type_case, unsigned threads) {
   std::vector<TypeCounts> per_file(files.size());
-  for_each_index(files.size(), threads, [&](std::size_t i) {
-    const FileSearchResult& file = *files[i];
-    const SpanList* matches = spans_of(file, label);
-    if (file.text && matches != nullptr && !matches->empty()) {
-      per_file[i] = TypeCounts::of_file_types(cluster_types(*file.text, *matches, span, type_case));
-    } else {
-      per_file[i] = TypeCounts::of_file_types({});
-    }
-  });
+  for_each_index(files.size(), threads,
+                 [&](std::size_t i) { per_file[i] = clusters_of_file(*files[i], label, span, type_case); });
   TypeCounts merged;
   for (const TypeCounts& counts : per_file) merged.merge(counts);
   return merged;
+}
+
+Result<CollocateCounts> label_collocates(const SearchSnapshot& snapshot, const std::string& label,
+                                         CollocateWindow window, TypeCase type_case,
+                                         const std::function<bool()>& stop, unsigned threads) {
+  return counted_found_again<CollocateCounts>(snapshot, label, stop, threads, [&](const FileSearchResult& file) {
+    return collocates_of_file(file, label, window, type_case);
+  });
+}
+
+Result<TypeCounts> label_clusters(const SearchSnapshot& snapshot, const std::string& label, ClusterSpan span,
+                                  TypeCase type_case, const std::function<bool()>& stop, unsigned threads) {
+  return counted_found_again<TypeCounts>(snapshot, label, stop, threads, [&](const FileSearchResult& file) {
+    return clusters_of_file(file, label, span, type_case);
+  });
 }
 
 }  // namespace quorvel
