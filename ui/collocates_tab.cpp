@@ -200,8 +200,9 @@ void CollocatesTab::refill() {
        type_case = corpus_.type_case()](const std::function<bool()>& stopped) -> Result<ReportTable> {
         switch (made.shown) {
           case Shown::forms: {
-            const LabelForms forms = label_forms(snapshot->files(), made.label);
-            return forms_table(std::span(&forms, 1));
+            const Result<LabelForms> forms = label_forms(*snapshot, made.label, type_case, stopped);
+            if (!forms) return Failure{forms.failure()};
+            return forms_table(std::span(&forms.value(), 1));
           }
           case Shown::clusters: {
             Result<TypeCounts> clusters = label_clusters(*snapshot, made.label, made.cluster_span, type_case, stopped);

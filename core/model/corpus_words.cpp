@@ -95,18 +95,34 @@ TypeCounts clusters_of_file(const FileSearchResult& file, const std::string& lab
   return TypeCounts::of_file_types({});
 }
 
-// count(file) for every file, merged in file order: the kept files shared
-// among threads, then each let-go file found again alone.
-template <typename Counts, typename CountFile>
+// The forms the search gathered for label in file, or null.
+const TypeCounts* gathered_forms(const FileSearchResult& file, const std::string& label) {
+  const std::optional<std::size_t> index = label_index(file, label);
+  if (!index || !file.gathered || *index >= file.gathered->forms.size()) return nullptr;
+  return &file.gathered->forms[*index];
+}
+
+TypeCounts forms_of_file(const FileSearchResult& file, const std::string& label, TypeCase type_case) {
+  if (const TypeCounts* gathered = gathered_forms(file, label)) return *gathered;
+  const SpanList* matches = spans_of(file, label);
+  if (file.text && matches != nullptr) return TypeCounts::of_file_types(form_types(*file.text, *matches, type_case));
+  return TypeCounts::of_file_types({});
+}
+
+// count(file) for every file, merged in file order: the files that need no
+// finding again (needs_finding_again(file) false) shared among threads,
+// then each of the others found again alone.
+template <typename Counts, typename CountFile, typename NeedsFindingAgain>
 Result<Counts> counted_found_again(const SearchSnapshot& snapshot, const std::string& label,
-                                   const std::function<bool()>& stop, unsigned threads, const CountFile& count) {
+                                   const std::function<bool()>& stop, unsigned threads, const CountFile& count,
+                                   const NeedsFindingAgain& needs_finding_again) {
   const auto& files = snapshot.files();
   std::vector<Counts> per_file(files.size());
   for_each_index(files.size(), threads, [&](std::size_t i) {
-    if (!files[i]->needs_finding_again(label)) per_file[i] = count(*files[i]);
+    if (!needs_finding_again(*files[i])) per_file[i] = count(*files[i]);
   });
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!files[i]->needs_finding_again(label)) continue;
+    if (!needs_finding_again(*files[i])) continue;
     const FoundAgain found = find_again(snapshot, {files[i]}, label, true, stop);
     if (!found.found()) return Failure{not_found_text(found)};
     per_file[i] = count(*found.files.front());
@@ -114,6 +130,14 @@ Result<Counts> counted_found_again(const SearchSnapshot& snapshot, const std::st
   Counts merged;
   for (const Counts& counts : per_file) merged.merge(counts);
   return merged;
+}
+
+template <typename Counts, typename CountFile>
+Result<Counts> counted_found_again(const SearchSnapshot& snapshot, const std::string& label,
+                                   const std::function<bool()>& stop, unsigned threads, const CountFile& count) {
+  return counted_found_again<Counts>(snapshot, label, stop, threads, count, [&](const FileSearchResult& file) {
+    return file.needs_finding_again(label);
+  });
 }
 
 }  // namespace
@@ -136,6 +160,17 @@ TypeCounts label_clusters(std::span<const SearchedFile> files, const std::string
   TypeCounts merged;
   for (const TypeCounts& counts : per_file) merged.merge(counts);
   return merged;
+}
+
+Result<LabelForms> label_forms(const SearchSnapshot& snapshot, const std::string& label, TypeCase type_case,
+                               const std::function<bool()>& stop, unsigned threads) {
+  Result<TypeCounts> forms = counted_found_again<TypeCounts>(
+      snapshot, label, stop, threads, [&](const FileSearchResult& file) { return forms_of_file(file, label, type_case); },
+      [&](const FileSearchResult& file) {
+        return gathered_forms(file, label) == nullptr && file.needs_finding_again(label);
+      });
+  if (!forms) return Failure{forms.failure()};
+  return LabelForms{label, std::move(forms.value())};
 }
 
 Result<CollocateCounts> label_collocates(const SearchSnapshot& snapshot, const std::string& label,

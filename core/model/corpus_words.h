@@ -39,6 +39,13 @@ TypeCounts merged_types_of(std::span<const SearchedFile> files, std::span<const 
 // the files' labels); no forms when the search gathered none.
 LabelForms label_forms(std::span<const SearchedFile> files, const std::string& label);
 
+// label's forms over every file of snapshot, exact whatever the budget: as
+// the search gathered them where it did, else made from the kept text and
+// spans, else from the file found again on its own (as label_clusters
+// below).
+Result<LabelForms> label_forms(const SearchSnapshot& snapshot, const std::string& label, TypeCase type_case,
+                               const std::function<bool()>& stop = {}, unsigned threads = 0);
+
 // label's collocate windows and clusters from each file's kept text and
 // spans, up to threads files at a time (0: one per processor). A file
 // without its text or the label's spans adds only itself.
