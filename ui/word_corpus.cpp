@@ -12,7 +12,7 @@ void WordCorpus::set_search(std::shared_ptr<const SearchSnapshot> snapshot, Type
   lines_budget_ = lines_budget;
   types_.reset();
   emit changed();
-  merge_.run([files = snapshot_->files()] { return std::make_shared<const TypeCounts>(merged_types(files)); },
+  merge_.run([snapshot = snapshot_] { return std::make_shared<const TypeCounts>(corpus_types(*snapshot)); },
              [this](std::shared_ptr<const TypeCounts> types) {
                types_ = std::move(types);
                emit ready();

@@ -46,6 +46,11 @@ class TypeCounts {
   std::uint64_t files() const { return files_; }
   std::size_t types() const { return types_; }
 
+  // The memory its records and index take, for a budget's accounting.
+  std::uint64_t memory_bytes() const {
+    return records_.capacity() * sizeof(std::uint64_t) + slots_.capacity() * sizeof(Slot);
+  }
+
   // {0, 0} for a type that never occurs.
   TypeCount count_of(std::string_view type) const;
 

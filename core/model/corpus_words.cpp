@@ -46,6 +46,30 @@ TypeCounts merged_types_of(std::span<const SearchedFile> files, std::span<const 
   return merged;
 }
 
+Result<TypeCounts> merged_types_of(const SearchSnapshot& snapshot, std::span<const std::string> file_names,
+                                   TypeCase type_case, const std::function<bool()>& stop) {
+  const std::unordered_set<std::string> wanted(file_names.begin(), file_names.end());
+  TypeCounts merged;
+  for (const SearchedFile& file : snapshot.files()) {
+    if (!wanted.contains(file->file_name)) continue;
+    if (file->gathered && file->gathered->types) {
+      merged.merge(*file->gathered->types);
+    } else if (file->text) {
+      merged.merge(TypeCounts::of_file(file->text->utf8(), type_case));
+    } else {
+      const Result<std::shared_ptr<const CorpusText>> text = read_text_again(snapshot, *file, stop);
+      if (!text) return Failure{text.failure()};
+      merged.merge(TypeCounts::of_file(text.value()->utf8(), type_case));
+    }
+  }
+  return merged;
+}
+
+TypeCounts corpus_types(const SearchSnapshot& snapshot) {
+  if (snapshot.corpus_types()) return *snapshot.corpus_types();
+  return merged_types(snapshot.files());
+}
+
 namespace {
 
 // The label's place among the file's labels, which is its index in what the

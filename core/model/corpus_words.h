@@ -35,6 +35,17 @@ TypeCounts merged_types(std::span<const SearchedFile> files);
 // The same for the files whose names are listed (a group of files).
 TypeCounts merged_types_of(std::span<const SearchedFile> files, std::span<const std::string> file_names);
 
+// The same over snapshot's files, exact whatever the memory budget: a
+// file's own types where the search kept them, else counted again from its
+// kept text, else from its text read again (read_text_again), one file at a
+// time. A failure names the first changed file; stop() ends it early.
+Result<TypeCounts> merged_types_of(const SearchSnapshot& snapshot, std::span<const std::string> file_names,
+                                   TypeCase type_case, const std::function<bool()>& stop = {});
+
+// Every file's types: the snapshot's corpus types when the search let some
+// files' own go, else theirs merged.
+TypeCounts corpus_types(const SearchSnapshot& snapshot);
+
 // label's forms over the files, as the search gathered them (its index in
 // the files' labels); no forms when the search gathered none.
 LabelForms label_forms(std::span<const SearchedFile> files, const std::string& label);

@@ -457,6 +457,7 @@ class WordTabsTest : public QObject {
       search(w, nodes_in_folders());
       const auto& files = w.tool.state().last_search().files();
       QVERIFY(files[0]->text != nullptr && files[1]->text == nullptr);
+      QVERIFY(!files[0]->gathered->types && !files[1]->gathered->types);  // beyond 40 bytes too
       QCOMPARE(word_tables(w, true), everything_kept);
 
       write_file(path("kept/b/two.txt"), "c a x b");  // the same size, other bytes
@@ -465,6 +466,9 @@ class WordTabsTest : public QObject {
       QVERIFY(settled(*w.tool.collocates));
       QCOMPARE(w.tool.collocates->heading_var->text(), QString("two.txt has changed since the search; search again"));
       QCOMPARE(w.tool.collocates->view->model()->rowCount(), 0);
+      w.tool.keywords->minimum_var->setValue(2);  // b's words are counted again
+      QVERIFY(settled(*w.tool.keywords));
+      QCOMPARE(w.tool.keywords->heading_var->text(), QString("two.txt has changed since the search; search again"));
       w.tool.words->open_type("a");
       QVERIFY(QTest::qWaitFor([&] { return !w.dialogs.messages.empty(); }, kTimeoutMs));
       QCOMPARE(w.dialogs.messages.back().text, std::string("two.txt has changed since the search; search again"));
