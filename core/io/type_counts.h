@@ -38,6 +38,10 @@ class TypeCounts {
   // file, each match one occurrence); tokens() then counts the occurrences.
   static TypeCounts of_file_types(std::span<const std::string> types);
 
+  // One more occurrence of type in the one file counted (a TypeCounts made
+  // by of_file or of_file_types): of_file_types without the list of types.
+  void add_in_file(std::string_view type);
+
   // Adds other's types, tokens and files: the counts of the two sets of
   // files together (the sets must not share a file).
   void merge(const TypeCounts& other);
@@ -81,8 +85,6 @@ class TypeCounts {
   TypeCount count_at(std::size_t record) const {
     return {records_[record + kFrequencyWord], records_[record + kFilesWord]};
   }
-  // One more occurrence of type in the one file counted.
-  void add_in_file(std::string_view type);
   // The offset of type's record, or kNotFound.
   std::size_t find(std::string_view type, std::uint32_t hash) const;
   // The offset of type's record, made with zero counts when it is new.
