@@ -1,10 +1,10 @@
 // The Collocates tab: for one label of the last search, its collocates
 // (windows of L and R tokens around each match, ranked by log-Dice with MI,
 // t-score and log-likelihood beside it), its forms, or its clusters (the
-// forms with tokens around them). Collocates and clusters are made from the
-// texts and spans the search kept, and from the files it let go found again
-// one at a time, off the GUI thread, whenever a choice changes; a
-// double-click on a row gathers the label's lines it stands for.
+// forms with tokens around them). All three are made from the texts and
+// spans the search kept, and from the files it let go found again one at a
+// time, off the GUI thread, whenever a choice changes; a double-click on a
+// row gathers the label's lines it stands for.
 // GUI thread only.
 #pragma once
 

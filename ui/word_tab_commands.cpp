@@ -74,7 +74,8 @@ void LinguisticQueryTool::create_word_tabs() {
           [this](const ConcordanceOutcome& outcome, const std::string& label, const std::string& word) {
             show_concordance_outcome(outcome, label, std::nullopt, word);
           });
-  connect(collocates, &CollocatesTab::lines_refused, this, [this](const UserMessage& message) { show_message(message); });
+  connect(collocates, &CollocatesTab::lines_refused, this,
+          [this](const UserMessage& message) { show_message(message); });
   connect(statistics, &StatisticsTab::collocates_requested, this, &LinguisticQueryTool::show_collocates);
   connect(dispersion, &DispersionTab::collocates_requested, this, &LinguisticQueryTool::show_collocates);
 

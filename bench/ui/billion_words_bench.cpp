@@ -236,7 +236,10 @@ int main(int argc, char** argv) {
     } else if (option == "--budget" && i + 1 < argc) {
       budget = parse_bytes(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--bytes N[K|M|G]] [--threads N] [--dir DIR] [--keep] [--words [--forms]] [--budget N[K|M|G]]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--bytes N[K|M|G]] [--threads N] [--dir DIR] [--keep] [--words [--forms]] "
+                   "[--budget N[K|M|G]]\n",
+                   argv[0]);
       return 2;
     }
   }

@@ -189,7 +189,8 @@ TypeCounts label_clusters(std::span<const SearchedFile> files, const std::string
 Result<LabelForms> label_forms(const SearchSnapshot& snapshot, const std::string& label, TypeCase type_case,
                                const std::function<bool()>& stop, unsigned threads) {
   Result<TypeCounts> forms = counted_found_again<TypeCounts>(
-      snapshot, label, stop, threads, [&](const FileSearchResult& file) { return forms_of_file(file, label, type_case); },
+      snapshot, label, stop, threads,
+      [&](const FileSearchResult& file) { return forms_of_file(file, label, type_case); },
       [&](const FileSearchResult& file) {
         return gathered_forms(file, label) == nullptr && file.needs_finding_again(label);
       });

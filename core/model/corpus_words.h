@@ -1,6 +1,6 @@
 // The word-based tables' inputs made from a search's files: the merged
-// types (the word list, keywords, the collocates' F and N), a label's forms
-// as the search gathered them, and a label's collocate windows and clusters,
+// types (the word list, keywords, the collocates' F and N), and a label's
+// forms, collocate windows and clusters,
 // which are made on demand from the texts and spans the search kept (the
 // files shared among a few threads) and from the files found again where
 // it let them go.

@@ -157,7 +157,8 @@ class WordTabsTest : public QObject {
     tab.right_var->setValue(1);
     tab.minimum_cooccurrence_var->setValue(1);
     tab.minimum_frequency_var->setValue(1);
-    if (!QTest::qWaitFor([&] { return !tab.busy() && tab.heading_var->text().contains("1 tokens left"); }, kTimeoutMs)) {
+    if (!QTest::qWaitFor([&] { return !tab.busy() && tab.heading_var->text().contains("1 tokens left"); },
+                         kTimeoutMs)) {
       return tables;
     }
     tables.collocates = table_texts(*tab.view->model());
