@@ -293,6 +293,19 @@ int main(int argc, char** argv) {
               wall, searched.cpu_seconds - before.cpu_seconds, bytes / 1e6 / wall, searched.peak_rss_mib,
               static_cast<unsigned long long>(snapshot.total_words()), static_cast<unsigned long long>(matches),
               kept, snapshot.files().size(), request.kept_lines_budget / 1048576.0);
+  if (words) {
+    std::uint64_t types_bytes = 0;
+    std::size_t keeping_types = 0;
+    for (const auto& file : snapshot.files()) {
+      if (!file->gathered || !file->gathered->types) continue;
+      types_bytes += file->gathered->types->memory_bytes();
+      ++keeping_types;
+    }
+    const auto& merged = snapshot.corpus_types();
+    std::printf("types: %zu of %zu files keep their own (%.1f MiB); the corpus's merged: %.1f MiB\n", keeping_types,
+                snapshot.files().size(), types_bytes / 1048576.0,
+                merged ? merged->memory_bytes() / 1048576.0 : 0.0);
+  }
   // One line per label, for comparing two runs' counts.
   for (const std::string& label : snapshot.labels()) {
     std::uint64_t total = 0;
