@@ -13,6 +13,7 @@
 
 #include "core/model/collocates.h"
 #include "core/model/forms_table.h"
+#include "core/search/found_again.h"
 #include "frontend/window_texts.h"
 #include "ui/widget_layout.h"
 
@@ -184,6 +185,7 @@ void CollocatesTab::refill() {
   const std::shared_ptr<const TypeCounts>& types = corpus_.types();
   if (!types || types->tokens() == 0 || label_var->currentIndex() < 0) {
     table_job_.cancel();
+    table_problem_.clear();
     view->report_model().show_table({});
     update_heading();
     return;
@@ -193,24 +195,32 @@ void CollocatesTab::refill() {
             {static_cast<unsigned>(cluster_left_var->value()), static_cast<unsigned>(cluster_right_var->value())}};
   const CollocateMinimums minimums{static_cast<std::uint64_t>(minimum_cooccurrence_var->value()),
                                    static_cast<std::uint64_t>(minimum_frequency_var->value())};
-  table_job_.run(
-      [files = corpus_.files(), types, made, minimums, type_case = corpus_.type_case()] {
+  table_job_.run_stoppable(
+      [snapshot = corpus_.snapshot(), types, made, minimums,
+       type_case = corpus_.type_case()](const std::function<bool()>& stopped) -> Result<ReportTable> {
         switch (made.shown) {
           case Shown::forms: {
-            const LabelForms forms = label_forms(files, made.label);
-            return forms_table(std::span(&forms, 1));
+            const Result<LabelForms> forms = label_forms(*snapshot, made.label, type_case, stopped);
+            if (!forms) return Failure{forms.failure()};
+            return forms_table(std::span(&forms.value(), 1));
           }
-          case Shown::clusters:
-            return clusters_table(label_clusters(files, made.label, made.cluster_span, type_case));
+          case Shown::clusters: {
+            Result<TypeCounts> clusters = label_clusters(*snapshot, made.label, made.cluster_span, type_case, stopped);
+            if (!clusters) return Failure{clusters.failure()};
+            return clusters_table(clusters.value());
+          }
           case Shown::collocates:
             break;
         }
-        return collocates_table(label_collocates(files, made.label, made.window, type_case), *types, minimums);
+        Result<CollocateCounts> collocates = label_collocates(*snapshot, made.label, made.window, type_case, stopped);
+        if (!collocates) return Failure{collocates.failure()};
+        return collocates_table(collocates.value(), *types, minimums);
       },
-      [this, made](ReportTable table) {
+      [this, made](Result<ReportTable> made_table) {
         made_ = made;
         view->clearSelection();
-        view->report_model().show_table(std::move(table));
+        table_problem_ = made_table ? QString() : QString::fromStdString(made_table.failure());
+        view->report_model().show_table(made_table ? std::move(made_table.value()) : ReportTable{});
         QHeaderView* header = view->horizontalHeader();
         for (int column = 0; column < view->report_model().columnCount(); ++column) {
           const bool text = static_cast<std::size_t>(column) == text_column(made.shown) ||
@@ -229,6 +239,7 @@ void CollocatesTab::update_heading() {
   else view->viewport()->unsetCursor();
   QString state = word_corpus_state_text(corpus_);
   if (state.isEmpty() && label_var->count() == 0) state = QStringLiteral("The last search had no labels.");
+  if (state.isEmpty() && !table_job_.pending()) state = table_problem_;
   if (!state.isEmpty()) {
     heading_var->setText(state);
     status_var->clear();
@@ -272,13 +283,27 @@ void CollocatesTab::open_row(std::size_t table_row) {
   const std::string text = cell_text(shown_table.rows[table_row][text_column(made_.shown)]);
   const LabelLinesChoice choice = choice_of(text);
   const std::string highlighted = made_.shown == Shown::collocates ? text : std::string();
-  lines_job_.run([files = corpus_.files(), label = made_.label, choice, type_case = corpus_.type_case()] {
-                   return label_lines_with(files, label, choice, type_case);
-                 },
-                 [this, label = made_.label, highlighted](ConcordanceOutcome outcome) {
-                   update_heading();
-                   emit concordance_ready(outcome, label, highlighted);
-                 });
+  const std::vector<SearchedFile>& files = corpus_.files();
+  // A label's lines over every file may need more texts at once than fit.
+  if (files.size() > 1) {
+    if (auto refusal = row_lines_beyond_memory(bytes_to_find_again(files, made_.label), corpus_.lines_budget())) {
+      emit lines_refused(*refusal);
+      return;
+    }
+  }
+  lines_job_.run_stoppable(
+      [snapshot = corpus_.snapshot(), label = made_.label, choice,
+       type_case = corpus_.type_case()](const std::function<bool()>& stopped) {
+        return label_lines_with(*snapshot, label, choice, type_case, stopped);
+      },
+      [this, label = made_.label, highlighted](Result<ConcordanceOutcome> outcome) {
+        update_heading();
+        if (!outcome) {
+          emit lines_refused({UserMessage::Kind::warning, "Concordance", outcome.failure()});
+          return;
+        }
+        emit concordance_ready(outcome.value(), label, highlighted);
+      });
   update_heading();
 }
 

@@ -1,9 +1,10 @@
 // The Collocates tab: for one label of the last search, its collocates
 // (windows of L and R tokens around each match, ranked by log-Dice with MI,
 // t-score and log-likelihood beside it), its forms, or its clusters (the
-// forms with tokens around them). Collocates and clusters are made from the
-// texts and spans the search kept, off the GUI thread, whenever a choice
-// changes; a double-click on a row gathers the label's lines it stands for.
+// forms with tokens around them). All three are made from the texts and
+// spans the search kept, and from the files it let go found again one at a
+// time, off the GUI thread, whenever a choice changes; a double-click on a
+// row gathers the label's lines it stands for.
 // GUI thread only.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "core/model/concordance.h"
 #include "core/model/report_table.h"
 #include "core/model/word_concordance.h"
+#include "frontend/commands.h"
 #include "ui/latest_job.h"
 #include "ui/report_table_view.h"
 #include "ui/word_corpus.h"
@@ -60,6 +62,9 @@ class CollocatesTab final : public QWidget {
   // The lines of a row; highlighted_word is the collocate, or empty.
   void concordance_ready(const quorvel::ConcordanceOutcome& outcome, const std::string& label,
                          const std::string& highlighted_word);
+  // Why a row's lines are not shown (too many texts to read again at once,
+  // a file changed since the search).
+  void lines_refused(const quorvel::UserMessage& message);
 
  private:
   void fill_labels();
@@ -79,6 +84,7 @@ class CollocatesTab final : public QWidget {
     ClusterSpan cluster_span;
   };
   Made made_;
+  QString table_problem_;  // why no table is shown (a file changed since the search), or empty
   LatestJob table_job_{this};
   LatestJob lines_job_{this};
 };

@@ -26,6 +26,7 @@ struct KeywordsMade {
   ReportTable table;
   KeywordChartData chart;
   std::optional<KeywordsFailure> failure;
+  std::string unread;  // why a group's files could not be counted (a file changed since the search), or empty
 };
 
 KeywordChartData chart_of(const KeywordList& list, const KeywordGroupNames& names) {
@@ -144,6 +145,7 @@ void KeywordsTab::refill() {
   const bool against_corpus = reference_var->currentIndex() == static_cast<int>(Reference::reference_corpus);
   const std::shared_ptr<const TypeCounts> reference = against_corpus ? reference_.types() : nullptr;
   failure_.reset();
+  unread_.clear();
   if (!types || types->tokens() == 0 || (against_corpus && !reference)) {
     job_.cancel();
     view->report_model().show_table({});
@@ -151,16 +153,24 @@ void KeywordsTab::refill() {
     update_heading();
     return;
   }
-  job_.run(
-      [files = corpus_.files(), types, reference, groups = groups_, all, names = names(),
-       minimum = static_cast<std::uint64_t>(minimum_var->value())] {
-        const TypeCounts target = all ? *types : merged_types_of(files, groups.files_a);
-        const TypeCounts against = reference ? *reference : merged_types_of(files, groups.files_b);
-        const KeywordList list = keywords(target, against, minimum);
-        return KeywordsMade{keywords_table(list, names), chart_of(list, names), list.failure};
+  job_.run_stoppable(
+      [snapshot = corpus_.snapshot(), types, reference, groups = groups_, all, names = names(),
+       minimum = static_cast<std::uint64_t>(minimum_var->value()),
+       type_case = corpus_.type_case()](const std::function<bool()>& stopped) {
+        // A group's own counts: files beyond the budget are counted again.
+        const auto group_types = [&](const std::vector<std::string>& files) {
+          return merged_types_of(*snapshot, files, type_case, stopped);
+        };
+        Result<TypeCounts> target = all ? Result<TypeCounts>(*types) : group_types(groups.files_a);
+        if (!target) return KeywordsMade{{}, {}, std::nullopt, target.failure()};
+        Result<TypeCounts> against = reference ? Result<TypeCounts>(*reference) : group_types(groups.files_b);
+        if (!against) return KeywordsMade{{}, {}, std::nullopt, against.failure()};
+        const KeywordList list = keywords(target.value(), against.value(), minimum);
+        return KeywordsMade{keywords_table(list, names), chart_of(list, names), list.failure, {}};
       },
       [this](KeywordsMade made) {
         failure_ = made.failure;
+        unread_ = QString::fromStdString(made.unread);
         view->clearSelection();
         view->report_model().show_table(std::move(made.table));
         QHeaderView* header = view->horizontalHeader();
@@ -184,6 +194,7 @@ void KeywordsTab::update_heading() {
     state = reference_.loading() ? QStringLiteral("Counting the reference corpus...")
                                  : QStringLiteral("No reference corpus: choose its files with File > Reference Corpus.");
   }
+  if (state.isEmpty() && !job_.pending()) state = unread_;
   if (state.isEmpty() && failure_) {
     const KeywordGroupNames shown = names();
     state = QStringLiteral("%1 has no words to compare: choose other groups in the Compare tab.")

@@ -63,6 +63,7 @@ class KeywordsTab final : public QWidget {
   const ReferenceCorpus& reference_;
   ComparedGroups groups_;
   std::optional<KeywordsFailure> failure_;
+  QString unread_;  // why a group's words could not be counted (a file changed since the search), or empty
   LatestJob job_{this};
 };
 

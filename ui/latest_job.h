@@ -64,6 +64,17 @@ class LatestJob {
     }
   }
 
+  // The same for work(stopped) that can end early: stopped() turns true
+  // once a later run(), cancel() or the destructor has made its result
+  // unwanted.
+  template <typename Work, typename Done>
+  void run_stoppable(Work work, Done done, std::function<void()> out_of_memory = {}) {
+    const std::uint64_t generation = *latest_ + 1;  // the one run() takes next
+    std::function<bool()> stopped = [latest = latest_, generation] { return latest->load() != generation; };
+    run([work = std::move(work), stopped = std::move(stopped)] { return work(stopped); }, std::move(done),
+        std::move(out_of_memory));
+  }
+
   // A run's result has not come back yet.
   bool pending() const { return finished_ != latest_->load(); }
   // Drops whatever is under way.

@@ -500,10 +500,11 @@ void LinguisticQueryTool::run_search() {
   // The request is a snapshot: the worker never reads a widget.
   SearchRequest request =
       make_search_request(state_, encoding_from_choice(search_encoding_), statistics->case_var->isChecked());
-  // The word list, keywords and forms come from the same pass; clusters
-  // and collocates are made later from the texts and spans kept.
+  // The word list and keywords come from the same pass; forms, clusters
+  // and collocates are made when asked for, from the texts and spans kept
+  // and the files found again (gathering every label's forms in every
+  // search would cost about a quarter more search time).
   request.words.types = true;
-  request.words.forms = true;
   search_case_sensitive_ = request.case_sensitive;
   request.kept_lines_budget = lines_budget();
   search_->start(std::move(request));
@@ -816,7 +817,8 @@ void LinguisticQueryTool::on_progress(double value) {
 void LinguisticQueryTool::on_complete() {
   search_ended(SearchPhase::completed);
   update_results_table();
-  word_corpus_->set_files(searched_files(), search_case_sensitive_ ? TypeCase::as_written : TypeCase::folded);
+  word_corpus_->set_search(state_.snapshot, search_case_sensitive_ ? TypeCase::as_written : TypeCase::folded,
+                           lines_budget());
   reference_corpus_->ensure(encoding_from_choice(search_encoding_), search_case_sensitive_);
   // The lines on screen were the previous table's; left there, they would
   // pass for this search's.

@@ -4,13 +4,15 @@ namespace quorvel {
 
 WordCorpus::WordCorpus(QObject* parent) : QObject(parent) {}
 
-void WordCorpus::set_files(std::vector<SearchedFile> files, TypeCase type_case) {
+void WordCorpus::set_search(std::shared_ptr<const SearchSnapshot> snapshot, TypeCase type_case,
+                            std::uint64_t lines_budget) {
   searched_ = true;
-  files_ = std::move(files);
+  snapshot_ = snapshot ? std::move(snapshot) : std::make_shared<const SearchSnapshot>();
   type_case_ = type_case;
+  lines_budget_ = lines_budget;
   types_.reset();
   emit changed();
-  merge_.run([files = files_] { return std::make_shared<const TypeCounts>(merged_types(files)); },
+  merge_.run([snapshot = snapshot_] { return std::make_shared<const TypeCounts>(corpus_types(*snapshot)); },
              [this](std::shared_ptr<const TypeCounts> types) {
                types_ = std::move(types);
                emit ready();
@@ -23,8 +25,8 @@ void WordCorpus::set_files(std::vector<SearchedFile> files, TypeCase type_case) 
 
 std::vector<std::string> WordCorpus::labels() const {
   std::vector<std::string> labels;
-  if (files_.empty()) return labels;
-  for (const auto& [label, count] : files_.front()->counts) labels.push_back(label);
+  if (files().empty()) return labels;
+  for (const auto& [label, count] : files().front()->counts) labels.push_back(label);
   return labels;
 }
 

@@ -24,11 +24,15 @@ class WordCorpus final : public QObject {
  public:
   explicit WordCorpus(QObject* parent = nullptr);
 
-  // A completed search's files, their types made in type_case.
-  void set_files(std::vector<SearchedFile> files, TypeCase type_case);
+  // A completed search, its types made in type_case; lines_budget is what
+  // the texts read again for one table's row may take at once.
+  void set_search(std::shared_ptr<const SearchSnapshot> snapshot, TypeCase type_case, std::uint64_t lines_budget);
 
   bool searched() const { return searched_; }  // a search has completed
-  const std::vector<SearchedFile>& files() const { return files_; }
+  const std::vector<SearchedFile>& files() const { return snapshot_->files(); }
+  // Never null: the snapshot of no search before one has completed.
+  const std::shared_ptr<const SearchSnapshot>& snapshot() const { return snapshot_; }
+  std::uint64_t lines_budget() const { return lines_budget_; }
   TypeCase type_case() const { return type_case_; }
   // The files' types merged; null while they are merged.
   const std::shared_ptr<const TypeCounts>& types() const { return types_; }
@@ -42,7 +46,8 @@ class WordCorpus final : public QObject {
 
  private:
   bool searched_ = false;
-  std::vector<SearchedFile> files_;
+  std::shared_ptr<const SearchSnapshot> snapshot_ = std::make_shared<const SearchSnapshot>();
+  std::uint64_t lines_budget_ = 0;
   TypeCase type_case_ = TypeCase::folded;
   std::shared_ptr<const TypeCounts> types_;
   LatestJob merge_{this};

@@ -63,6 +63,7 @@ void LinguisticQueryTool::create_word_tabs() {
   });
   connect(words, &WordsTab::concordance_ready, this,
           [this](const ConcordanceOutcome& outcome, const std::string& type) { show_concordance_outcome(outcome, type); });
+  connect(words, &WordsTab::lines_refused, this, [this](const UserMessage& message) { show_message(message); });
 
   collocates = new CollocatesTab(*word_corpus_, notebook);
   notebook->addTab(collocates, QStringLiteral("Collocates"));
@@ -73,6 +74,8 @@ void LinguisticQueryTool::create_word_tabs() {
           [this](const ConcordanceOutcome& outcome, const std::string& label, const std::string& word) {
             show_concordance_outcome(outcome, label, std::nullopt, word);
           });
+  connect(collocates, &CollocatesTab::lines_refused, this,
+          [this](const UserMessage& message) { show_message(message); });
   connect(statistics, &StatisticsTab::collocates_requested, this, &LinguisticQueryTool::show_collocates);
   connect(dispersion, &DispersionTab::collocates_requested, this, &LinguisticQueryTool::show_collocates);
 

@@ -194,13 +194,26 @@ void WordsTab::update_heading() {
 
 void WordsTab::open_type(const std::string& type) {
   if (corpus_.files().empty()) return;
-  lines_job_.run([files = corpus_.files(), type, type_case = corpus_.type_case()] {
-                   return type_concordance(files, type, type_case);
-                 },
-                 [this, type](ConcordanceOutcome outcome) {
-                   update_heading();
-                   emit concordance_ready(outcome, type);
-                 });
+  const std::vector<SearchedFile>& files = corpus_.files();
+  // A type's lines over every file may need more texts at once than fit.
+  if (files.size() > 1) {
+    if (auto refusal = row_lines_beyond_memory(bytes_to_read_for_type(files, type), corpus_.lines_budget())) {
+      emit lines_refused(*refusal);
+      return;
+    }
+  }
+  lines_job_.run_stoppable(
+      [snapshot = corpus_.snapshot(), type, type_case = corpus_.type_case()](const std::function<bool()>& stopped) {
+        return type_concordance(*snapshot, type, type_case, stopped);
+      },
+      [this, type](Result<ConcordanceOutcome> outcome) {
+        update_heading();
+        if (!outcome) {
+          emit lines_refused({UserMessage::Kind::warning, "Concordance", outcome.failure()});
+          return;
+        }
+        emit concordance_ready(outcome.value(), type);
+      });
   update_heading();
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/model/concordance.h"
 #include "core/model/report_table.h"
+#include "frontend/commands.h"
 #include "ui/latest_job.h"
 #include "ui/report_table_view.h"
 #include "ui/word_corpus.h"
@@ -48,6 +49,9 @@ class WordsTab final : public QWidget {
   void save_requested();
   // type's lines over all files; label names them in the heading.
   void concordance_ready(const quorvel::ConcordanceOutcome& outcome, const std::string& label);
+  // Why a type's lines are not shown (too many texts to read again at once,
+  // a file changed since the search).
+  void lines_refused(const quorvel::UserMessage& message);
 
  private:
   void refill();

@@ -7,7 +7,13 @@
 // beyond the budget, so its lines are found again) and one label's
 // dispersion plot over every file, drawn.
 //
-//   quorvel-bench-billion --bytes 6G [--threads 6] [--dir DIR] [--keep]
+//   quorvel-bench-billion --bytes 6G [--threads 6] [--dir DIR] [--keep] [--words [--forms]] [--budget 100M]
+//
+// --words gathers each file's types in the same pass, as the window asks
+// for them, and then makes that label's forms and collocates over every
+// file as the Collocates tab does (the files beyond the budget found again
+// one at a time); --forms gathers every label's forms in the pass too.
+// --budget puts a budget of kept texts and spans in place of the window's.
 //
 // Prints the wall and processor time, the peak RSS (getrusage) after each
 // step, and the counts' total, so that a run under a memory limit can be
@@ -24,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -31,6 +38,7 @@
 #include <vector>
 
 #include "core/model/concordance.h"
+#include "core/model/corpus_words.h"
 #include "core/search/found_again.h"
 #include "core/search/pattern_file.h"
 #include "core/search/search_controller.h"
@@ -208,6 +216,9 @@ int main(int argc, char** argv) {
   unsigned threads = 6;
   fs::path dir;
   bool keep = false;
+  bool words = false;
+  bool forms = false;
+  std::optional<std::uint64_t> budget;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--bytes" && i + 1 < argc) {
@@ -218,8 +229,17 @@ int main(int argc, char** argv) {
       dir = argv[++i];
     } else if (option == "--keep") {
       keep = true;
+    } else if (option == "--words") {
+      words = true;
+    } else if (option == "--forms") {
+      forms = true;
+    } else if (option == "--budget" && i + 1 < argc) {
+      budget = parse_bytes(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--bytes N[K|M|G]] [--threads N] [--dir DIR] [--keep]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--bytes N[K|M|G]] [--threads N] [--dir DIR] [--keep] [--words [--forms]] "
+                   "[--budget N[K|M|G]]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -244,8 +264,10 @@ int main(int argc, char** argv) {
 
   // The window's search: its request, its budget, its controller.
   SearchRequest request = make_search_request(state, CorpusEncoding::utf8, false);
-  request.kept_lines_budget = kept_lines_budget(available_memory_bytes());
+  request.kept_lines_budget = budget.value_or(kept_lines_budget(available_memory_bytes()));
   request.threads = threads;
+  request.words.types = words;
+  request.words.forms = words && forms;
   auto tasks = std::make_shared<TaskQueue>();
   Observer observer;
   SearchController controller(state, observer, tasks, std::make_shared<OutputLineWriter>([](const std::string&) {}));
@@ -271,6 +293,19 @@ int main(int argc, char** argv) {
               wall, searched.cpu_seconds - before.cpu_seconds, bytes / 1e6 / wall, searched.peak_rss_mib,
               static_cast<unsigned long long>(snapshot.total_words()), static_cast<unsigned long long>(matches),
               kept, snapshot.files().size(), request.kept_lines_budget / 1048576.0);
+  if (words) {
+    std::uint64_t types_bytes = 0;
+    std::size_t keeping_types = 0;
+    for (const auto& file : snapshot.files()) {
+      if (!file->gathered || !file->gathered->types) continue;
+      types_bytes += file->gathered->types->memory_bytes();
+      ++keeping_types;
+    }
+    const auto& merged = snapshot.corpus_types();
+    std::printf("types: %zu of %zu files keep their own (%.1f MiB); the corpus's merged: %.1f MiB\n", keeping_types,
+                snapshot.files().size(), types_bytes / 1048576.0,
+                merged ? merged->memory_bytes() / 1048576.0 : 0.0);
+  }
   // One line per label, for comparing two runs' counts.
   for (const std::string& label : snapshot.labels()) {
     std::uint64_t total = 0;
@@ -330,6 +365,28 @@ int main(int argc, char** argv) {
               "in %.2f s, peak RSS %.0f MiB\n",
               label.c_str(), spans->files.size(), finding, image.width(), image.height(), whole.width(),
               whole.height(), seconds_since(drawing), usage_now().peak_rss_mib);
+  if (words) {
+    // The Collocates tab's tables of that label: its forms, its collocates
+    // 5 tokens either side.
+    start = Clock::now();
+    const Result<LabelForms> label_forms_made = label_forms(snapshot, label, TypeCase::folded);
+    if (!label_forms_made) {
+      std::printf("forms: %s\n", label_forms_made.failure().c_str());
+      return 1;
+    }
+    std::printf("forms of %s over %zu files: %zu forms in %.2f s, peak RSS %.0f MiB\n", label.c_str(),
+                snapshot.files().size(), label_forms_made.value().forms.types(), seconds_since(start),
+                usage_now().peak_rss_mib);
+    start = Clock::now();
+    const Result<CollocateCounts> collocates = label_collocates(snapshot, label, {5, 5}, TypeCase::folded);
+    if (!collocates) {
+      std::printf("collocates: %s\n", collocates.failure().c_str());
+      return 1;
+    }
+    std::printf("collocates of %s over %zu files: %llu nodes, %zu window types in %.2f s, peak RSS %.0f MiB\n",
+                label.c_str(), snapshot.files().size(), static_cast<unsigned long long>(collocates.value().nodes),
+                collocates.value().window_types.types(), seconds_since(start), usage_now().peak_rss_mib);
+  }
   std::printf("%s\n", cut > 0 ? "ok" : "no lines");
   if (!keep) fs::remove_all(dir);
   return 0;

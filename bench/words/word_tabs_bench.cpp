@@ -1,5 +1,5 @@
-// What the window's word tabs cost over a real corpus: the search with and
-// without gathering types and forms, the word list from the gathered types,
+// What the window's word tabs cost over a real corpus: the search without
+// gathering words, gathering types (as the window does) and types and forms, the word list from the gathered types,
 // one type's lines over all files, and a label's collocates, clusters and
 // a collocate's lines made from the kept texts and spans, on 2 threads.
 //
@@ -62,13 +62,15 @@ std::vector<std::pair<std::string, std::vector<std::string>>> pattern_set(bool w
   return {{kLabel, {"\\b(?:can|should|must)\\b"}}};
 }
 
-std::vector<SearchedFile> search(bool gather_words, bool whole_pattern_file = false) {
+enum class Gathering { nothing, types, types_and_forms };
+
+std::vector<SearchedFile> search(Gathering gathering, bool whole_pattern_file = false) {
   SearchRequest request;
   request.pattern_set = pattern_set(whole_pattern_file);
   for (const std::string& path : corpus_paths()) request.corpus.emplace_back(file_name_of(path), path);
   request.threads = kThreads;
-  request.words.types = gather_words;
-  request.words.forms = gather_words;
+  request.words.types = gathering != Gathering::nothing;
+  request.words.forms = gathering == Gathering::types_and_forms;
   Collecting events;
   search_corpus(request, events);
   if (events.end.kind != SearchEnd::Kind::completed) {
@@ -79,23 +81,28 @@ std::vector<SearchedFile> search(bool gather_words, bool whole_pattern_file = fa
 }
 
 const std::vector<SearchedFile>& searched() {
-  static const std::vector<SearchedFile> files = search(true);
+  static const std::vector<SearchedFile> files = search(Gathering::types_and_forms);
   return files;
 }
 
-// Args: gather the words or not; the modal label or the whole pattern file.
+// Args: what is gathered (a Gathering); the modal label or the whole
+// pattern file.
 void BM_Search(benchmark::State& state) {
-  const bool gather = state.range(0) != 0;
+  const auto gathering = static_cast<Gathering>(state.range(0));
   const bool whole_file = state.range(1) != 0 && std::getenv("QUORVEL_BENCH_PATTERNS") != nullptr;
-  for (auto _ : state) benchmark::DoNotOptimize(search(gather, whole_file));
-  state.SetLabel(std::string(gather ? "types and forms gathered" : "counts and spans only") +
-                 (whole_file ? ", the pattern file" : ", one label"));
+  for (auto _ : state) benchmark::DoNotOptimize(search(gathering, whole_file));
+  const char* gathered = gathering == Gathering::nothing ? "counts and spans only"
+                         : gathering == Gathering::types ? "types gathered"
+                                                         : "types and forms gathered";
+  state.SetLabel(std::string(gathered) + (whole_file ? ", the pattern file" : ", one label"));
 }
 BENCHMARK(BM_Search)
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({2, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Args({2, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

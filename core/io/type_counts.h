@@ -38,6 +38,10 @@ class TypeCounts {
   // file, each match one occurrence); tokens() then counts the occurrences.
   static TypeCounts of_file_types(std::span<const std::string> types);
 
+  // One more occurrence of type in the one file counted (a TypeCounts made
+  // by of_file or of_file_types): of_file_types without the list of types.
+  void add_in_file(std::string_view type);
+
   // Adds other's types, tokens and files: the counts of the two sets of
   // files together (the sets must not share a file).
   void merge(const TypeCounts& other);
@@ -45,6 +49,11 @@ class TypeCounts {
   std::uint64_t tokens() const { return tokens_; }
   std::uint64_t files() const { return files_; }
   std::size_t types() const { return types_; }
+
+  // The memory its records and index take, for a budget's accounting.
+  std::uint64_t memory_bytes() const {
+    return records_.capacity() * sizeof(std::uint64_t) + slots_.capacity() * sizeof(Slot);
+  }
 
   // {0, 0} for a type that never occurs.
   TypeCount count_of(std::string_view type) const;
@@ -76,8 +85,6 @@ class TypeCounts {
   TypeCount count_at(std::size_t record) const {
     return {records_[record + kFrequencyWord], records_[record + kFilesWord]};
   }
-  // One more occurrence of type in the one file counted.
-  void add_in_file(std::string_view type);
   // The offset of type's record, or kNotFound.
   std::size_t find(std::string_view type, std::uint32_t hash) const;
   // The offset of type's record, made with zero counts when it is new.

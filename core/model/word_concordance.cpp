@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/search/found_again.h"
+
 namespace quorvel {
 
 namespace {
@@ -41,6 +43,12 @@ struct FileLines {
   bool data_missing = false;
   std::shared_ptr<const SpanList> spans;
 };
+
+// A file whose text is let go holds tokens of type, as far as its own types
+// tell; without them, it may.
+bool may_hold_type(const FileSearchResult& file, const std::string& type) {
+  return !file.gathered || !file.gathered->types || file.gathered->types->count_of(type).frequency > 0;
+}
 
 // The cell of the files' lines, in file order.
 ConcordanceOutcome cell_of(std::span<const SearchedFile> files, std::vector<FileLines>& lines) {
@@ -174,6 +182,36 @@ ConcordanceOutcome label_lines_with(std::span<const SearchedFile> files, const s
     lines[i].spans = std::make_shared<const SpanList>(std::move(kept));
   });
   return cell_of(files, lines);
+}
+
+std::uint64_t bytes_to_read_for_type(std::span<const SearchedFile> files, const std::string& type) {
+  std::uint64_t bytes = 0;
+  for (const SearchedFile& file : files) {
+    if (!file->text && may_hold_type(*file, type)) bytes += file->fingerprint.size;
+  }
+  return bytes;
+}
+
+Result<ConcordanceOutcome> type_concordance(const SearchSnapshot& snapshot, const std::string& type, TypeCase type_case,
+                                            const std::function<bool()>& stop) {
+  std::vector<SearchedFile> files = snapshot.files();
+  for (SearchedFile& file : files) {
+    if (file->text || !may_hold_type(*file, type)) continue;
+    Result<std::shared_ptr<const CorpusText>> text = read_text_again(snapshot, *file, stop);
+    if (!text) return Failure{text.failure()};
+    auto with_text = std::make_shared<FileSearchResult>(*file);
+    with_text->text = std::move(text.value());
+    file = std::move(with_text);
+  }
+  return type_concordance(files, type, type_case);
+}
+
+Result<ConcordanceOutcome> label_lines_with(const SearchSnapshot& snapshot, const std::string& label,
+                                            const LabelLinesChoice& choice, TypeCase type_case,
+                                            const std::function<bool()>& stop) {
+  const FoundAgain found = find_again(snapshot, snapshot.files(), label, true, stop);
+  if (!found.found()) return Failure{not_found_text(found)};
+  return label_lines_with(found.files, label, choice, type_case);
 }
 
 }  // namespace quorvel

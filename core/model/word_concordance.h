@@ -7,16 +7,19 @@
 // Thread safety: plain functions of immutable data; safe on any thread.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/base/failure.h"
 #include "core/io/corpus_text.h"
 #include "core/io/tokens.h"
 #include "core/model/concordance.h"
 #include "core/model/corpus_words.h"
 #include "core/regex/match_span.h"
 #include "core/search/file_words.h"
+#include "core/search/search_snapshot.h"
 
 namespace quorvel {
 
@@ -43,6 +46,17 @@ SpanList matches_with_cluster(const CorpusText& text, std::span<const TokenSpan>
 ConcordanceOutcome type_concordance(std::span<const SearchedFile> files, const std::string& type,
                                     TypeCase type_case, unsigned threads = 0);
 
+// The bytes type_concordance over snapshot reads again: those of the files
+// whose texts the search let go and which hold the type (every such file
+// when the search kept no types of its own for it).
+std::uint64_t bytes_to_read_for_type(std::span<const SearchedFile> files, const std::string& type);
+
+// type_concordance over every file of snapshot, the let-go files that hold
+// the type read again first, all of them at once (the caller has checked
+// that they fit); a failure names the first changed file.
+Result<ConcordanceOutcome> type_concordance(const SearchSnapshot& snapshot, const std::string& type, TypeCase type_case,
+                                            const std::function<bool()>& stop = {});
+
 // Which of a label's lines a row of the Collocates tab stands for.
 struct LabelLinesChoice {
   enum class Kind { collocate, form, cluster };
@@ -55,5 +69,12 @@ struct LabelLinesChoice {
 // The label's lines over the files that choice picks, file by file.
 ConcordanceOutcome label_lines_with(std::span<const SearchedFile> files, const std::string& label,
                                     const LabelLinesChoice& choice, TypeCase type_case, unsigned threads = 0);
+
+// The same over every file of snapshot, the label's let-go files found again
+// first, all of them at once (the caller has checked that they fit:
+// bytes_to_find_again); a failure names the first changed file.
+Result<ConcordanceOutcome> label_lines_with(const SearchSnapshot& snapshot, const std::string& label,
+                                            const LabelLinesChoice& choice, TypeCase type_case,
+                                            const std::function<bool()>& stop = {});
 
 }  // namespace quorvel

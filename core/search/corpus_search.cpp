@@ -647,6 +647,7 @@ class ParallelSearch {
     if (file.stopped || events_.stop_requested()) return end_with(SearchEnd::stopped());
     if (file.failure) return finish_with_failure(std::move(file.failure->description));
     FileSearchResult& result = *file.result;
+    keep_types_within_budget(result);
     const bool keep_lines = request_.keeping == MatchKeeping::spans && fits_in_budget(file);
     for (std::size_t l = 0; l < file.labels.size(); ++l) {
       LabelOutcome& label = file.labels[l];
@@ -664,6 +665,24 @@ class ParallelSearch {
     if (index + 1 == files_.size()) return finish_with_completion();
     if (events_.stop_requested()) return end_with(SearchEnd::stopped());
     events_.post(ProgressNotice{static_cast<double>(index + 1) / static_cast<double>(files_.size()) * 100.0});
+  }
+
+  // Under the mutex, in file order: the file's own types stay while they fit
+  // in what is left of the budget, which they then take; beyond it they go,
+  // merged first into the corpus's.
+  void keep_types_within_budget(FileSearchResult& result) {
+    if (request_.kept_lines_budget == kUnbounded || !result.gathered || !result.gathered->types) return;
+    const TypeCounts& types = *result.gathered->types;
+    corpus_types_.merge(types);
+    const std::uint64_t bytes = types.memory_bytes();
+    if (bytes <= request_.kept_lines_budget - kept_lines_bytes_) {
+      kept_lines_bytes_ += bytes;
+      return;
+    }
+    auto without_types = std::make_shared<FileWords>(*result.gathered);
+    without_types->types.reset();
+    result.gathered = std::move(without_types);
+    some_types_let_go_ = true;
   }
 
   // Under the mutex, in file order: whether file's text and spans fit in
@@ -686,6 +705,9 @@ class ParallelSearch {
   // is out: where posting it runs out of memory, the thread's failure ends
   // the search instead.
   void finish_with_completion() {
+    if (some_types_let_go_) {
+      events_.post(CorpusTypesNotice{std::make_shared<const TypeCounts>(std::move(corpus_types_))});
+    }
     events_.post(ProgressNotice{100.0});
     end_with(SearchEnd::completed());
   }
@@ -716,7 +738,9 @@ class ParallelSearch {
   std::size_t next_file_ = 0;     // the next file to read
   std::size_t next_to_post_ = 0;  // the earliest file not yet posted
   std::uint64_t stored_spans_ = 0;
-  std::uint64_t kept_lines_bytes_ = 0;  // texts and spans kept so far, within request_.kept_lines_budget
+  std::uint64_t kept_lines_bytes_ = 0;  // texts, spans and types kept so far, within request_.kept_lines_budget
+  TypeCounts corpus_types_;             // every file's types so far, while the budget is bounded
+  bool some_types_let_go_ = false;
   std::optional<SearchEnd> end_;  // the first end told
   // The files being read ahead at once share what memory is available.
   MemoryReservations read_reservations_;

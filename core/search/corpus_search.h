@@ -126,7 +126,13 @@ struct SearchEnd {
 // The reason of a search that ran out of memory.
 inline constexpr std::string_view kSearchOutOfMemory = "Not enough memory to go on with the search";
 
-using SearchNotice = std::variant<ProgressNotice, FileFinishedNotice, InvalidExpressionsNotice, SearchEnd>;
+// Every file's types merged, in file order, posted before a completion when
+// the search let some files' own types go (beyond kept_lines_budget).
+struct CorpusTypesNotice {
+  std::shared_ptr<const TypeCounts> types;
+};
+using SearchNotice =
+    std::variant<ProgressNotice, FileFinishedNotice, InvalidExpressionsNotice, CorpusTypesNotice, SearchEnd>;
 
 // The search's only way out. Called from the pool's threads, one at a time.
 class SearchEvents {

@@ -32,11 +32,16 @@ CollocateCounts collocate_counts(const CorpusText& text, std::span<const TokenSp
     for (std::size_t i = around.before_end; i < around.after_begin; ++i) in_node[i] = true;
   }
 
-  std::vector<std::string> types;
+  // Counted as they come, through one buffer: a list of the window's types
+  // would hold a string for every position of every window at once.
+  TypeCounts window_types = TypeCounts::of_file_types({});
+  std::string type;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (in_window[i] && !in_node[i]) types.push_back(token_type(token_text(utf8, tokens[i]), type_case));
+    if (!in_window[i] || in_node[i]) continue;
+    make_type(token_text(utf8, tokens[i]), type_case, type);
+    window_types.add_in_file(type);
   }
-  return {TypeCounts::of_file_types(types), nodes.size()};
+  return {std::move(window_types), nodes.size()};
 }
 
 CollocateCounts collocate_counts(const CorpusText& text, std::span<const MatchSpan> nodes, CollocateWindow window,

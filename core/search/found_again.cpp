@@ -1,10 +1,13 @@
 #include "core/search/found_again.h"
 
 #include <filesystem>
+#include <string_view>
 #include <new>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+
+#include "core/io/file_io.h"
 
 namespace quorvel {
 
@@ -60,7 +63,37 @@ bool size_changed(const FileSearchResult& file) {
   return error || size != file.fingerprint.size;
 }
 
+// Bytes read again are the ones the search counted: the same size and hash.
+bool same_bytes(const FileFingerprint& again, const FileFingerprint& original) {
+  return again.size == original.size && again.hash == original.hash;
+}
+
+constexpr std::string_view kStopped = "Stopped";
+
 }  // namespace
+
+std::string not_found_text(const FoundAgain& found) {
+  if (found.changed_file) return changed_file_message(*found.changed_file);
+  if (found.failure) return *found.failure;
+  return std::string(kStopped);
+}
+
+Result<std::shared_ptr<const CorpusText>> read_text_again(const SearchSnapshot& snapshot, const FileSearchResult& file,
+                                                          const std::function<bool()>& stop) {
+  try {
+    if (size_changed(file)) return Failure{changed_file_message(file.file_name)};
+    const ReadLimits limits{file.fingerprint.size, stop, nullptr};
+    Result<std::string> bytes = read_whole_file(file.path, limits);
+    if (!bytes) return Failure{stop && stop() ? std::string(kStopped) : bytes.failure()};
+    const FileFingerprint again{bytes.value().size(), 0, content_hash(bytes.value())};
+    if (!same_bytes(again, file.fingerprint)) return Failure{changed_file_message(file.file_name)};
+    DecodedCorpus decoded = decode_corpus_bytes(std::move(bytes.value()), snapshot.inputs().encoding, stop);
+    if (decoded.stopped) return Failure{std::string(kStopped)};
+    return std::make_shared<const CorpusText>(std::move(decoded.utf8));
+  } catch (const std::bad_alloc&) {
+    return Failure{std::string(kSearchOutOfMemory)};
+  }
+}
 
 std::uint64_t bytes_to_find_again(const std::vector<std::shared_ptr<const FileSearchResult>>& files,
                                   const std::string& label) {
@@ -117,8 +150,7 @@ FoundAgain find_again(const SearchSnapshot& snapshot, const std::vector<std::sha
       const FileSearchResult& again = *found[n];
       // The same bytes decode and match the same way; any other bytes may
       // give other lines, whatever their count.
-      if (again.fingerprint.size != original.fingerprint.size || again.fingerprint.hash != original.fingerprint.hash ||
-          again.count(label) != original.count(label)) {
+      if (!same_bytes(again.fingerprint, original.fingerprint) || again.count(label) != original.count(label)) {
         outcome.files.clear();
         outcome.changed_file = original.file_name;
         return outcome;

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/failure.h"
+#include "core/io/corpus_text.h"
 #include "core/search/corpus_search.h"
 #include "core/search/search_controller.h"
 #include "core/search/search_snapshot.h"
@@ -47,6 +49,17 @@ std::uint64_t bytes_to_find_again(const std::vector<std::shared_ptr<const FileSe
 // "a.txt has changed since the search; search again": what the window shows
 // instead of a changed file's lines.
 std::string changed_file_message(const std::string& file_name);
+
+// What the window says of a find that found nothing: the changed file, the
+// failure, or that it was stopped.
+std::string not_found_text(const FoundAgain& found);
+
+// file's text (a file of snapshot) read and decoded again with the
+// snapshot's encoding, or the changed-file message when its bytes are no
+// longer the ones searched, or why it could not be read. Blocks; stop()
+// ends it early (a failure then).
+Result<std::shared_ptr<const CorpusText>> read_text_again(const SearchSnapshot& snapshot, const FileSearchResult& file,
+                                                          const std::function<bool()>& stop = {});
 
 // The lines of label in files (files of snapshot), found again where the
 // search let them go. keep_texts false keeps the spans only (a dispersion

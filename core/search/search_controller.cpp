@@ -181,6 +181,8 @@ void SearchController::apply_current(const SearchNotice& notice) {
   } else if (const auto* finished = std::get_if<FileFinishedNotice>(&notice)) {
     pending_->add_file(finished->file);
     ++files_searched_;
+  } else if (const auto* types = std::get_if<CorpusTypesNotice>(&notice)) {
+    pending_->set_corpus_types(types->types);
   } else if (const auto* invalid = std::get_if<InvalidExpressionsNotice>(&notice)) {
     observer_.on_invalid_expressions(invalid->expressions);
   } else if (const auto* end = std::get_if<SearchEnd>(&notice)) {

@@ -36,7 +36,10 @@ struct FileSearchResult {
   DecodingOutcome decoding;  // undecodable bytes, a doubt about the encoding, the one detected
   OrderedMap<std::string, std::uint64_t> counts;                    // label -> matches
   OrderedMap<std::string, std::shared_ptr<const SpanList>> spans;  // label -> spans; empty when counts only
-  std::shared_ptr<const FileWords> gathered;  // what the request's WordGathering asked for; null when nothing
+  // What the request's WordGathering asked for; null when nothing. Its types
+  // are let go beyond the memory budget, as the text is (the snapshot's
+  // corpus_types then holds them merged).
+  std::shared_ptr<const FileWords> gathered;
   FileFingerprint fingerprint;  // the bytes that were searched
 
   // The matches of label; 0 for a label the search did not cover.
@@ -60,6 +63,12 @@ class SearchSnapshot {
   SearchSnapshot() = default;  // no search: no labels, no files
   explicit SearchSnapshot(SearchInputs inputs);
 
+  // Every file's types merged, as the search counted them; set when the
+  // search let some files' own types go (the memory budget).
+  void set_corpus_types(std::shared_ptr<const TypeCounts> types) { corpus_types_ = std::move(types); }
+  // Null when the search gathered no types or kept every file's own.
+  const std::shared_ptr<const TypeCounts>& corpus_types() const { return corpus_types_; }
+
   // Adds file after those added before; a file of the same name replaces the
   // earlier one in its place (names are unique in a corpus).
   void add_file(std::shared_ptr<const FileSearchResult> file);
@@ -82,6 +91,7 @@ class SearchSnapshot {
   std::vector<std::string> labels_;
   std::vector<std::shared_ptr<const FileSearchResult>> files_;
   std::unordered_map<std::string, std::size_t> positions_;  // file name -> index into files_
+  std::shared_ptr<const TypeCounts> corpus_types_;
 };
 
 // The snapshot of no search, for readers that were handed none.

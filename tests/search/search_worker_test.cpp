@@ -427,6 +427,38 @@ TEST(SearchWorker, GathersEachFilesWordsInTheSamePassWhateverItKeeps) {
   EXPECT_EQ(plain.file(0).gathered, nullptr);
 }
 
+// Tokens: the cat the | the dog: "the" 3 in 2 files, "cat" and "dog" 1 each.
+TEST(SearchWorker, LetsFilesOwnTypesGoBeyondTheBudgetAndPostThemMerged) {
+  TempDir dir;
+  SearchRequest request = request_for({{"CAT", {"cat"}}}, {{"a.txt", dir.write("a.txt", "the cat the")},
+                                                           {"b.txt", dir.write("b.txt", "the dog")}});
+  request.words.types = true;
+  const auto corpus_types = [](const RecordingSink& sink) -> const TypeCounts* {
+    for (const SearchNotice& notice : sink.notices) {
+      if (const auto* types = std::get_if<CorpusTypesNotice>(&notice)) return types->types.get();
+    }
+    return nullptr;
+  };
+
+  RecordingSink everything;
+  search_corpus(request, everything);
+  ASSERT_EQ(everything.summary().back(), "done");
+  EXPECT_EQ(corpus_types(everything), nullptr);  // every file keeps its own
+  EXPECT_EQ(everything.file(1).gathered->types->count_of("dog"), (TypeCount{1, 1}));
+
+  request.kept_lines_budget = 0;
+  RecordingSink none_kept;
+  search_corpus(request, none_kept);
+  ASSERT_EQ(none_kept.summary().back(), "done");
+  for (std::size_t f = 0; f < 2; ++f) EXPECT_FALSE(none_kept.file(f).gathered->types) << f;
+  const TypeCounts* merged = corpus_types(none_kept);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->tokens(), 5u);
+  EXPECT_EQ(merged->files(), 2u);
+  EXPECT_EQ(merged->count_of("the"), (TypeCount{3, 2}));
+  EXPECT_EQ(merged->count_of("dog"), (TypeCount{1, 1}));
+}
+
 TEST(SearchRequest, IsASnapshotOfTheInputs) {
   AnalysisState state;
   state.patterns.assign("A", {"a", "b"});

@@ -78,6 +78,12 @@ bool settled(const Tab& tab) {
   return QTest::qWaitFor([&] { return !tab.busy(); }, kTimeoutMs);
 }
 
+QList<QStringList> table_texts(const QAbstractItemModel& model) {
+  QList<QStringList> rows;
+  for (int row = 0; row < model.rowCount(); ++row) rows << row_texts(model, row);
+  return rows;
+}
+
 void double_click_row(QTableView* view, int row) {
   view->scrollTo(view->model()->index(row, 0));
   const QRect cell = view->visualRect(view->model()->index(row, 0));
@@ -115,6 +121,63 @@ class WordTabsTest : public QObject {
     w.load_patterns(write_file(path("patterns.txt"), patterns));
     w.load_corpus(corpus);
     QVERIFY(w.search_and_wait());
+  }
+
+  // nodes() in two folders; the first takes 13 bytes of text and 3 spans of
+  // 8 bytes, 37 in all, so a budget of 40 keeps it and lets the second go.
+  QStringList nodes_in_folders() {
+    return {write_file(path("kept/a/one.txt"), "x a x b c a x"), write_file(path("kept/b/two.txt"), "c a x a")};
+  }
+
+  // Every table and every row's lines, as the tabs show them.
+  struct WordTables {
+    QList<QStringList> words, keywords, collocates, clusters, forms;
+    QList<QStringList> type_lines, collocate_lines, cluster_lines;
+    bool operator==(const WordTables&) const = default;
+  };
+
+  static QList<QStringList> shown_lines(Window& w, const std::function<void()>& open) {
+    w.tool.notebook->setCurrentWidget(w.tool.statistics);
+    open();
+    if (!QTest::qWaitFor([&] { return w.tool.notebook->currentWidget() == w.tool.concordance; }, kTimeoutMs)) return {};
+    [[maybe_unused]] bool sorted = QTest::qWaitFor([&] { return !w.tool.concordance->order_pending(); }, kTimeoutMs);
+    return table_texts(w.tool.concordance->model());
+  }
+
+  WordTables word_tables(Window& w, bool with_lines) {
+    WordTables tables;
+    CollocatesTab& tab = *w.tool.collocates;
+    if (!settled(*w.tool.words) || !settled(*w.tool.keywords) || !settled(tab)) return tables;
+    tables.words = table_texts(*w.tool.words->view->model());
+    w.tool.keywords->minimum_var->setValue(1);
+    if (!settled(*w.tool.keywords)) return tables;
+    tables.keywords = table_texts(*w.tool.keywords->view->model());
+    tab.show_var->setCurrentIndex(static_cast<int>(CollocatesTab::Shown::collocates));
+    tab.left_var->setValue(1);
+    tab.right_var->setValue(1);
+    tab.minimum_cooccurrence_var->setValue(1);
+    tab.minimum_frequency_var->setValue(1);
+    if (!QTest::qWaitFor([&] { return !tab.busy() && tab.heading_var->text().contains("1 tokens left"); },
+                         kTimeoutMs)) {
+      return tables;
+    }
+    tables.collocates = table_texts(*tab.view->model());
+    if (with_lines) tables.collocate_lines = shown_lines(w, [&] { tab.open_row(1); });  // b
+    tab.show_var->setCurrentIndex(static_cast<int>(CollocatesTab::Shown::forms));
+    if (!settled(tab)) return tables;
+    tables.forms = table_texts(*tab.view->model());
+    tab.show_var->setCurrentIndex(static_cast<int>(CollocatesTab::Shown::clusters));
+    tab.cluster_left_var->setValue(1);
+    if (!QTest::qWaitFor([&] { return !tab.busy() && tab.heading_var->text().startsWith("Clusters of X, 1"); },
+                         kTimeoutMs)) {
+      return tables;
+    }
+    tables.clusters = table_texts(*tab.view->model());
+    if (with_lines) {
+      tables.cluster_lines = shown_lines(w, [&] { tab.open_row(0); });  // a x
+      tables.type_lines = shown_lines(w, [&] { w.tool.words->open_type("a"); });
+    }
+    return tables;
   }
 
  private slots:
@@ -372,6 +435,67 @@ class WordTabsTest : public QObject {
     QCOMPARE(w.tool.collocates->label_var->currentText(), QString("X"));
     QVERIFY(settled(*w.tool.collocates));
     QCOMPARE(w.tool.collocates->heading_var->text(), QString("Collocates of X, 5 tokens left and 5 right"));
+  }
+
+  // The property: the same tables and lines whether the search kept every
+  // text, kept the first file only or kept none; beyond what may be kept
+  // at once a row's lines are refused, and a changed file is named.
+  void the_word_tabs_show_the_same_whatever_the_budget_keeps() {
+    WordTables everything_kept;
+    {
+      Window w;
+      search(w, nodes_in_folders());
+      everything_kept = word_tables(w, true);
+      QCOMPARE(everything_kept.keywords.size(), 4);
+      QCOMPARE(everything_kept.clusters, (QList<QStringList>{{"a x", "3", "2 / 2"}}));
+      QCOMPARE(everything_kept.collocate_lines.size(), 1);
+      QCOMPARE(everything_kept.cluster_lines.size(), 3);
+      QCOMPARE(everything_kept.type_lines.size(), 4);
+    }
+    {
+      Window w;
+      w.tool.set_kept_lines_budget(40);
+      search(w, nodes_in_folders());
+      const auto& files = w.tool.state().last_search().files();
+      QVERIFY(files[0]->text != nullptr && files[1]->text == nullptr);
+      QVERIFY(!files[0]->gathered->types && !files[1]->gathered->types);  // beyond 40 bytes too
+      QCOMPARE(word_tables(w, true), everything_kept);
+
+      write_file(path("kept/b/two.txt"), "c a x b");  // the same size, other bytes
+      w.dialogs.messages.clear();
+      w.tool.collocates->show_var->setCurrentIndex(static_cast<int>(CollocatesTab::Shown::collocates));
+      QVERIFY(settled(*w.tool.collocates));
+      QCOMPARE(w.tool.collocates->heading_var->text(), QString("two.txt has changed since the search; search again"));
+      QCOMPARE(w.tool.collocates->view->model()->rowCount(), 0);
+      w.tool.keywords->minimum_var->setValue(2);  // b's words are counted again
+      QVERIFY(settled(*w.tool.keywords));
+      QCOMPARE(w.tool.keywords->heading_var->text(), QString("two.txt has changed since the search; search again"));
+      w.tool.words->open_type("a");
+      QVERIFY(QTest::qWaitFor([&] { return !w.dialogs.messages.empty(); }, kTimeoutMs));
+      QCOMPARE(w.dialogs.messages.back().text, std::string("two.txt has changed since the search; search again"));
+      write_file(path("kept/b/two.txt"), "c a x a");
+    }
+    {
+      Window w;
+      w.tool.set_kept_lines_budget(0);
+      search(w, nodes_in_folders());
+      QVERIFY(w.tool.state().last_search().files()[0]->text == nullptr);
+      WordTables tables = word_tables(w, false);
+      QCOMPARE(tables.words, everything_kept.words);
+      QCOMPARE(tables.keywords, everything_kept.keywords);
+      QCOMPARE(tables.collocates, everything_kept.collocates);
+      QCOMPARE(tables.forms, everything_kept.forms);
+      QCOMPARE(tables.clusters, everything_kept.clusters);
+      for (const auto& open : std::vector<std::function<void()>>{[&] { w.tool.collocates->open_row(0); },
+                                                                 [&] { w.tool.words->open_type("a"); }}) {
+        w.dialogs.messages.clear();
+        open();
+        QCOMPARE(w.dialogs.messages.size(), std::size_t{1});
+        QCOMPARE(w.dialogs.messages[0].text, std::string("The lines of this row over every file need 1 MB of text, "
+                                                         "more than the 0 MB that may be kept at once. Search fewer "
+                                                         "files to see them."));
+      }
+    }
   }
 
   void forms_and_clusters_of_a_label_open_the_lines_that_give_them() {
