@@ -295,7 +295,12 @@ void BM_BuildStatisticsTable1000LabelsBy500Files(benchmark::State& state) {
   std::vector<std::pair<QString, QByteArray>> files;
   for (int i = 0; i < 500; ++i) files.emplace_back(QString("f%1.txt").arg(i), "w1 w2 w3 w1");
   SearchedWindow window(patterns, files);
-  for (auto _ : state) benchmark::DoNotOptimize(quorvel::build_statistics_table(window.tool.state()));
+  const quorvel::AnalysisState& analysis = window.tool.state();
+  const std::vector<std::string> labels = analysis.patterns.keys();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        quorvel::build_statistics_table(analysis.last_search(), labels, window.tool.display_mode()));
+  }
 }
 BENCHMARK(BM_BuildStatisticsTable1000LabelsBy500Files)->Unit(benchmark::kMillisecond)->Iterations(10);
 
