@@ -105,13 +105,29 @@ std::optional<UserMessage> concordance_too_large(std::uint64_t lines) {
                          " a concordance can show. Narrow the expression and search again."};
 }
 
+namespace {
+
+// "need 3 MB of text, more than the 2 MB that may be kept at once."
+std::string beyond_memory_text(std::uint64_t bytes, std::uint64_t budget) {
+  constexpr std::uint64_t kMegabyte = 1000 * 1000;
+  return "need " + group_thousands((bytes + kMegabyte - 1) / kMegabyte) + " MB of text, more than the " +
+         group_thousands(budget / kMegabyte) + " MB that may be kept at once.";
+}
+
+}  // namespace
+
 std::optional<UserMessage> label_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget) {
   if (bytes <= budget) return std::nullopt;
-  constexpr std::uint64_t kMegabyte = 1000 * 1000;
   return UserMessage{UserMessage::Kind::warning, "Concordance",
-                     "The lines of this label over every file need " + group_thousands((bytes + kMegabyte - 1) / kMegabyte) +
-                         " MB of text, more than the " + group_thousands(budget / kMegabyte) +
-                         " MB that may be kept at once. Open one file's cell instead."};
+                     "The lines of this label over every file " + beyond_memory_text(bytes, budget) +
+                         " Open one file's cell instead."};
+}
+
+std::optional<UserMessage> sample_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget) {
+  if (bytes <= budget) return std::nullopt;
+  return UserMessage{UserMessage::Kind::warning, "Sample",
+                     "The files this sample's lines are in " + beyond_memory_text(bytes, budget) +
+                         " Sample one file's cell, or fewer lines."};
 }
 
 std::optional<UserMessage> copy_cut_short(std::size_t selected_lines) {

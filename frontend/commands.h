@@ -63,6 +63,8 @@ std::optional<UserMessage> concordance_too_large(std::uint64_t lines);
 // again (bytes) do not fit in what may be kept at once (budget), or nullopt
 // when they do.
 std::optional<UserMessage> label_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget);
+// The same for the files a sample's lines were drawn from.
+std::optional<UserMessage> sample_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget);
 
 // "Save": the error box when there are no results ("No results to save."),
 // else nullopt.

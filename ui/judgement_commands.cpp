@@ -151,7 +151,7 @@ void LinguisticQueryTool::draw_sample_lines(SessionSample spec) {
     finish(needed);
     return;
   }
-  if (auto refusal = label_lines_beyond_memory(bytes_to_find_again(needed, spec.label), lines_budget())) {
+  if (auto refusal = sample_lines_beyond_memory(bytes_to_find_again(needed, spec.label), lines_budget())) {
     show_message(*refusal);
     return;
   }
@@ -196,7 +196,7 @@ void LinguisticQueryTool::show_saved_sample() {
     show_sample(*sample_, needed);
     return;
   }
-  if (auto refusal = label_lines_beyond_memory(bytes_to_find_again(needed, label), lines_budget())) {
+  if (auto refusal = sample_lines_beyond_memory(bytes_to_find_again(needed, label), lines_budget())) {
     show_message(*refusal);
     return;
   }
