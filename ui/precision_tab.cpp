@@ -54,6 +54,8 @@ PrecisionBreakdown PrecisionTab::breakdown() const {
 
 void PrecisionTab::show_table(ReportTable report, const QString& uncounted) {
   table->report_model().show_table(std::move(report));
+  // The headings say what is an estimate: in full, never cut short.
+  table->resizeColumnsToContents();
   uncounted_var->setText(uncounted);
   uncounted_var->setVisible(!uncounted.isEmpty());
 }
