@@ -22,9 +22,9 @@ class JudgementBook {
   }
 
   void judge(const MatchKey& match, Judgement judgement, std::string line) {
-    JudgedLine& judged = judgements_[match];
-    if (judged.judgement == judgement && !judged.line.empty() && judged.line == line) return;
-    judged = {judgement, std::move(line)};
+    const auto [entry, added] = judgements_.try_emplace(match);
+    if (!added && entry->second.judgement == judgement) return;  // a line judged again alike changes nothing
+    entry->second = {judgement, std::move(line)};
     unsaved_ = true;
   }
   void forget(const MatchKey& match) {

@@ -1,4 +1,5 @@
 // The window's sampling, judging and precision commands.
+#include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include "ui/precision_tab.h"
 #include "ui/save_commands.h"
 #include "ui/user_dialogs.h"
-
-#include <QComboBox>
 
 namespace quorvel {
 
@@ -52,6 +51,8 @@ void LinguisticQueryTool::create_precision_tab() {
     report_saves_->save_report(precision->table->report_model().table(), ReportKind::collocates,
                                QStringLiteral("Save precision table"));
   });
+  // The groups of the breakdown are the Compare tab's.
+  connect(compare->group_by_var, &QComboBox::currentIndexChanged, this, &LinguisticQueryTool::refresh_precision);
   refresh_precision();
 }
 
@@ -215,10 +216,12 @@ void LinguisticQueryTool::report_gone_judgements() {
                      " in this search (the pattern or a file has changed). They are kept in the judgements file "
                      "but not counted, and never moved to another match:\n";
   for (std::size_t i = 0; i < matching.gone.size() && i < kListedGoneJudgements; ++i) {
-    text += "\n" + judged_match_text(matching.gone[i]);
+    text += '\n';
+    text += judged_match_text(matching.gone[i]);
   }
   if (matching.gone.size() > kListedGoneJudgements) {
-    text += "\n... and " + group_thousands(matching.gone.size() - kListedGoneJudgements) + " more";
+    text += "\n... and ";
+    text += group_thousands(matching.gone.size() - kListedGoneJudgements) + " more";
   }
   show_message({UserMessage::Kind::warning, "Judgements", text});
 }

@@ -17,6 +17,7 @@
 
 #include "fake_dialogs.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/compare_tab.h"
 #include "ui/concordance_model.h"
 #include "ui/concordance_tab.h"
 #include "ui/linguistic_query_tool.h"
@@ -263,12 +264,24 @@ class PrecisionWindowTest : public QObject {
     QDir().mkpath(path("study"));
     QStringList precision_before;
     std::optional<SessionSample> sample_before;
+    const QString metadata = write_file(path("study/levels.csv"), "file,level\nl1.txt,learner\nl2.txt,learner\nn1.txt,native\n");
     {
       Window w;
+      w.dialogs.open_answer = metadata;
+      w.tool.load_metadata_file();
       searched(w);
+      const int native = w.tool.compare->group_a_var->findData(QStringLiteral("native"));
+      QVERIFY(native >= 0);
+      w.tool.compare->group_a_var->setCurrentIndex(native);
+      emit w.tool.compare->group_a_var->activated(native);
       w.tool.statistics->display_var->setCurrentIndex(1);
       w.tool.update_display(w.tool.statistics->display_var->currentText());
-      QVERIFY(w.sample(8, 99, SampleStrata::file));
+      // By group, 8 lines of 50 learner and 10 native ones: 7 and 1.
+      QVERIFY(w.sample(8, 99, SampleStrata::group));
+      std::map<std::string, int> per_file;
+      for (const MatchKey& key : w.tool.sample()->matches) ++per_file[key.file];
+      QCOMPARE(per_file["l1.txt"] + per_file["l2.txt"], 7);
+      QCOMPARE(per_file["n1.txt"], 1);
       w.select_row(2);
       for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_1}) w.key(key);
       precision_before = w.precision_row(0);
@@ -280,6 +293,7 @@ class PrecisionWindowTest : public QObject {
       w.root.close();
       QCOMPARE(w.dialogs.unsaved_questions, 0);  // nothing left unsaved to ask about
     }
+    QSettings().clear();  // nothing remembered between runs: the session alone restores
     Window w;
     w.dialogs.open_answer = session;
     w.tool.open_session();
@@ -288,6 +302,8 @@ class PrecisionWindowTest : public QObject {
     QCOMPARE(w.tool.state().corpus_file_paths.size(), std::size_t{3});
     QCOMPARE(w.tool.state().last_search().files().size(), std::size_t{3});
     QCOMPARE(w.tool.display_mode(), DisplayMode::ratio);
+    QVERIFY(w.tool.compare->metadata().has_value());
+    QCOMPARE(w.tool.compare->group_a_var->currentData().toString(), QString("native"));
     QCOMPARE(w.tool.sample(), sample_before);
     QVERIFY(w.tool.concordance->conc_heading_var->text().contains("seed 99"));
     QCOMPARE(w.judgement_column(), QStringList({"", "", "correct", "wrong", "correct", "", "", ""}));
