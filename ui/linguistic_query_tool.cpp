@@ -96,6 +96,7 @@ LinguisticQueryTool::LinguisticQueryTool(QMainWindow& root_window, UserDialogs& 
       search_(std::make_unique<SearchController>(state_, static_cast<SearchObserver&>(*this), poster_)),
       lines_finder_(std::make_unique<LinesFinder>(poster_)) {
   root.setWindowTitle(QStringLiteral("Quorvel 3.3"));
+  program_title_ = root.windowTitle();
   root.resize(1200, 700);
 
   auto* central = new QWidget(&root);
@@ -242,6 +243,7 @@ void LinguisticQueryTool::create_tabs() {
   connect(concordance, &ConcordanceTab::show_in_file_requested, this, &LinguisticQueryTool::show_line_in_file);
   concordance->set_judgement_book(&judgements_);
   connect(concordance, &ConcordanceTab::judgements_changed, this, &LinguisticQueryTool::refresh_precision);
+  connect(concordance, &ConcordanceTab::judgements_changed, this, &LinguisticQueryTool::update_title);
 
   create_analysis_tabs();
   notebook->setCurrentWidget(statistics);

@@ -196,6 +196,8 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void apply_session(const Session& session);
   void finish_session_restore();
   void restore_compare_choices();
+  // The title names the session, marked while its judgements are not saved.
+  void update_title();
   void remember_recent_pattern_file(const QString& path);
   void join_finished_pattern_loads();
   void rebuild_recent_menu();
@@ -225,6 +227,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   JudgementBook judgements_;
   std::optional<SessionSample> sample_;
   QString session_path_;
+  QString program_title_;  // the title without a session
   QString pattern_file_path_;
   std::optional<Session> restoring_;  // the session being opened
   bool restore_after_load_ = false;    // its pattern file is loading

@@ -71,6 +71,7 @@ bool LinguisticQueryTool::write_session(const QString& path) {
   }
   judgements_.mark_saved();
   session_path_ = path;
+  update_title();
   QSettings().setValue(settings_key::session_folder, QFileInfo(path).absolutePath());
   root.statusBar()->showMessage(QStringLiteral("Session saved to %1, its judgements to %2")
                                     .arg(path, QString::fromStdString(session.judgements_file)),
@@ -133,6 +134,16 @@ void LinguisticQueryTool::open_session_from(const QString& path) {
   QSettings().setValue(settings_key::session_folder, QFileInfo(path).absolutePath());
   session_path_ = path;
   apply_session(session.value());
+  update_title();
+}
+
+void LinguisticQueryTool::update_title() {
+  if (session_path_.isEmpty()) {
+    root.setWindowTitle(judgements_.unsaved() ? program_title_ + QStringLiteral("[*]") : program_title_);
+  } else {
+    root.setWindowTitle(QFileInfo(session_path_).fileName() + QStringLiteral("[*] \u2014 ") + program_title_);
+  }
+  root.setWindowModified(judgements_.unsaved());
 }
 
 void LinguisticQueryTool::apply_session(const Session& session) {

@@ -85,5 +85,22 @@ int main(int argc, char** argv) {
   save(root, out, "precision.png");
   tool.precision->breakdown_var->setCurrentIndex(2);
   save(root, out, "precision_by_file.png");
+  tool.precision->breakdown_var->setCurrentIndex(0);
+
+  // Saved, then opened in a window of its own: the judged sample as it was.
+  dialogs.save_answer = out.filePath("study.quorvel");
+  tool.save_session_as();
+  QMainWindow other_root;
+  quorvel::FakeDialogs other_dialogs;
+  quorvel::LinguisticQueryTool other(other_root, other_dialogs);
+  other_root.resize(1400, 900);
+  other_root.show();
+  if (!QTest::qWaitForWindowExposed(&other_root)) qFatal("second window not exposed");
+  other.open_session_from(out.filePath("study.quorvel"));
+  if (!QTest::qWaitFor([&] { return !other.session_restore_pending() && other.concordance->model().rowCount() > 0; },
+                       600000)) {
+    qFatal("session not restored");
+  }
+  save(other_root, out, "reopened_session.png");
   return 0;
 }

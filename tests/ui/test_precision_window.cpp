@@ -310,6 +310,11 @@ class PrecisionWindowTest : public QObject {
     QCOMPARE(w.precision_row(0), precision_before);
     QVERIFY(!w.tool.judgements().unsaved());
     QCOMPARE(w.tool.session_path(), session);
+    QCOMPARE(w.root.windowTitle(), QString("study.quorvel[*] \u2014 Quorvel 3.3"));
+    QVERIFY(!w.root.isWindowModified());
+    w.select_row(0);
+    w.key(Qt::Key_3);
+    QVERIFY(w.root.isWindowModified());
   }
 
   // Closing or opening another session with judgements not saved asks
