@@ -269,6 +269,8 @@ void ConcordanceTab::show_cell(ConcordanceCell cell, const std::string& label, s
   {
     const QSignalBlocker quiet(conc_filter_var);
     conc_filter_var->clear();
+    const QSignalBlocker quiet_judgements(conc_judgement_var);
+    conc_judgement_var->setCurrentIndex(0);
   }
   model_->show_cell(std::move(cell));
   model_->set_judgements(book_, label);

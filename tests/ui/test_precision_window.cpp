@@ -213,7 +213,6 @@ class PrecisionWindowTest : public QObject {
     w.tool.concordance->conc_judgement_var->setCurrentIndex(4);  // Not judged
     QVERIFY(w.wait_for_order());
     QCOMPARE(w.judgement_column(), QStringList({""}));
-    w.tool.concordance->conc_judgement_var->setCurrentIndex(0);
 
     const QStringList by_label = {"NEG", "60", "5", "3", "1", "1", "0.75", "0.3006", "0.9544", "45.0", "18.039", "57.265"};
     QCOMPARE(w.precision_row(0), by_label);
@@ -221,8 +220,9 @@ class PrecisionWindowTest : public QObject {
     w.dialogs.messages.clear();
     QVERIFY(w.search_and_wait());
     QVERIFY(!w.messages_say("no longer match"));
-    w.tool.open_label_concordance("NEG");
+    w.tool.open_label_concordance("NEG");  // a new cell starts unfiltered, as with a text filter
     QTRY_COMPARE(w.lines().rowCount(), 60);
+    QCOMPARE(w.tool.concordance->conc_judgement_var->currentIndex(), 0);
     QCOMPARE(w.judgement_column().size() - w.judgement_column().count(QString()), 5);
     QCOMPARE(w.precision_row(0), by_label);
 
