@@ -548,6 +548,12 @@ void LinguisticQueryTool::stop_search() {
 
 void LinguisticQueryTool::search_ended(SearchPhase phase) {
   phase_ = phase;
+  if (phase != SearchPhase::completed) {
+    // A session's search that did not complete leaves its inputs in place
+    // and nothing to match the sample against.
+    restore_after_search_ = false;
+    restoring_.reset();
+  }
   search_seconds_ = static_cast<double>(search_clock_.elapsed()) / 1000.0;
   statistics->stop_button->setEnabled(false);
   update_notices();
