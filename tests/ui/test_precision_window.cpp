@@ -151,6 +151,34 @@ class PrecisionWindowTest : public QObject {
     QCOMPARE(drawn[0].size(), std::size_t{10});
   }
 
+  // A Statistics cell samples its file, a row every file, a Compare group
+  // (here a folder) its files; the dialog says which and how many lines.
+  void a_sample_comes_from_a_cell_a_row_or_a_group() {
+    Window w;
+    searched(w);
+    w.dialogs.sample_answer = SampleAnswer{4, 3, SampleStrata::none};
+    emit w.tool.statistics->sample_requested("NEG", "l2.txt");
+    QCOMPARE(w.dialogs.sample_questions.back().what, QString("NEG in l2.txt: 20 lines"));
+    QTRY_COMPARE(w.lines().rowCount(), 4);
+    for (const MatchKey& key : w.tool.sample()->matches) QCOMPARE(key.file, std::string("l2.txt"));
+    QVERIFY(w.tool.concordance->conc_heading_var->text().startsWith("Sample of NEG in l2.txt: 4 of 20 lines"));
+
+    emit w.tool.statistics->sample_requested("NEG", "");
+    QCOMPARE(w.dialogs.sample_questions.back().what, QString("NEG in all 3 files: 60 lines"));
+
+    w.tool.sample_lines("NEG", {}, "learners");
+    QCOMPARE(w.dialogs.sample_questions.back().what, QString("NEG in the group learners: 50 lines"));
+    QVERIFY(w.dialogs.sample_questions.back().groups_available);
+    QTRY_COMPARE(w.lines().rowCount(), 4);
+    for (const MatchKey& key : w.tool.sample()->matches) QVERIFY(key.file != "n1.txt");
+    QCOMPARE(w.tool.sample()->group, std::string("learners"));
+
+    // Cancelled, the dialog draws nothing and the last sample stays.
+    w.dialogs.sample_answer.reset();
+    w.tool.sample_lines("NEG", "n1.txt");
+    QCOMPARE(w.tool.sample()->group, std::string("learners"));
+  }
+
   // Texts that would not fit at once are refused with a word, not skipped.
   void a_sample_beyond_the_memory_budget_is_refused_with_a_word() {
     Window w;
