@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/model/judged_lines.h"
 #include "core/model/precision.h"
@@ -136,17 +136,25 @@ void LinguisticQueryTool::draw_sample_lines(SessionSample spec) {
   auto finish = [this, spec, parts = std::move(parts), positions, file_order](
                     const std::vector<std::shared_ptr<const FileSearchResult>>& files) mutable {
     spec.matches.clear();
+    std::unordered_map<std::string, const FileSearchResult*> by_name;
+    for (const auto& file : files) by_name.emplace(file->file_name, file.get());
     for (const SamplePosition& position : positions) {
       const SamplePart& part = parts[position.part];
-      const auto file = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f->file_name == part.file; });
-      if (file == files.end()) continue;
-      const auto* spans = (*file)->spans.find(spec.label);
+      const auto file = by_name.find(part.file);
+      if (file == by_name.end()) continue;
+      const auto* spans = file->second->spans.find(spec.label);
       if (spans == nullptr || *spans == nullptr || position.index >= (*spans)->size()) continue;
       const MatchSpan& span = (**spans)[position.index];
       spec.matches.push_back({part.file, spec.label, span.start, span.end});
     }
+    const std::size_t unfound = positions.size() - spec.matches.size();
     sort_in_file_order(spec.matches, file_order);
     show_sample(std::move(spec), files);
+    if (unfound > 0) {
+      show_message({UserMessage::Kind::warning, "Sample",
+                    group_thousands(unfound) + " of the lines drawn were not found again in their files; "
+                    "the sample shows the others. Search again."});
+    }
   };
   if (std::none_of(needed.begin(), needed.end(), [&](const auto& file) { return file->needs_finding_again(spec.label); })) {
     finish(needed);
