@@ -53,7 +53,7 @@ sanitize: deps
 # limit per test function.
 TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TESTS = search_tests window_core_tests test_qt_notice_poster test_linguistic_query_tool test_word_tabs
+TSAN_TESTS = search_tests window_core_tests test_qt_notice_poster test_linguistic_query_tool test_word_tabs test_precision_window
 
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_BENCH=OFF \

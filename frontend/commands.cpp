@@ -107,24 +107,33 @@ std::optional<UserMessage> concordance_too_large(std::uint64_t lines) {
 
 namespace {
 
-std::optional<UserMessage> lines_beyond_memory(std::string_view lines_of, std::uint64_t bytes, std::uint64_t budget,
-                                               std::string_view instead) {
+// "WHAT need 3 MB of text, more than the 2 MB that may be kept at once.
+// INSTEAD", or nullopt when they fit.
+std::optional<UserMessage> lines_beyond_memory(const char* title, std::string_view what, std::uint64_t bytes,
+                                               std::uint64_t budget, std::string_view instead) {
   if (bytes <= budget) return std::nullopt;
   constexpr std::uint64_t kMegabyte = 1000 * 1000;
-  return UserMessage{UserMessage::Kind::warning, "Concordance",
-                     "The lines of " + std::string(lines_of) + " over every file need " +
-                         group_thousands((bytes + kMegabyte - 1) / kMegabyte) + " MB of text, more than the " +
-                         group_thousands(budget / kMegabyte) + " MB that may be kept at once. " + std::string(instead)};
+  return UserMessage{UserMessage::Kind::warning, title,
+                     std::string(what) + " need " + group_thousands((bytes + kMegabyte - 1) / kMegabyte) +
+                         " MB of text, more than the " + group_thousands(budget / kMegabyte) +
+                         " MB that may be kept at once. " + std::string(instead)};
 }
 
 }  // namespace
 
 std::optional<UserMessage> label_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget) {
-  return lines_beyond_memory("this label", bytes, budget, "Open one file's cell instead.");
+  return lines_beyond_memory("Concordance", "The lines of this label over every file", bytes, budget,
+                             "Open one file's cell instead.");
 }
 
 std::optional<UserMessage> row_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget) {
-  return lines_beyond_memory("this row", bytes, budget, "Search fewer files to see them.");
+  return lines_beyond_memory("Concordance", "The lines of this row over every file", bytes, budget,
+                             "Search fewer files to see them.");
+}
+
+std::optional<UserMessage> sample_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget) {
+  return lines_beyond_memory("Sample", "The files this sample's lines are in", bytes, budget,
+                             "Sample one file's cell, or fewer lines.");
 }
 
 std::optional<UserMessage> copy_cut_short(std::size_t selected_lines) {

@@ -66,6 +66,8 @@ std::optional<UserMessage> label_lines_beyond_memory(std::uint64_t bytes, std::u
 // The same for the lines of a word tab's row (a type, a collocate, a form,
 // a cluster) over every file.
 std::optional<UserMessage> row_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget);
+// The same for the files a sample's lines were drawn from.
+std::optional<UserMessage> sample_lines_beyond_memory(std::uint64_t bytes, std::uint64_t budget);
 
 // "Save": the error box when there are no results ("No results to save."),
 // else nullopt.

@@ -12,6 +12,7 @@
 #include <climits>
 
 #include "core/base/text.h"
+#include "ui/judgement_book.h"
 
 namespace quorvel {
 
@@ -19,6 +20,19 @@ namespace {
 
 QString to_qstring(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Light enough for the text to read over, apart enough to tell at a glance.
+QColor judgement_colour(Judgement judgement) {
+  switch (judgement) {
+    case Judgement::correct:
+      return QColor(0xd4, 0xf0, 0xd4);
+    case Judgement::wrong:
+      return QColor(0xf6, 0xd0, 0xd0);
+    case Judgement::unsure:
+      return QColor(0xf8, 0xec, 0xc0);
+  }
+  return {};
 }
 
 QFont node_font() {
@@ -70,6 +84,20 @@ void ConcordanceModel::replace_rows(ConcordanceCell cell, Order order) {
   order_ = std::move(order);
   last_line_ = {};
   endInsertRows();
+}
+
+void ConcordanceModel::set_judgements(const JudgementBook* book, std::string label) {
+  book_ = book;
+  label_ = std::move(label);
+  judgements_changed();
+}
+
+MatchKey ConcordanceModel::match_at(int row) const { return line_match(cell_, line_index(row), label_); }
+
+void ConcordanceModel::judgements_changed() {
+  if (rowCount() == 0) return;
+  emit dataChanged(index(0, 0), index(rowCount() - 1, column_count - 1),
+                   {Qt::DisplayRole, Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
 std::uint32_t ConcordanceModel::line_index(int row) const {
@@ -129,6 +157,14 @@ QVariant ConcordanceModel::highlights(int row, int column) const {
 QVariant ConcordanceModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int column = index.column();
+  if (column == judgement_column || role == Qt::BackgroundRole) {
+    const std::optional<Judgement> judged = book_ ? book_->find(match_at(index.row())) : std::nullopt;
+    if (role == Qt::BackgroundRole) return judged ? QVariant(QBrush(judgement_colour(*judged))) : QVariant();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+      return judged ? to_qstring(judgement_word(*judged)) : QVariant();
+    }
+    if (column == judgement_column) return {};
+  }
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -153,6 +189,7 @@ QVariant ConcordanceModel::data(const QModelIndex& index, int role) const {
 QVariant ConcordanceModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   if (section < 0 || section >= column_count) return {};
+  if (section == judgement_column) return QStringLiteral("JUDGEMENT");
   return to_qstring(kConcordanceHeadings[static_cast<std::size_t>(section)]);
 }
 

@@ -16,15 +16,18 @@
 #include <QTableView>
 
 #include "core/model/concordance.h"
+#include "core/model/judged_lines.h"
 #include "export/concordance_export.h"
 
 namespace quorvel {
+
+class JudgementBook;
 
 class ConcordanceModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { file_column, left_column, node_column, right_column, column_count };
+  enum Column { file_column, left_column, node_column, right_column, judgement_column, column_count };
   using Order = std::shared_ptr<const std::vector<std::uint32_t>>;
   // Where the filter matched in a cell's text: a list of QPoint(start,
   // length) in UTF-16 units, for the LEFT, NODE and RIGHT columns.
@@ -40,6 +43,15 @@ class ConcordanceModel final : public QAbstractTableModel {
   // Shows the cell's lines at order's indices, in that order (nullptr: all,
   // stored order), and where filter matched in them (nullptr: nowhere).
   void show_order(Order order, std::shared_ptr<const ConcordanceFilter> filter = nullptr);
+
+  // The judgements to show (null: none) and the label of the lines, which
+  // names their matches. book must outlive the model or be replaced first.
+  void set_judgements(const JudgementBook* book, std::string label);
+  const std::string& label() const { return label_; }
+  // The match the line shown at row stands for.
+  MatchKey match_at(int row) const;
+  // The judgements changed: every row's judgement and colour are drawn anew.
+  void judgements_changed();
 
   // The cell on screen, whatever the order.
   const ConcordanceCell& cell() const { return cell_; }
@@ -67,6 +79,8 @@ class ConcordanceModel final : public QAbstractTableModel {
 
   ConcordanceCell cell_;
   Order order_;
+  const JudgementBook* book_ = nullptr;
+  std::string label_;
   std::shared_ptr<const ConcordanceFilter> filter_;
   // A view asks for a row's four columns one after the other; cut it once.
   mutable CutLine last_line_;

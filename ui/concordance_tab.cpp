@@ -25,6 +25,7 @@
 #include "frontend/window_texts.h"
 #include "ui/concordance_model.h"
 #include "ui/filter_choices.h"
+#include "ui/judgement_book.h"
 #include "ui/qt_notice_poster.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_layout.h"
@@ -38,11 +39,22 @@ struct ColumnWidth {
   int minimum;
 };
 const ColumnWidth kConcordanceWidths[ConcordanceModel::column_count] = {
-    {150, 100}, {400, 200}, {200, 100}, {400, 200}};
+    {150, 100}, {400, 200}, {200, 100}, {400, 200}, {90, 60}};
 constexpr int kNodeWidthLimit = 400;     // a long match must not push the right context out of sight
 constexpr int kNodeWidthFloor = 30;      // room for the heading "NODE"
 constexpr int kNodeWidthSampleRows = 200;  // enough to see the usual match lengths, cheap at any size
 constexpr int kFilterDelayMs = 200;
+
+// The judgement filter, as its drop-down offers it.
+struct JudgementFilterChoice {
+  const char* text;
+  JudgementChoice choice;
+};
+const JudgementFilterChoice kJudgementChoices[] = {{"Any judgement", JudgementChoice::any},
+                                                   {"Correct", JudgementChoice::correct},
+                                                   {"Wrong", JudgementChoice::wrong},
+                                                   {"Unsure", JudgementChoice::unsure},
+                                                   {"Not judged", JudgementChoice::unjudged}};
 
 // The concordance orders, as the sort drop-down offers them.
 struct SortChoice {
@@ -112,6 +124,9 @@ ConcordanceTab::ConcordanceTab(UserDialogs& dialogs, QWidget* parent)
   layout->setSpacing(10);
   layout->addWidget(create_heading());
   layout->addWidget(create_controls());
+  // On the heading's row, which has room to spare: the controls' row
+  // already sets the window's narrowest width.
+  judgement_row_layout_->addWidget(conc_judgement_var);
   create_table();
   layout->addWidget(conc_tree, 1);
   update_count();
@@ -141,6 +156,7 @@ QWidget* ConcordanceTab::create_heading() {
   layout->addWidget(conc_heading_var);
   layout->addStretch(1);
   layout->addWidget(conc_count_var);
+  judgement_row_layout_ = layout;
   return row;
 }
 
@@ -172,6 +188,12 @@ QWidget* ConcordanceTab::create_controls() {
   for (const FilterChoice& choice : kFilterChoices) conc_filter_kind_var->addItem(QString::fromUtf8(choice.text));
   conc_filter_kind_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   conc_filter_var->setPlaceholderText(QString::fromUtf8(kFilterChoices[0].placeholder));
+  conc_judgement_var = new QComboBox(this);
+  for (const JudgementFilterChoice& choice : kJudgementChoices) conc_judgement_var->addItem(QString::fromUtf8(choice.text));
+  conc_judgement_var->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  conc_judgement_var->setToolTip(QStringLiteral("Show the lines judged so; judge a line with 1 (correct), "
+                                                "2 (wrong), 3 (unsure), 0 takes a judgement back"));
+  connect(conc_judgement_var, &QComboBox::currentIndexChanged, this, &ConcordanceTab::request_order);
   auto* save_button = new QPushButton(QStringLiteral("Save &concordance"), controls);
   save_button->setToolTip(QStringLiteral("Save the lines shown (Ctrl+S)"));
   controls_layout->addWidget(sort_label);
@@ -247,8 +269,11 @@ void ConcordanceTab::show_cell(ConcordanceCell cell, const std::string& label, s
   {
     const QSignalBlocker quiet(conc_filter_var);
     conc_filter_var->clear();
+    const QSignalBlocker quiet_judgements(conc_judgement_var);
+    conc_judgement_var->setCurrentIndex(0);
   }
   model_->show_cell(std::move(cell));
+  model_->set_judgements(book_, label);
   conc_tree->scrollToTop();
   fit_node_column();
   update_count();
@@ -281,7 +306,44 @@ void ConcordanceTab::show_menu(const QPoint& viewport_position) {
   if (!index.isValid()) return;
   QMenu menu;
   menu.addAction(QStringLiteral("Show in &file"), this, [this, row = index.row()] { request_show_in_file(row); });
+  if (book_ != nullptr) {
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Judge &correct\t1"), this, [this] { judge_selected(Judgement::correct); });
+    menu.addAction(QStringLiteral("Judge &wrong\t2"), this, [this] { judge_selected(Judgement::wrong); });
+    menu.addAction(QStringLiteral("Judge &unsure\t3"), this, [this] { judge_selected(Judgement::unsure); });
+    menu.addAction(QStringLiteral("&Take judgement back\t0"), this, [this] { judge_selected(std::nullopt); });
+  }
   menu.exec(conc_tree->viewport()->mapToGlobal(viewport_position));
+}
+
+void ConcordanceTab::set_judgement_book(JudgementBook* book) {
+  book_ = book;
+  model_->set_judgements(book_, model_->label());
+}
+
+void ConcordanceTab::judge_selected(std::optional<Judgement> judgement) {
+  if (book_ == nullptr || model_->rowCount() == 0) return;
+  std::vector<int> rows;
+  for (const QModelIndex& index : conc_tree->selectionModel()->selectedRows()) rows.push_back(index.row());
+  if (rows.empty() && conc_tree->currentIndex().isValid()) rows.push_back(conc_tree->currentIndex().row());
+  if (rows.empty()) return;
+  std::sort(rows.begin(), rows.end());
+  for (const int row : rows) {
+    const MatchKey match = model_->match_at(row);
+    if (judgement) {
+      book_->judge(match, *judgement, judgement_line_text(model_->cell().line(model_->line_index(row))));
+    } else {
+      book_->forget(match);
+    }
+  }
+  model_->judgements_changed();
+  // On to the next line, so that a sample is judged with one key per line.
+  const int next = std::min(rows.back() + 1, model_->rowCount() - 1);
+  const QModelIndex index = model_->index(next, ConcordanceModel::node_column);
+  conc_tree->setCurrentIndex(index);
+  conc_tree->selectRow(next);
+  conc_tree->scrollTo(index);
+  emit judgements_changed();
 }
 
 void ConcordanceTab::clear() {
@@ -314,7 +376,13 @@ void ConcordanceTab::request_order() {
     return;
   }
   auto filter = std::make_shared<const ConcordanceFilter>(made.value());
-  if (keys.empty() && filter->keeps_all()) {
+  const JudgementChoice judged_choice = kJudgementChoices[std::max(0, conc_judgement_var->currentIndex())].choice;
+  // The judgements as they are now: a line judged after the filter ran stays in sight.
+  std::shared_ptr<const Judgements> judged;
+  if (judged_choice != JudgementChoice::any) {
+    judged = std::make_shared<const Judgements>(book_ != nullptr ? book_->all() : Judgements());
+  }
+  if (keys.empty() && filter->keeps_all() && !judged) {
     order_pending_ = false;
     if (model_->rowCount() != static_cast<int>(model_->cell().size()) || model_->order() || highlight_) {
       show_order(nullptr, nullptr);
@@ -331,9 +399,11 @@ void ConcordanceTab::request_order() {
     show_order(std::move(order), filter);
   };
   try {
-    jobs_->post([cell = model_->cell(), keys, filter, generation, latest = generation_, poster = poster_, finish] {
+    jobs_->post([cell = model_->cell(), label = model_->label(), keys, filter, judged, judged_choice, generation,
+                 latest = generation_, poster = poster_, finish] {
       auto order = concordance_order(cell, keys, *filter, [&] { return latest->load() != generation; });
       if (!order) return;
+      if (judged) order = keep_judged(cell, label, &*order, *judged, judged_choice);
       auto shared = std::make_shared<const std::vector<std::uint32_t>>(std::move(*order));
       poster->post([finish, shared] { finish(shared); });
     });
@@ -430,6 +500,16 @@ bool ConcordanceTab::eventFilter(QObject* watched, QEvent* event) {
     if (key->matches(QKeySequence::Copy)) {
       copy_selection();
       return true;
+    }
+    if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+      if (key->key() == Qt::Key_0) {
+        judge_selected(std::nullopt);
+        return true;
+      }
+      if (const auto judgement = judgement_for_key(static_cast<char>(key->key())); judgement && key->key() < 0x80) {
+        judge_selected(*judgement);
+        return true;
+      }
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       request_show_in_file(conc_tree->currentIndex().row());

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "core/model/concordance.h"
+#include "core/model/judgements.h"
 #include "ui/serial_runner.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -26,6 +28,7 @@ class QTimer;
 namespace quorvel {
 
 class ConcordanceModel;
+class JudgementBook;
 class QtNoticePoster;
 class UserDialogs;
 
@@ -47,6 +50,14 @@ class ConcordanceTab final : public QWidget {
   void clear();
 
   const ConcordanceModel& model() const { return *model_; }
+
+  // Where the lines' judgements are kept (null: none); book must outlive
+  // the tab or be replaced first.
+  void set_judgement_book(JudgementBook* book);
+  // Judges the selected lines (the current one when none is selected) and
+  // moves to the line after the last of them; nullopt takes the judgement
+  // back. Keys 1, 2, 3 and 0 and the lines' context menu come here.
+  void judge_selected(std::optional<Judgement> judgement);
   // The selected lines as tab-separated text to the clipboard.
   void copy_selection();
 
@@ -60,6 +71,7 @@ class ConcordanceTab final : public QWidget {
   QComboBox* conc_sort3_var = nullptr;  // then by
   QLineEdit* conc_filter_var = nullptr;
   QComboBox* conc_filter_kind_var = nullptr;  // text, whole word or expression
+  QComboBox* conc_judgement_var = nullptr;    // any line, or those judged so, or those not judged
   QTableView* conc_tree = nullptr;  // a table, not a tree: a million rows lay out at no cost
 
  signals:
@@ -67,6 +79,8 @@ class ConcordanceTab final : public QWidget {
   // A double-click, Enter or the menu on a line: show it in its file. line
   // is the cell's index of the line.
   void show_in_file_requested(quint32 line);
+  // A line was judged, or a judgement taken back.
+  void judgements_changed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +100,8 @@ class ConcordanceTab final : public QWidget {
 
   UserDialogs& dialogs_;
   ConcordanceModel* model_ = nullptr;
+  JudgementBook* book_ = nullptr;
+  QHBoxLayout* judgement_row_layout_ = nullptr;  // the heading's row
   QTimer* filter_delay_ = nullptr;
   int node_fitted_width_ = 100;  // NODE's width as last fitted to the matches shown
   bool order_pending_ = false;

@@ -52,6 +52,7 @@
 #include "ui/settings_keys.h"
 #include "ui/statistics_tab.h"
 #include "ui/pattern_tester.h"
+#include "ui/precision_tab.h"
 #include "ui/user_dialogs.h"
 #include "ui/word_corpus.h"
 #include "ui/words_tab.h"
@@ -95,6 +96,7 @@ LinguisticQueryTool::LinguisticQueryTool(QMainWindow& root_window, UserDialogs& 
       search_(std::make_unique<SearchController>(state_, static_cast<SearchObserver&>(*this), poster_)),
       lines_finder_(std::make_unique<LinesFinder>(poster_)) {
   root.setWindowTitle(QStringLiteral("Quorvel 3.3"));
+  program_title_ = root.windowTitle();
   root.resize(1200, 700);
 
   auto* central = new QWidget(&root);
@@ -172,6 +174,10 @@ void LinguisticQueryTool::create_menu() {
   add(QStringLiteral("&Metadata File..."), QKeySequence(), &LinguisticQueryTool::load_metadata_file);
   add(QStringLiteral("R&eference Corpus..."), QKeySequence(), &LinguisticQueryTool::load_reference_corpus);
   file_menu->addSeparator();
+  add(QStringLiteral("Open Sessio&n..."), QKeySequence(), &LinguisticQueryTool::open_session);
+  add(QStringLiteral("Save Sess&ion..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), &LinguisticQueryTool::save_session);
+  add(QStringLiteral("Save Session &As..."), QKeySequence(), &LinguisticQueryTool::save_session_as);
+  file_menu->addSeparator();
   add(QStringLiteral("&Search"), QKeySequence(Qt::Key_F5), &LinguisticQueryTool::run_search);
   add(QStringLiteral("S&top"), QKeySequence(Qt::Key_Escape), &LinguisticQueryTool::stop_search);
   // Ctrl+S saves what the tab in front shows.
@@ -188,6 +194,8 @@ void LinguisticQueryTool::create_menu() {
       emit words->save_requested();
     } else if (notebook->currentWidget() == collocates) {
       emit collocates->save_requested();
+    } else if (notebook->currentWidget() == precision) {
+      emit precision->save_requested();
     } else {
       save_results();
     }
@@ -226,11 +234,16 @@ void LinguisticQueryTool::create_tabs() {
           [this](const std::string& file_name, const std::string& label) { open_concordance(file_name, label); });
   connect(statistics, &StatisticsTab::label_opened, this, &LinguisticQueryTool::open_label_concordance);
   connect(statistics, &StatisticsTab::row_order_changed, this, &LinguisticQueryTool::update_status);
+  connect(statistics, &StatisticsTab::sample_requested, this,
+          [this](const std::string& label, const std::string& file) { sample_lines(label, file); });
 
   concordance = new ConcordanceTab(dialogs_, notebook);
   notebook->addTab(concordance, QStringLiteral("Concordance"));
   connect(concordance, &ConcordanceTab::save_requested, this, &LinguisticQueryTool::save_concordance);
   connect(concordance, &ConcordanceTab::show_in_file_requested, this, &LinguisticQueryTool::show_line_in_file);
+  concordance->set_judgement_book(&judgements_);
+  connect(concordance, &ConcordanceTab::judgements_changed, this, &LinguisticQueryTool::refresh_precision);
+  connect(concordance, &ConcordanceTab::judgements_changed, this, &LinguisticQueryTool::update_title);
 
   create_analysis_tabs();
   notebook->setCurrentWidget(statistics);
@@ -267,6 +280,18 @@ void LinguisticQueryTool::create_analysis_tabs() {
   connect(compare, &CompareTab::save_table_requested, this, [this] {
     report_saves_->save_report(compare->table(), ReportKind::comparison, QStringLiteral("Save comparison"));
   });
+  // A sample remembers its group by name, so that a session draws it again
+  // from the same files: "all other files" is no group of the metadata.
+  connect(compare, &CompareTab::sample_requested, this, [this](const QString& label, const QStringList& files) {
+    std::vector<std::string> names;
+    for (const QString& file : files) names.push_back(file.toStdString());
+    for (const FileGroup& group : current_grouping().groups) {
+      if (group.file_names == names) return sample_lines(label.toStdString(), {}, group.name, SampleStrata::none);
+    }
+    show_message({UserMessage::Kind::warning, "Sample",
+                  "All other files are not one group of the metadata: sample a group, or the label's row in the "
+                  "Statistics tab."});
+  });
   connect(compare, &CompareTab::save_chart_requested, this, [this] {
     GroupChart* chart = compare->chart;
     if (chart->chart().bars.empty()) {
@@ -278,6 +303,7 @@ void LinguisticQueryTool::create_analysis_tabs() {
                                 [chart, size](QPainter& painter) { chart->draw(painter, size); });
   });
   create_word_tabs();
+  create_precision_tab();
 }
 
 void LinguisticQueryTool::plot_dispersion(const QString& label) {
@@ -389,6 +415,7 @@ void LinguisticQueryTool::load_pattern_file_from(const QString& path) {
     state_.patterns = std::move(attempt->patterns);
     if (outcome.loaded) {
       pattern_file_name_ = QFileInfo(path).fileName();
+      pattern_file_path_ = QFileInfo(path).absoluteFilePath();
       remember_recent_pattern_file(path);
       // What the search would skip, said before any search.
       invalid_expressions_ = check.invalid;
@@ -398,8 +425,13 @@ void LinguisticQueryTool::load_pattern_file_from(const QString& path) {
     if (outcome.loaded && check.cut_short && check.cut_short->kind == SearchEnd::Kind::failed) {
       // Loaded, but a search of it would fail: say so now, in the search's words.
       show_message({UserMessage::Kind::warning, outcome.message.title, std::string(check.cut_short->reason_text())});
-    } else {
-      show_message(outcome.message);
+    } else if (!restore_after_load_ || !outcome.loaded) {
+      show_message(outcome.message);  // a session's own pattern file loads without a word
+    }
+    if (restore_after_load_) {
+      restore_after_load_ = false;
+      if (outcome.loaded) finish_session_restore();
+      else restoring_.reset();
     }
   };
   auto stop = std::make_shared<std::atomic<bool>>(false);
@@ -466,6 +498,10 @@ void LinguisticQueryTool::load_corpus_files() {
 }
 
 void LinguisticQueryTool::load_corpus_files_from(const QStringList& paths) {
+  show_message(select_corpus_files(paths));
+}
+
+UserMessage LinguisticQueryTool::select_corpus_files(const QStringList& paths) {
   QSettings().setValue(settings_key::corpus_folder, folder_of(paths.constFirst()));
   std::vector<std::string> chosen;
   chosen.reserve(static_cast<std::size_t>(paths.size()));
@@ -482,7 +518,7 @@ void LinguisticQueryTool::load_corpus_files_from(const QStringList& paths) {
   }
   compare->set_selection(state_.corpus_file_paths);
   update_status();
-  show_message(message);
+  return message;
 }
 
 void LinguisticQueryTool::run_search() {
@@ -525,6 +561,12 @@ void LinguisticQueryTool::stop_search() {
 
 void LinguisticQueryTool::search_ended(SearchPhase phase) {
   phase_ = phase;
+  if (phase != SearchPhase::completed) {
+    // A session's search that did not complete leaves its inputs in place
+    // and nothing to match the sample against.
+    restore_after_search_ = false;
+    restoring_.reset();
+  }
   search_seconds_ = static_cast<double>(search_clock_.elapsed()) / 1000.0;
   statistics->stop_button->setEnabled(false);
   update_notices();
@@ -779,6 +821,10 @@ void LinguisticQueryTool::update_notices() {
 
 bool LinguisticQueryTool::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &root) {
+    if (event->type() == QEvent::Close && !settle_unsaved_judgements()) {
+      event->ignore();
+      return true;
+    }
     if (handle_drop(event)) return true;
     return QObject::eventFilter(watched, event);
   }
@@ -823,6 +869,13 @@ void LinguisticQueryTool::on_complete() {
   // The lines on screen were the previous table's; left there, they would
   // pass for this search's.
   concordance->clear();
+  report_gone_judgements();
+  refresh_precision();
+  if (restore_after_search_) {
+    restore_after_search_ = false;
+    restore_compare_choices();
+    show_saved_sample();
+  }
 }
 
 void LinguisticQueryTool::on_failure(const std::string& description) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +22,12 @@
 #include "core/search/analysis_state.h"
 #include "frontend/commands.h"
 #include "core/model/concordance.h"
+#include "core/model/file_metadata.h"
+#include "core/model/session_file.h"
 #include "core/search/found_again.h"
 #include "core/search/search_controller.h"
+#include "ui/judgement_book.h"
+#include "ui/latest_job.h"
 #include "ui/serial_runner.h"
 #include "frontend/window_texts.h"
 
@@ -41,6 +46,7 @@ class FileViewWindow;
 class KeywordsTab;
 class ReferenceCorpus;
 class PatternTester;
+class PrecisionTab;
 class QtNoticePoster;
 class SaveCommands;
 struct SaveJob;
@@ -91,6 +97,34 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   // content) loads as one, the rest as the corpus selection.
   void open_files(const QStringList& paths);
 
+  // Samples and judgements (judgement_commands.cpp). The Sample dialog for
+  // label's lines in file, or in the Compare group named group, or (both
+  // empty) in every searched file; then the sample's lines in the
+  // Concordance tab, ready to judge.
+  void sample_lines(const std::string& label, const std::string& file = {}, const std::string& group = {},
+                    SampleStrata strata = SampleStrata::none);
+  // The same without the dialog: spec's label, source, size, seed, strata.
+  void draw_sample_lines(SessionSample spec);
+  const std::optional<SessionSample>& sample() const { return sample_; }
+  const JudgementBook& judgements() const { return judgements_; }
+  // The Precision tab anew from the judgements and the last search.
+  void refresh_precision();
+
+  // Sessions (session_commands.cpp). Save writes the session and the
+  // judgements beside it; Open asks first about judgements not saved, then
+  // restores the inputs, searches again, matches the judgements and shows
+  // the sample again.
+  void save_session();
+  void save_session_as();
+  void open_session();
+  void open_session_from(const QString& path);
+  // Asks Save / Discard / Cancel when judgements are not saved; false when
+  // the user cancels (or the save fails): nothing may be thrown away.
+  bool settle_unsaved_judgements();
+  const QString& session_path() const { return session_path_; }
+  // A session being opened: its pattern file, search or sample still to come.
+  bool session_restore_pending() const { return restore_after_load_ || restore_after_search_; }
+
   const AnalysisState& state() const { return state_; }
   // Every file of the last completed search, for the word tabs.
   const std::vector<std::shared_ptr<const FileSearchResult>>& searched_files() const {
@@ -116,6 +150,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   KeywordsTab* keywords = nullptr;
   WordsTab* words = nullptr;
   CollocatesTab* collocates = nullptr;
+  PrecisionTab* precision = nullptr;
   FileViewWindow* file_view = nullptr;  // made on first use
   QLabel* status_var = nullptr;  // the status line
   QMenu* recent_menu = nullptr;
@@ -128,6 +163,7 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void create_tabs();
   void create_analysis_tabs();
   void create_word_tabs();
+  void create_precision_tab();
   void restore_metadata();
   void create_menu();
   void restore_settings();
@@ -147,6 +183,23 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   void update_status();
   void update_notices();
   void search_ended(SearchPhase phase);
+  // The corpus selection without its box; the box's message.
+  UserMessage select_corpus_files(const QStringList& paths);
+
+  // judgement_commands.cpp
+  std::vector<std::string> sample_files(const SessionSample& spec) const;
+  FileGrouping current_grouping() const;
+  void show_sample(SessionSample spec, const std::vector<std::shared_ptr<const FileSearchResult>>& files);
+  void show_saved_sample();
+  void report_gone_judgements();
+  // session_commands.cpp
+  Session current_session(const QString& path) const;
+  bool write_session(const QString& path);
+  void apply_session(const Session& session);
+  void finish_session_restore();
+  void restore_compare_choices();
+  // The title names the session, marked while its judgements are not saved.
+  void update_title();
   void remember_recent_pattern_file(const QString& path);
   void join_finished_pattern_loads();
   void rebuild_recent_menu();
@@ -171,6 +224,30 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   std::shared_ptr<QtNoticePoster> poster_;
   std::unique_ptr<SearchController> search_;
   std::unique_ptr<LinesFinder> lines_finder_;  // finds the lines of files the search let go
+
+  // Judgements, the sample on screen and the session they belong to.
+  JudgementBook judgements_;
+  // The judgements of files whose lines the last search let go, held
+  // against those files read again off the GUI thread once the search
+  // completed: until then, or when a file could not be read again, they are
+  // not counted. Judgements made afterwards were made on lines of this
+  // search and count as they are.
+  struct UncheckedJudgements {
+    std::shared_ptr<const SearchSnapshot> search;  // the search they were checked against
+    bool checked = false;
+    std::set<MatchKey> gone;     // judged matches that search does not have
+    std::set<MatchKey> pending;  // not checked (yet, or at all)
+  };
+  UncheckedJudgements unchecked_;
+  void check_unchecked_judgements();
+  std::unique_ptr<LatestJob> judgement_check_;
+  std::optional<SessionSample> sample_;
+  QString session_path_;
+  QString program_title_;  // the title without a session
+  QString pattern_file_path_;
+  std::optional<Session> restoring_;  // the session being opened
+  bool restore_after_load_ = false;    // its pattern file is loading
+  bool restore_after_search_ = false;  // its search is running
 
   // The status line's and the notices' facts.
   QString pattern_file_name_;

@@ -16,5 +16,6 @@ inline const QString recent = QStringLiteral("recent/patternFiles");
 inline const QString metadata = QStringLiteral("groups/metadataFile");
 inline const QString guard_formulas = QStringLiteral("saves/guardFormulas");
 inline const QString reference_files = QStringLiteral("keywords/referenceFiles");
+inline const QString session_folder = QStringLiteral("folders/sessions");
 
 }  // namespace quorvel::settings_key

@@ -324,6 +324,13 @@ void StatisticsTab::show_row_menu(const QPoint& viewport_position) {
     menu.addAction(QStringLiteral("Rows in &pattern file order"), this, &StatisticsTab::restore_pattern_order);
   }
   menu.addSeparator();
+  if (index.column() > 0) {
+    const std::string file = model_->file_name(index.column());
+    menu.addAction(QStringLiteral("Sample lines of %1 in %2...").arg(label, QString::fromStdString(file)), this,
+                   [this, label, file] { emit sample_requested(label.toStdString(), file); });
+  }
+  menu.addAction(QStringLiteral("Sample lines of %1 in all files...").arg(label), this,
+                 [this, label] { emit sample_requested(label.toStdString(), {}); });
   menu.addAction(QStringLiteral("Plot dispersion of %1").arg(label), this,
                  [this, label] { emit dispersion_requested(label); });
   menu.addAction(QStringLiteral("Collocates of %1").arg(label), this,

@@ -70,6 +70,9 @@ class StatisticsTab final : public QWidget {
   void label_opened(const std::string& label);
   // The context menu's "Plot dispersion" on a row.
   void dispersion_requested(const QString& label);
+  // The context menu's "Sample lines": of a cell (file named) or of a row
+  // over every file (file empty).
+  void sample_requested(const std::string& label, const std::string& file);
   // The context menu's "Collocates of" on a row.
   void collocates_requested(const QString& label);
   // The rows were sorted, or put back in the pattern file's order.

@@ -58,4 +58,25 @@ void QtUserDialogs::showMessage(const UserMessage& message) {
   box.exec();
 }
 
+std::optional<SampleAnswer> QtUserDialogs::askSample(const SampleQuestion& question) {
+  SampleDialog dialog(question, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.answer();
+}
+
+UserDialogs::UnsavedChoice QtUserDialogs::askUnsaved(const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                  parent_);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return UnsavedChoice::save;
+    case QMessageBox::Discard:
+      return UnsavedChoice::discard;
+    default:
+      return UnsavedChoice::cancel;
+  }
+}
+
 }  // namespace quorvel

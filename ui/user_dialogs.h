@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "frontend/commands.h"
+#include "ui/sample_dialog.h"
 
 class QWidget;
 
@@ -35,6 +38,13 @@ class UserDialogs {
                                      const QString& directory) = 0;
 
   virtual void showMessage(const UserMessage& message) = 0;
+
+  // The Sample dialog; nullopt when cancelled.
+  virtual std::optional<SampleAnswer> askSample(const SampleQuestion& question) = 0;
+  // Judgements not saved yet, about to be lost: save them, let them go, or
+  // do nothing after all.
+  enum class UnsavedChoice { save, discard, cancel };
+  virtual UnsavedChoice askUnsaved(const QString& title, const QString& text) = 0;
 };
 
 // QFileDialog and QMessageBox, modal over parent.
@@ -47,6 +57,8 @@ class QtUserDialogs final : public UserDialogs {
   SaveAnswer getSaveFileName(const QString& caption, const QString& filters, const QString& default_suffix,
                              const QString& directory) override;
   void showMessage(const UserMessage& message) override;
+  std::optional<SampleAnswer> askSample(const SampleQuestion& question) override;
+  UnsavedChoice askUnsaved(const QString& title, const QString& text) override;
 
  private:
   QWidget* parent_;

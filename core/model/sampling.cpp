@@ -68,9 +68,12 @@ std::vector<std::uint64_t> proportional_allocation(const std::vector<std::uint64
   return allocation;
 }
 
-std::vector<SamplePart> sample_parts(const SearchSnapshot& snapshot, const std::string& label,
-                                     const std::vector<std::string>& files, SampleStrata strata,
-                                     const FileGrouping* grouping) {
+namespace {
+
+// The parts of label in files; counted keeps files whose spans were let go.
+std::vector<SamplePart> parts_of(const SearchSnapshot& snapshot, const std::string& label,
+                                 const std::vector<std::string>& files, SampleStrata strata,
+                                 const FileGrouping* grouping, bool counted) {
   std::unordered_map<std::string, std::string> group_of;
   if (strata == SampleStrata::group && grouping != nullptr) {
     for (const FileGroup& group : grouping->groups) {
@@ -82,13 +85,29 @@ std::vector<SamplePart> sample_parts(const SearchSnapshot& snapshot, const std::
     const FileSearchResult* searched = snapshot.find_file(file);
     if (searched == nullptr) continue;
     const auto* spans = searched->spans.find(label);
-    if (spans == nullptr || *spans == nullptr || (*spans)->empty()) continue;
+    const bool kept = spans != nullptr && *spans != nullptr && !(*spans)->empty();
+    const std::uint64_t count = searched->count(label);
+    if (!kept && (!counted || count == 0)) continue;
     std::string stratum;
     if (strata == SampleStrata::file) stratum = file;
     if (const auto group = group_of.find(file); group != group_of.end()) stratum = group->second;
-    parts.push_back({file, label, std::move(stratum), *spans});
+    parts.push_back({file, label, std::move(stratum), kept ? *spans : nullptr, counted ? count : 0});
   }
   return parts;
+}
+
+}  // namespace
+
+std::vector<SamplePart> sample_parts(const SearchSnapshot& snapshot, const std::string& label,
+                                     const std::vector<std::string>& files, SampleStrata strata,
+                                     const FileGrouping* grouping) {
+  return parts_of(snapshot, label, files, strata, grouping, false);
+}
+
+std::vector<SamplePart> counted_sample_parts(const SearchSnapshot& snapshot, const std::string& label,
+                                             const std::vector<std::string>& files, SampleStrata strata,
+                                             const FileGrouping* grouping) {
+  return parts_of(snapshot, label, files, strata, grouping, true);
 }
 
 std::uint64_t fresh_sample_seed() {
@@ -102,64 +121,84 @@ namespace {
 // Parts seen as one run of matches, numbered from 0 across them in order.
 class MatchRun {
  public:
-  void add(const SamplePart& part) {
-    if (part.spans == nullptr || part.spans->empty()) return;
-    total_ += part.spans->size();
-    parts_.push_back(&part);
+  void add(std::size_t part, std::uint64_t size) {
+    if (size == 0) return;
+    total_ += size;
+    parts_.push_back(part);
     ends_.push_back(total_);
   }
   std::uint64_t size() const { return total_; }
 
-  MatchKey at(std::uint64_t index) const {
-    const auto part_index =
+  SamplePosition at(std::uint64_t index) const {
+    const auto run_index =
         static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), index) - ends_.begin());
-    const std::uint64_t first = part_index == 0 ? 0 : ends_[part_index - 1];
-    const SamplePart& part = *parts_[part_index];
-    const MatchSpan& span = (*part.spans)[index - first];
-    return MatchKey{part.file, part.label, span.start, span.end};
+    const std::uint64_t first = run_index == 0 ? 0 : ends_[run_index - 1];
+    return {parts_[run_index], index - first};
   }
 
  private:
-  std::vector<const SamplePart*> parts_;  // not owned: the caller's parts outlive the run
-  std::vector<std::uint64_t> ends_;       // matches up to and including each part
+  std::vector<std::size_t> parts_;   // indices into the caller's parts
+  std::vector<std::uint64_t> ends_;  // matches up to and including each part
   std::uint64_t total_ = 0;
 };
 
-}  // namespace
-
-std::vector<MatchKey> draw_sample(const std::vector<SamplePart>& parts, const SampleRequest& request) {
+// The draw itself, each part as large as size_of says.
+template <typename SizeOf>
+std::vector<SamplePosition> draw_positions(const std::vector<SamplePart>& parts, const SampleRequest& request,
+                                           SizeOf size_of) {
   SampleRandom random(request.seed);
-  std::vector<MatchKey> sample;
-  std::vector<std::string> file_order;
-  std::unordered_set<std::string> files_seen;
-  for (const SamplePart& part : parts) {
-    if (files_seen.insert(part.file).second) file_order.push_back(part.file);
-  }
-
   std::vector<MatchRun> strata(1);  // unstratified, one run of every part
   if (!request.stratified) {
-    for (const SamplePart& part : parts) strata.front().add(part);
+    for (std::size_t p = 0; p < parts.size(); ++p) strata.front().add(p, size_of(parts[p]));
   } else {
     strata.clear();
     std::unordered_map<std::string, std::size_t> stratum_of;
-    for (const SamplePart& part : parts) {
-      if (part.spans == nullptr || part.spans->empty()) continue;
-      const auto [entry, added] = stratum_of.emplace(part.stratum, strata.size());
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      if (size_of(parts[p]) == 0) continue;
+      const auto [entry, added] = stratum_of.emplace(parts[p].stratum, strata.size());
       if (added) strata.emplace_back();
-      strata[entry->second].add(part);
+      strata[entry->second].add(p, size_of(parts[p]));
     }
   }
   std::vector<std::uint64_t> sizes;
   sizes.reserve(strata.size());
   for (const MatchRun& run : strata) sizes.push_back(run.size());
   const std::vector<std::uint64_t> allocation = proportional_allocation(sizes, request.size);
+  std::vector<SamplePosition> positions;
   for (std::size_t s = 0; s < strata.size(); ++s) {
     for (std::uint64_t index : choose_indices(strata[s].size(), allocation[s], random)) {
-      sample.push_back(strata[s].at(index));
+      positions.push_back(strata[s].at(index));
     }
+  }
+  return positions;
+}
+
+}  // namespace
+
+std::vector<MatchKey> draw_sample(const std::vector<SamplePart>& parts, const SampleRequest& request) {
+  std::vector<std::string> file_order;
+  std::unordered_set<std::string> files_seen;
+  for (const SamplePart& part : parts) {
+    if (files_seen.insert(part.file).second) file_order.push_back(part.file);
+  }
+  const auto kept_size = [](const SamplePart& part) -> std::uint64_t { return part.spans ? part.spans->size() : 0; };
+  std::vector<MatchKey> sample;
+  for (const SamplePosition& position : draw_positions(parts, request, kept_size)) {
+    const SamplePart& part = parts[position.part];
+    const MatchSpan& span = (*part.spans)[position.index];
+    sample.push_back(MatchKey{part.file, part.label, span.start, span.end});
   }
   sort_in_file_order(sample, file_order);
   return sample;
+}
+
+std::vector<SamplePosition> draw_sample_positions(const std::vector<SamplePart>& parts, const SampleRequest& request) {
+  const auto counted_size = [](const SamplePart& part) { return part.spans ? part.spans->size() : part.count; };
+  std::vector<SamplePosition> positions = draw_positions(parts, request, counted_size);
+  std::sort(positions.begin(), positions.end(), [](const SamplePosition& a, const SamplePosition& b) {
+    return a.part != b.part ? a.part < b.part : a.index < b.index;
+  });
+  return positions;
 }
 
 }  // namespace quorvel

@@ -64,7 +64,8 @@ struct SamplePart {
   std::string file;
   std::string label;
   std::string stratum;
-  std::shared_ptr<const SpanList> spans;  // null is no matches
+  std::shared_ptr<const SpanList> spans;  // null is no matches (or, for counted parts, matches not kept)
+  std::uint64_t count = 0;                 // counted parts only: the label's matches in the file
 };
 
 // The parts of label in files (in the order given) as the state's last
@@ -75,6 +76,13 @@ struct SamplePart {
 std::vector<SamplePart> sample_parts(const SearchSnapshot& snapshot, const std::string& label,
                                      const std::vector<std::string>& files, SampleStrata strata,
                                      const FileGrouping* grouping = nullptr);
+
+// The same parts, but every file with a match of label gives one, its spans
+// null when the search kept counts only for it: what a sample draws from
+// when some lines must be found again after the draw.
+std::vector<SamplePart> counted_sample_parts(const SearchSnapshot& snapshot, const std::string& label,
+                                             const std::vector<std::string>& files, SampleStrata strata,
+                                             const FileGrouping* grouping = nullptr);
 
 struct SampleRequest {
   std::uint64_t size = kDefaultSampleSize;
@@ -94,5 +102,19 @@ std::uint64_t fresh_sample_seed();
 // span that two expressions of a label both found counts twice, as the
 // statistics count it, and so may be drawn twice.
 std::vector<MatchKey> draw_sample(const std::vector<SamplePart>& parts, const SampleRequest& request);
+
+// One line of a sample drawn by counts: the part, and the line's index
+// among the part's matches in stored order.
+struct SamplePosition {
+  std::size_t part = 0;
+  std::uint64_t index = 0;
+  bool operator==(const SamplePosition&) const = default;
+};
+
+// The draw of draw_sample over counted parts, each part's size its count:
+// the same seed picks the same lines as draw_sample does over the same
+// parts with their spans. In the order of the parts, then by index; the
+// caller finds the lines again and puts the keys in file order.
+std::vector<SamplePosition> draw_sample_positions(const std::vector<SamplePart>& parts, const SampleRequest& request);
 
 }  // namespace quorvel

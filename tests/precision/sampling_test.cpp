@@ -149,6 +149,30 @@ TEST(DrawSample, StratifiedDrawsEachStratumItsShareFromOneGenerator) {
   EXPECT_EQ(draw_sample(parts, {5, 7, true}), expected);
 }
 
+// Parts known by their counts alone (the search let their spans go) draw
+// the reference's indices too, and strata take the same shares.
+TEST(DrawSamplePositions, DrawByCountsWhatTheSpansWouldDraw) {
+  const auto counted = [](std::string file, std::string stratum, std::uint64_t count) {
+    return SamplePart{std::move(file), "X", std::move(stratum), nullptr, count};
+  };
+  const std::vector<SamplePart> two_parts{counted("a.txt", "", 300), counted("a.txt", "", 700)};
+  std::vector<std::uint64_t> indices;
+  for (const SamplePosition& position : draw_sample_positions(two_parts, {10, 20270103, false})) {
+    indices.push_back(position.part * 300 + position.index);
+  }
+  EXPECT_EQ(indices, (std::vector<std::uint64_t>{40, 94, 213, 224, 390, 398, 451, 577, 834, 914}));
+
+  // As in StratifiedDrawsEachStratumItsShareFromOneGenerator: b's indices
+  // 0, 3, 4 are part 0's 0 and 3 and part 2's 0; a's are 0 and 1.
+  const std::vector<SamplePart> strata{counted("b.txt", "b", 4), counted("a.txt", "a", 3), counted("b.txt", "b", 2),
+                                       counted("c.txt", "c", 1), counted("d.txt", "d", 0)};
+  EXPECT_EQ(draw_sample_positions(strata, {5, 7, true}),
+            (std::vector<SamplePosition>{{0, 0}, {0, 3}, {1, 0}, {1, 1}, {2, 0}}));
+  // A part with spans counts them, whatever its count says.
+  const std::vector<SamplePart> mixed{part("a.txt", "", spaced(3, 0)), counted("b.txt", "", 2)};
+  EXPECT_EQ(draw_sample_positions(mixed, {50, 1, false}).size(), 5u);
+}
+
 TEST(DrawSample, StratifiedSamplesHoldEachStratumsAllocation) {
   std::vector<SamplePart> parts;
   const std::vector<std::pair<std::string, std::uint32_t>> strata{{"learners", 700}, {"natives", 250}, {"other", 50}};
@@ -199,6 +223,18 @@ TEST(SampleParts, AreTheLabelsSpansInTheFilesAskedForWithTheirStrata) {
   EXPECT_EQ(by_file[1].stratum, "b.txt");
   EXPECT_EQ(sample_parts(state, "NOUN", {"a.txt"}, SampleStrata::none)[0].stratum, "");
   EXPECT_TRUE(sample_parts(state, "ADJ", {"a.txt"}, SampleStrata::none).empty());
+
+  // Counted, a file searched for counts only takes part by its count.
+  auto counts_only = std::make_shared<FileSearchResult>();
+  counts_only->file_name = "f.txt";
+  counts_only->counts.assign("NOUN", 7);
+  state.add_file(std::move(counts_only));
+  const auto counted = counted_sample_parts(state, "NOUN", {"f.txt", "c.txt", "e.txt"}, SampleStrata::file);
+  ASSERT_EQ(counted.size(), 2u);
+  EXPECT_EQ(std::tie(counted[0].file, counted[0].stratum, counted[0].count), std::make_tuple("f.txt", "f.txt", 7));
+  EXPECT_EQ(counted[0].spans, nullptr);
+  EXPECT_EQ(counted[1].file, "c.txt");
+  EXPECT_EQ(*counted[1].spans, (SpanList{{1, 2}}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "ui/user_dialogs.h"
@@ -24,6 +25,13 @@ class FakeDialogs final : public UserDialogs {
   QString save_answer;
   QString save_filter_answer;  // the filter chosen; empty: the first one offered
 
+  // The Sample dialog's answer (nullopt: cancelled) and the questions asked.
+  std::optional<SampleAnswer> sample_answer;
+  std::vector<SampleQuestion> sample_questions;
+  // The answer to "judgements not saved" and how often it was asked.
+  UnsavedChoice unsaved_answer = UnsavedChoice::cancel;
+  int unsaved_questions = 0;
+
   std::vector<DialogRequest> requests;
   std::vector<UserMessage> messages;
 
@@ -42,6 +50,14 @@ class FakeDialogs final : public UserDialogs {
     return {save_answer, save_filter_answer.isEmpty() ? filters.section(QStringLiteral(";;"), 0, 0) : save_filter_answer};
   }
   void showMessage(const UserMessage& message) override { messages.push_back(message); }
+  std::optional<SampleAnswer> askSample(const SampleQuestion& question) override {
+    sample_questions.push_back(question);
+    return sample_answer;
+  }
+  UnsavedChoice askUnsaved(const QString&, const QString&) override {
+    ++unsaved_questions;
+    return unsaved_answer;
+  }
 };
 
 }  // namespace quorvel

@@ -110,7 +110,8 @@ class AnalysisViewsTest : public QObject {
 
   void the_window_has_dispersion_and_compare_tabs() {
     Window w;
-    QCOMPARE(w.tool.notebook->count(), 7);
+    QCOMPARE(w.tool.notebook->count(), 8);
+    QCOMPARE(w.tool.notebook->tabText(7), QString("Precision"));
     QCOMPARE(w.tool.notebook->tabText(2), QString("Dispersion"));
     QCOMPARE(w.tool.notebook->tabText(3), QString("Compare"));
     // Nothing searched: both tables refuse to save before any dialog.

@@ -119,7 +119,7 @@ class LinguisticQueryToolTest : public QObject {
     Window w;
     QCOMPARE(w.root.windowTitle(), QString("Quorvel 3.3"));
     QCOMPARE(w.root.size(), QSize(1200, 700));
-    QCOMPARE(w.tool.notebook->count(), 7);
+    QCOMPARE(w.tool.notebook->count(), 8);
     QCOMPARE(w.tool.notebook->tabText(0), QString("Statistics"));
     QCOMPARE(w.tool.notebook->tabText(1), QString("Concordance"));
     QVERIFY(w.statistics_in_front());
@@ -140,7 +140,7 @@ class LinguisticQueryToolTest : public QObject {
     QCOMPARE(w.tool.statistics->progress->value(), 0);
 
     QCOMPARE(w.table()->columnCount(), 0);
-    QCOMPARE(w.headings(w.concordance()), QStringList({"FILE", "LEFT", "NODE", "RIGHT"}));
+    QCOMPARE(w.headings(w.concordance()), QStringList({"FILE", "LEFT", "NODE", "RIGHT", "JUDGEMENT"}));
     const QList<int> widths = {150, 400, 200, 400};
     for (int c = 0; c < 4; ++c) QCOMPARE(w.tool.concordance->conc_tree->horizontalHeader()->sectionSize(c), widths[c]);
 
