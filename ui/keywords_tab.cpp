@@ -50,20 +50,10 @@ KeywordsTab::KeywordsTab(const WordCorpus& corpus, const ReferenceCorpus& refere
   layout->setContentsMargins(5, 5, 5, 5);
   layout->setSpacing(8);
 
-  auto* heading = new QWidget(this);
-  auto* heading_layout = row_layout(heading);
-  heading_layout->setContentsMargins(5, 0, 5, 0);
-  heading_var = new QLabel(heading);
-  heading_var->setObjectName(QStringLiteral("keywords_heading_var"));
-  heading_var->setTextFormat(Qt::PlainText);
-  heading_var->setWordWrap(true);
-  QFont bold = heading_var->font();
-  bold.setBold(true);
-  heading_var->setFont(bold);
-  status_var = new QLabel(heading);
-  status_var->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  heading_layout->addWidget(heading_var, 1);
-  heading_layout->addWidget(status_var);
+  const HeadingRow heading_parts = heading_row(this, QStringLiteral("keywords_heading_var"));
+  QWidget* heading = heading_parts.row;
+  heading_var = heading_parts.heading;
+  status_var = heading_parts.status;
 
   auto* controls = new QWidget(this);
   auto* controls_layout = row_layout(controls, 4);

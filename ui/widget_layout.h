@@ -24,6 +24,31 @@ inline QHBoxLayout* group_layout(QGroupBox* group) {
   return layout;
 }
 
+// A word tab's heading row: its heading in bold on the left, wrapping, and
+// a short status on the right.
+struct HeadingRow {
+  QWidget* row;
+  QLabel* heading;
+  QLabel* status;
+};
+inline HeadingRow heading_row(QWidget* parent, const QString& heading_name) {
+  auto* row = new QWidget(parent);
+  auto* layout = row_layout(row);
+  layout->setContentsMargins(5, 0, 5, 0);
+  auto* heading = new QLabel(row);
+  heading->setObjectName(heading_name);
+  heading->setTextFormat(Qt::PlainText);
+  heading->setWordWrap(true);
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+  auto* status = new QLabel(row);
+  status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(heading, 1);
+  layout->addWidget(status);
+  return {row, heading, status};
+}
+
 // The line of notices a tab shows only while it has something to say:
 // selectable, so a file name can be copied from it.
 inline QLabel* notices_label(QWidget* parent) {
