@@ -74,15 +74,17 @@ SearchRequest make_search_request(const AnalysisState& state, CorpusEncoding enc
 
 // The budget of kept texts and spans for a search that starts with
 // available bytes of memory left (nullopt: the system does not say): a
-// quarter of it, and at most 768 MiB. The other three quarters hold what a
+// quarter of it, and at most 512 MiB. The other three quarters hold what a
 // search and the window take beside it: the files being read and decoded
 // (two copies each, one per thread), the span lists as they grow, a
 // concordance's sort keys (a few hundred bytes a line) and the one file whose
-// lines are found again. Beyond 768 MiB keeping more saves little: finding a
+// lines are found again. Beyond 512 MiB keeping more saves little: finding a
 // cell's lines again costs one file's read and search, milliseconds for a
-// file of a few megabytes.
+// file of a few megabytes; and a label's dispersion plot holds every span of
+// the label at once (about 550 MB for every "the" of a billion words), which
+// must fit beside the budget.
 std::uint64_t kept_lines_budget(std::optional<std::uint64_t> available);
-inline constexpr std::uint64_t kMaxKeptLinesBytes = 768ull * 1024 * 1024;
+inline constexpr std::uint64_t kMaxKeptLinesBytes = 512ull * 1024 * 1024;
 
 // What of request a snapshot of its search keeps, to find lines again.
 SearchInputs inputs_of(const SearchRequest& request);
