@@ -11,6 +11,7 @@ void WordCorpus::set_search(std::shared_ptr<const SearchSnapshot> snapshot, Type
   type_case_ = type_case;
   lines_budget_ = lines_budget;
   types_.reset();
+  out_of_memory_ = false;
   emit changed();
   merge_.run([snapshot = snapshot_] { return std::make_shared<const TypeCounts>(corpus_types(*snapshot)); },
              [this](std::shared_ptr<const TypeCounts> types) {
@@ -19,6 +20,7 @@ void WordCorpus::set_search(std::shared_ptr<const SearchSnapshot> snapshot, Type
              },
              [this] {
                types_ = std::make_shared<const TypeCounts>();
+               out_of_memory_ = true;
                emit ready();
              });
 }
@@ -33,6 +35,10 @@ std::vector<std::string> WordCorpus::labels() const {
 QString word_corpus_state_text(const WordCorpus& corpus) {
   if (!corpus.searched()) return QStringLiteral("No search yet: load corpus files and run a search (F5) to see their words.");
   if (!corpus.types()) return QStringLiteral("Counting the words...");
+  if (corpus.out_of_memory()) {
+    return QStringLiteral("Not enough memory to count the words of this search: close other programs, or search "
+                          "fewer files.");
+  }
   if (corpus.types()->tokens() == 0) return QStringLiteral("The last search found no words in its files.");
   return {};
 }

@@ -36,6 +36,9 @@ class WordCorpus final : public QObject {
   TypeCase type_case() const { return type_case_; }
   // The files' types merged; null while they are merged.
   const std::shared_ptr<const TypeCounts>& types() const { return types_; }
+  // Merging the files' types ran out of memory: types() is then empty, and
+  // the tabs must not call the search wordless.
+  bool out_of_memory() const { return out_of_memory_; }
   bool merging() const { return merge_.pending(); }
   // The labels of the search, in pattern-file order.
   std::vector<std::string> labels() const;
@@ -50,6 +53,7 @@ class WordCorpus final : public QObject {
   std::uint64_t lines_budget_ = 0;
   TypeCase type_case_ = TypeCase::folded;
   std::shared_ptr<const TypeCounts> types_;
+  bool out_of_memory_ = false;
   LatestJob merge_{this};
 };
 
