@@ -344,13 +344,28 @@ std::size_t counted_repeat_length(std::string_view text) {
   return at > 1 && at < text.size() && text[at] == '}' ? at + 1 : 0;
 }
 
+// Whether some group of the pattern names the option letter among its
+// settings ((?s), (?is:...), (?-s)...): read as set wherever it is named,
+// which only ever says yes too often.
+bool option_named(std::string_view pattern, char letter) {
+  for (std::size_t at = pattern.find("(?"); at != std::string_view::npos; at = pattern.find("(?", at + 2)) {
+    for (std::size_t i = at + 2; i < pattern.size(); ++i) {
+      const char c = pattern[i];
+      if (c == letter) return true;
+      if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '^') break;
+    }
+  }
+  return false;
+}
+
 // Whether a match of a translated pattern may hold the separator. Only ever
 // says yes too often: every escape it does not know, a wildcard, a class
 // with a set it does not know say yes; and what only looks around is read
 // as if it were matched.
 bool match_may_hold(std::string_view pattern, std::uint32_t pcre2_options, char32_t separator) {
-  if ((pcre2_options & PCRE2_EXTENDED) || pattern.find("(?x") != std::string_view::npos) return true;
-  const bool dot_all = (pcre2_options & PCRE2_DOTALL) || pattern.find("(?s") != std::string_view::npos;
+  if ((pcre2_options & PCRE2_EXTENDED) || option_named(pattern, 'x')) return true;
+  // (?is:.) takes a line end as (?s:.) does.
+  const bool dot_all = (pcre2_options & PCRE2_DOTALL) || option_named(pattern, 's');
   std::size_t at = 0;
   while (at < pattern.size()) {
     const char c = pattern[at];

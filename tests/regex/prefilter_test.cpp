@@ -188,6 +188,10 @@ TEST(PrefilterSearch, GivesThePlainSearchsSpans) {
       {"a[^w\\sλ]b", false, "xca-b", true},
       {"a([^\\w\\sλ])b", true, "a-b a b aλb a.b", true},
       {"\\b\\w++s\\b", false, "cats and dogs's", true},
+      // A group's s among other options lets its dot take a line end: the
+      // line feed bounds no start.
+      {"(?>(?si:.)\\w)", false, "\na", true},
+      {"(?is:.)x", true, "\nx", true},
   };
   for (const Case& c : cases) {
     const Both both = search_both_ways(c.expression, c.case_sensitive, c.text);
