@@ -68,12 +68,12 @@ FileGrouping LinguisticQueryTool::current_grouping() const {
   return group_files_by_folder(state_.corpus_file_paths);
 }
 
-std::vector<std::string> LinguisticQueryTool::sample_files(const SessionSample& spec) const {
-  if (!spec.file.empty()) return {spec.file};
+std::vector<std::string> LinguisticQueryTool::sample_files(const SessionSample& request) const {
+  if (!request.file.empty()) return {request.file};
   std::vector<std::string> files;
-  if (!spec.group.empty()) {
+  if (!request.group.empty()) {
     for (const FileGroup& group : current_grouping().groups) {
-      if (group.name == spec.group) files = group.file_names;
+      if (group.name == request.group) files = group.file_names;
     }
     return files;
   }
@@ -84,13 +84,13 @@ std::vector<std::string> LinguisticQueryTool::sample_files(const SessionSample& 
 void LinguisticQueryTool::sample_lines(const std::string& label, const std::string& file, const std::string& group,
                                        SampleStrata strata) {
   const SearchSnapshot& searched = state_.last_search();
-  SessionSample spec;
-  spec.label = label;
-  spec.file = file;
-  spec.group = group;
-  spec.strata = strata;
+  SessionSample request;
+  request.label = label;
+  request.file = file;
+  request.group = group;
+  request.strata = strata;
   std::uint64_t lines = 0;
-  const std::vector<std::string> files = sample_files(spec);
+  const std::vector<std::string> files = sample_files(request);
   for (const std::string& name : files) lines += searched.count(name, label);
   if (lines == 0) {
     show_message({UserMessage::Kind::warning, "Sample", "There are no lines of " + label + " to sample."});
@@ -109,22 +109,22 @@ void LinguisticQueryTool::sample_lines(const std::string& label, const std::stri
   question.groups_available = !current_grouping().groups.empty();
   const std::optional<SampleAnswer> answer = dialogs_.askSample(question);
   if (!answer) return;
-  spec.size = answer->size;
-  spec.seed = answer->seed;
-  spec.strata = answer->strata;
-  draw_sample_lines(std::move(spec));
+  request.size = answer->size;
+  request.seed = answer->seed;
+  request.strata = answer->strata;
+  draw_sample_lines(std::move(request));
 }
 
-void LinguisticQueryTool::draw_sample_lines(SessionSample spec) {
+void LinguisticQueryTool::draw_sample_lines(SessionSample request) {
   const SearchSnapshot& searched = state_.last_search();
   const FileGrouping grouping = current_grouping();
   // Drawn by counts, so that files whose lines the search let go take part
   // as the others do; their chosen lines are found again afterwards.
-  std::vector<SamplePart> parts = counted_sample_parts(searched, spec.label, sample_files(spec), spec.strata, &grouping);
+  std::vector<SamplePart> parts = counted_sample_parts(searched, request.label, sample_files(request), request.strata, &grouping);
   const std::vector<SamplePosition> positions =
-      draw_sample_positions(parts, {spec.size, spec.seed, spec.strata != SampleStrata::none});
+      draw_sample_positions(parts, {request.size, request.seed, request.strata != SampleStrata::none});
   if (positions.empty()) {
-    show_message({UserMessage::Kind::warning, "Sample", "There are no lines of " + spec.label + " to sample."});
+    show_message({UserMessage::Kind::warning, "Sample", "There are no lines of " + request.label + " to sample."});
     return;
   }
   std::vector<std::shared_ptr<const FileSearchResult>> needed;
@@ -134,54 +134,54 @@ void LinguisticQueryTool::draw_sample_lines(SessionSample spec) {
     const std::string& name = parts[position.part].file;
     if (needed.empty() || needed.back()->file_name != name) needed.push_back(searched.shared_file(name));
   }
-  auto finish = [this, spec, parts = std::move(parts), positions, file_order](
+  auto finish = [this, request, parts = std::move(parts), positions, file_order](
                     const std::vector<std::shared_ptr<const FileSearchResult>>& files) mutable {
-    spec.matches.clear();
+    request.matches.clear();
     std::unordered_map<std::string, const FileSearchResult*> by_name;
     for (const auto& file : files) by_name.emplace(file->file_name, file.get());
     for (const SamplePosition& position : positions) {
       const SamplePart& part = parts[position.part];
       const auto file = by_name.find(part.file);
       if (file == by_name.end()) continue;
-      const auto* spans = file->second->spans.find(spec.label);
+      const auto* spans = file->second->spans.find(request.label);
       if (spans == nullptr || *spans == nullptr || position.index >= (*spans)->size()) continue;
       const MatchSpan& span = (**spans)[position.index];
-      spec.matches.push_back({part.file, spec.label, span.start, span.end});
+      request.matches.push_back({part.file, request.label, span.start, span.end});
     }
-    const std::size_t unfound = positions.size() - spec.matches.size();
-    sort_in_file_order(spec.matches, file_order);
-    show_sample(std::move(spec), files);
+    const std::size_t unfound = positions.size() - request.matches.size();
+    sort_in_file_order(request.matches, file_order);
+    show_sample(std::move(request), files);
     if (unfound > 0) {
       show_message({UserMessage::Kind::warning, "Sample",
                     group_thousands(unfound) + " of the lines drawn were not found again in their files; "
                     "the sample shows the others. Search again."});
     }
   };
-  if (std::none_of(needed.begin(), needed.end(), [&](const auto& file) { return file->needs_finding_again(spec.label); })) {
+  if (std::none_of(needed.begin(), needed.end(), [&](const auto& file) { return file->needs_finding_again(request.label); })) {
     finish(needed);
     return;
   }
-  if (auto refusal = sample_lines_beyond_memory(bytes_to_find_again(needed, spec.label), lines_budget())) {
+  if (auto refusal = sample_lines_beyond_memory(bytes_to_find_again(needed, request.label), lines_budget())) {
     show_message(*refusal);
     return;
   }
-  lines_finder_->find(state_.snapshot, needed, spec.label, true, [this, finish](const FoundAgain& found) mutable {
+  lines_finder_->find(state_.snapshot, needed, request.label, true, [this, finish](const FoundAgain& found) mutable {
     if (refuse_unfound(found, "Sample")) return;
     finish(found.files);
   });
 }
 
-void LinguisticQueryTool::show_sample(SessionSample spec, const std::vector<std::shared_ptr<const FileSearchResult>>& files) {
-  SampleCell shown = sample_cell(files, spec.matches);
+void LinguisticQueryTool::show_sample(SessionSample request, const std::vector<std::shared_ptr<const FileSearchResult>>& files) {
+  SampleCell shown = sample_cell(files, request.matches);
   const SearchSnapshot& searched = state_.last_search();
   std::uint64_t lines = 0;
-  for (const std::string& name : sample_files(spec)) lines += searched.count(name, spec.label);
-  const std::string where = !spec.file.empty() ? " in " + spec.file : !spec.group.empty() ? " in " + spec.group : "";
+  for (const std::string& name : sample_files(request)) lines += searched.count(name, request.label);
+  const std::string where = !request.file.empty() ? " in " + request.file : !request.group.empty() ? " in " + request.group : "";
   const QString heading = QString::fromStdString(
-      "Sample of " + spec.label + where + ": " + group_thousands(shown.cell.size()) + " of " + line_count_text(lines) +
-      " \u00b7 seed " + std::to_string(spec.seed) + strata_text(spec.strata));
-  const std::string label = spec.label;
-  sample_ = std::move(spec);
+      "Sample of " + request.label + where + ": " + group_thousands(shown.cell.size()) + " of " + line_count_text(lines) +
+      " \u00b7 seed " + std::to_string(request.seed) + strata_text(request.strata));
+  const std::string label = request.label;
+  sample_ = std::move(request);
   notebook->setCurrentWidget(concordance);
   concordance_label_ = label;
   concordance->show_cell(std::move(shown.cell), label);

@@ -103,8 +103,8 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   // Concordance tab, ready to judge.
   void sample_lines(const std::string& label, const std::string& file = {}, const std::string& group = {},
                     SampleStrata strata = SampleStrata::none);
-  // The same without the dialog: spec's label, source, size, seed, strata.
-  void draw_sample_lines(SessionSample spec);
+  // The same without the dialog: the request's label, source, size, seed, strata.
+  void draw_sample_lines(SessionSample request);
   const std::optional<SessionSample>& sample() const { return sample_; }
   const JudgementBook& judgements() const { return judgements_; }
   // The Precision tab anew from the judgements and the last search.
@@ -187,9 +187,9 @@ class LinguisticQueryTool final : public QObject, private SearchObserver {
   UserMessage select_corpus_files(const QStringList& paths);
 
   // judgement_commands.cpp
-  std::vector<std::string> sample_files(const SessionSample& spec) const;
+  std::vector<std::string> sample_files(const SessionSample& request) const;
   FileGrouping current_grouping() const;
-  void show_sample(SessionSample spec, const std::vector<std::shared_ptr<const FileSearchResult>>& files);
+  void show_sample(SessionSample request, const std::vector<std::shared_ptr<const FileSearchResult>>& files);
   void show_saved_sample();
   void report_gone_judgements();
   // session_commands.cpp
