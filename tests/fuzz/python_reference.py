@@ -34,6 +34,10 @@ a text that merely contains a dotless i is still compared:
     (.{,2}\S){2}+ finds nothing in "ng" while (?>(.{,2}\S){2}), the same
     by definition, finds "ng";
   - an expression re backtracks on for seconds, where PCRE2 has limits;
+  - a character name spelt in lower case: re finds most names ignoring
+    case, as the dialect does, but the names made from a code point or
+    from Hangul syllables (\\N{CJK UNIFIED IDEOGRAPH-4eed}) only in upper
+    case, so every name is handed to re upper-cased (and still compared);
   - an expression on which re raises SystemError, its own consistency check
     failing (CPython 3.11 asks for a bug report there); seen only with
     possessive repeats of groups, so far.
@@ -43,12 +47,19 @@ import json
 import re
 import signal
 import sys
+import time
 import unicodedata
 import warnings
 
 CASE_RULE_LETTERS = set("İıϑϴ") | {"\\u0130", "\\u0131", "\\u03d1", "\\u03f4", "\\u03D1", "\\u03F4"}
 POSSESSIVE_GROUP = re.compile(r"\)(?:[*+?]|\{\d*(?:,\d*)?\})\+")
+CHARACTER_NAME = re.compile(r"(?<!\\)((?:\\\\)*)\\N\{([^}]*)\}")
 BOUNDED_REPEAT = re.compile(r"\{(\d*)(,(\d*))?\}")
+
+
+def in_python_spelling(expression):
+    """The expression with each character name upper-cased (see above)."""
+    return CHARACTER_NAME.sub(lambda m: m.group(1) + "\\N{" + m.group(2).upper() + "}", expression)
 
 
 def group_bodies_before_bounded_repeats(expression):
@@ -135,12 +146,24 @@ def main():
     warnings.simplefilter("ignore")  # "possible nested set" and its kin
     compared = rejected = timeouts = python_faults = differences = 0
     filtered = collections.Counter()
+
+    def figures(heading):
+        reasons = ", ".join(f"{reason} {count}" for reason, count in filtered.most_common())
+        return (f"{heading} compared {compared}, filtered {sum(filtered.values())}" + (f" ({reasons})" if reasons else "")
+                + f", refused {rejected}, timeouts {timeouts}, failures of re itself {python_faults}, differences {differences}")
+
+    # A run that is stopped still counts: the figures so far are written every
+    # minute, as the fuzzer writes its own.
+    last_report = time.monotonic()
     for line in sys.stdin:
+        if time.monotonic() - last_report >= 60:
+            print(figures("python re so far:"), flush=True)
+            last_report = time.monotonic()
         case = json.loads(line)
         flags = 0 if case["case_sensitive"] else re.IGNORECASE
         try:
             signal.alarm(2)
-            pattern = re.compile(case["expression"], flags)
+            pattern = re.compile(in_python_spelling(case["expression"]), flags)
             spans = [[m.start(), m.end()] for m in pattern.finditer(case["text"])]
             signal.alarm(0)
         except Timeout:
@@ -179,9 +202,7 @@ def main():
                 print(json.dumps({"finding": "Regex differs from Python's re", "expression": case["expression"],
                                   "text": case["text"], "case_sensitive": case["case_sensitive"],
                                   "detail": f"regex {case['spans']} python {spans}"}, ensure_ascii=False))
-    reasons = ", ".join(f"{reason} {count}" for reason, count in filtered.most_common())
-    print(f"python re: compared {compared}, filtered {sum(filtered.values())}" + (f" ({reasons})" if reasons else "")
-          + f", refused {rejected}, timeouts {timeouts}, failures of re itself {python_faults}, differences {differences}", flush=True)
+    print(figures("python re:"), flush=True)
     return 1 if differences else 0
 
 
