@@ -159,6 +159,8 @@ def main():
         if time.monotonic() - last_report >= 60:
             print(figures("python re so far:"), flush=True)
             last_report = time.monotonic()
+        if not line.endswith("\n"):
+            break  # cut off: the fuzzer was stopped while writing it
         case = json.loads(line)
         flags = 0 if case["case_sensitive"] else re.IGNORECASE
         try:
