@@ -99,6 +99,7 @@ TEST_F(BatchCli, UsageErrorsExitTwoWithTheUsageAndAnExample) {
       {"no output", {"--patterns", "patterns.txt", "a.txt"}, "option --out is required"},
       {"no corpus", {"--patterns", "patterns.txt", "--out", "t.csv"}, "no corpus files given"},
       {"empty file list", {"--patterns", "patterns.txt", "--out", "t.csv", "--files-from", "c.txt"}, "no corpus files given"},
+      {"two lists from standard input", {"--patterns", "patterns.txt", "--out", "t.csv", "--files-from", "-", "--files-from0", "-"}, "only one list can come from standard input (-)"},
       {"unknown option", {"--patterns", "patterns.txt", "--out", "t.csv", "--fast", "a.txt"}, "unknown option --fast"},
       {"unknown mode", {"--patterns", "patterns.txt", "--out", "t.csv", "--mode", "percent", "a.txt"}, "unknown mode 'percent'"},
       {"unknown encoding", {"--patterns", "patterns.txt", "--out", "t.csv", "--encoding", "latin1", "a.txt"}, "unknown encoding"},

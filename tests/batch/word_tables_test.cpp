@@ -149,7 +149,7 @@ TEST_F(WordTables, KeywordsAgainstAReferenceCorpusReadWithTheCorpusEncoding) {
   // log2((0.5/17)/(3/4)) = -4.672.
   const std::string reference = dir_.write("ref.txt", "caf\xE9 caf\xE9 cat caf\xE9");
   const std::string list = dir_.write("refs.txt", reference + "\n");
-  for (const std::vector<std::string> given :
+  for (const std::vector<std::string>& given :
        {std::vector<std::string>{"--reference", reference}, std::vector<std::string>{"--reference-from", list}}) {
     std::vector<std::string> args = {"--encoding", "ANSI", "--keywords-reference", "--keywords-min", "3",
                                      "--keywords-out", path("k.csv")};
@@ -273,6 +273,9 @@ TEST_F(WordTables, OptionsThatDoNotGoTogetherExitTwoBeforeTheSearch) {
        "--reference and --reference-from go with --keywords-reference"},
       {"reference keywords without a reference", {"--keywords-reference", "--keywords-out", k},
        "--keywords-reference needs the reference corpus"},
+      {"two lists from standard input",
+       {"--files-from", "-", "--keywords-reference", "--reference-from", "-", "--keywords-out", k},
+       "only one list can come from standard input (-)"},
       {"gathering outside a shard", {"--gather-words"}, "--gather-words goes with --shard"},
       {"a word table of a shard", {"--shard", "0/2", "--wordlist-out", path("w.csv")}, "--shard saves counts only"},
       {"a table over a reference file", {"--keywords-reference", "--reference", a_, "--keywords-out", a_},

@@ -289,6 +289,15 @@ Result<BatchCommand> parse_search(const std::vector<std::string>& all_args) {
   if (!options.shard && options.precision.judgements.has_value() != options.precision.precision_out.has_value()) {
     return Failure{"--judgements and --precision-out go together"};
   }
+  // Standard input can be read once: a second list from it would be empty,
+  // and its files silently missing from the search.
+  const auto from_standard_input = [](const std::string& path) { return path == "-"; };
+  const auto lists_from_standard_input =
+      std::ranges::count_if(options.file_lists, from_standard_input, &FileList::path) +
+      std::ranges::count_if(options.words.reference_lists, from_standard_input);
+  if (lists_from_standard_input > 1) {
+    return Failure{"only one list can come from standard input (-): give the others as files"};
+  }
   if (auto failure = check_follow_up(options.follow_up, options.words, options.precision)) return *failure;
   const bool groups_given = options.follow_up.metadata && options.follow_up.group_by;
   const WordTableCommand command = options.shard ? WordTableCommand::shard : WordTableCommand::search;

@@ -147,6 +147,7 @@ inline constexpr std::string_view kBatchUsage =
     "label, each --concordance with the --concordance-out that follows it in order.\n"
     "--files-from reads one path per line (\"-\" is standard input); --files-from0 reads paths\n"
     "each ended by a NUL, as find -print0 writes them. A path with a control character is refused.\n"
+    "Standard input holds one list at most (of --files-from, --files-from0, --reference-from).\n"
     "\n"
     "An expression of the pattern file that is invalid stops the run before any file is searched\n"
     "(exit 2, every invalid expression listed); --skip-invalid searches without them instead,\n"
