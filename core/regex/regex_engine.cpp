@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "core/regex/alternation_split.h"
+#include "core/regex/caseless_reference.h"
 #include "core/regex/pcre2_handles.h"
 
 #include "core/base/text.h"
@@ -64,9 +65,8 @@ std::string describe_match_error(int error_code, std::uint32_t code_point_offset
   }
 }
 
-// Answers the callout after a caseless back-reference (regex_translator.h):
-// 0 lets the match go on when the referred group's text and the compared
-// text are equal letter by letter by the case rule, 1 makes PCRE2 backtrack.
+}  // namespace
+
 int compare_caseless_reference(pcre2_callout_block* block, void*) {
   unsigned referred = 0;
   unsigned compared = 0;
@@ -89,8 +89,6 @@ int compare_caseless_reference(pcre2_callout_block* block, void*) {
   }
   return at_a == a.size() && at_b == b.size() ? 0 : 1;
 }
-
-}  // namespace
 
 struct Regex::Compiled {
   pcre2::Code code;

@@ -54,6 +54,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/regex/caseless_reference.h"
 #include "core/regex/pcre2_handles.h"
 #include "core/regex/match_search.h"
 #include "core/regex/prefilter.h"
@@ -373,41 +374,13 @@ Compiled compile_translation(const TranslatedPattern& pattern) {
   return compiled;
 }
 
-// The answer to the translator's callout after a caseless back-reference,
-// written here again from the case rule so that the reference applies the
-// rule as the dialect states it: 0 (go on) when the group's text and the
-// compared text are equal letter by letter, 1 (backtrack) otherwise.
-// Without it PCRE2 compares by its own case sets, which join letters the
-// rule keeps apart (ϑ and ϴ, İ and i).
-int caseless_reference_by_rule(pcre2_callout_block* block, void*) {
-  unsigned referred = 0;
-  unsigned compared = 0;
-  if (block->callout_string == nullptr ||
-      std::sscanf(reinterpret_cast<const char*>(block->callout_string), "%u %u", &referred, &compared) != 2 ||
-      compared >= block->capture_top) {
-    return 0;
-  }
-  const auto text_of = [&](unsigned group) {
-    return std::string_view(reinterpret_cast<const char*>(block->subject) + block->offset_vector[2 * group],
-                            block->offset_vector[2 * group + 1] - block->offset_vector[2 * group]);
-  };
-  const std::string_view a = text_of(referred);
-  const std::string_view b = text_of(compared);
-  std::size_t at_a = 0;
-  std::size_t at_b = 0;
-  while (at_a < a.size() && at_b < b.size()) {
-    if (!equal_by_case_rule(next_code_point(a, at_a), next_code_point(b, at_b))) return 1;
-  }
-  return at_a == a.size() && at_b == b.size() ? 0 : 1;
-}
-
 // Every match under the dialect's iteration rule, in byte offsets, or
 // nothing when a match attempt hit an engine limit (JIT and interpreter
 // count their limits differently, so such texts are not compared).
 std::optional<SpanList> all_matches(const pcre2_code* code, std::string_view text, bool jit) {
   pcre2::MatchData data(pcre2_match_data_create(1, nullptr));
   pcre2::MatchContext context(pcre2_match_context_create(nullptr));
-  pcre2_set_callout(context.get(), caseless_reference_by_rule, nullptr);
+  pcre2_set_callout(context.get(), compare_caseless_reference, nullptr);
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   SpanList spans;
   std::size_t start = 0;
