@@ -11,23 +11,14 @@
 
 #include "core/search/corpus_search.h"
 #include "tests/foundation/temp_dir.h"
+#include "tests/search/snapshot_search.h"
 
 namespace quorvel {
 namespace {
 
 using testing::TempDir;
 
-class SnapshotSink final : public SearchEvents {
- public:
-  explicit SnapshotSink(const SearchRequest& request) : snapshot(std::make_shared<SearchSnapshot>(inputs_of(request))) {}
-  void post(SearchNotice notice) override {
-    if (auto* file = std::get_if<FileFinishedNotice>(&notice)) snapshot->add_file(std::move(file->file));
-  }
-  bool stop_requested() const override { return false; }
-  void write_output_line(const std::string&) override {}
-
-  std::shared_ptr<SearchSnapshot> snapshot;
-};
+using testing::search_snapshot;
 
 std::vector<MatchKey> keys_of(const std::vector<JudgedMatch>& matches) {
   std::vector<MatchKey> keys;
@@ -44,9 +35,7 @@ class JudgementsFoundAgain : public ::testing::Test {
     request.pattern_set = {{"NEG", {"\\bnot\\b", "n't"}}, {"Q", {"\\?"}}};
     request.corpus = {{"a.txt", a}, {"b.txt", b}};
     request.keeping = keeping;
-    SnapshotSink sink(request);
-    search_corpus(request, sink);
-    return sink.snapshot;
+    return search_snapshot(request);
   }
 
   TempDir dir;

@@ -11,6 +11,7 @@
 
 #include "core/model/concordance.h"
 #include "tests/foundation/temp_dir.h"
+#include "tests/search/snapshot_search.h"
 #include "tests/search/task_queue.h"
 
 namespace quorvel {
@@ -18,27 +19,7 @@ namespace {
 
 using testing::TempDir;
 
-// Installs every file a search posts into a snapshot, as the window does.
-class SnapshotSink final : public SearchEvents {
- public:
-  explicit SnapshotSink(const SearchRequest& request) : snapshot(std::make_shared<SearchSnapshot>(inputs_of(request))) {}
-  void post(SearchNotice notice) override {
-    if (auto* file = std::get_if<FileFinishedNotice>(&notice)) snapshot->add_file(std::move(file->file));
-    if (auto* end = std::get_if<SearchEnd>(&notice)) completed = end->kind == SearchEnd::Kind::completed;
-  }
-  bool stop_requested() const override { return false; }
-  void write_output_line(const std::string&) override {}
-
-  std::shared_ptr<SearchSnapshot> snapshot;
-  bool completed = false;
-};
-
-std::shared_ptr<const SearchSnapshot> search(const SearchRequest& request) {
-  SnapshotSink sink(request);
-  search_corpus(request, sink);
-  EXPECT_TRUE(sink.completed);
-  return sink.snapshot;
-}
+using testing::search_snapshot;
 
 void overwrite(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -72,11 +53,11 @@ class FoundAgainTest : public ::testing::Test {
 };
 
 TEST_F(FoundAgainTest, FilesBeyondTheBudgetKeepCountsWordsAndLengthOnly) {
-  const auto kept = search(request_with_budget(kUnbounded));
+  const auto kept = search_snapshot(request_with_budget(kUnbounded));
   // a.txt's text (49 bytes) and its 6 spans (48 bytes) fit in 120 bytes;
   // b.txt's (52 and 4 spans, 84 bytes) not in what is left; c.txt's 16 bytes
   // and no span still do.
-  const auto budgeted = search(request_with_budget(120));
+  const auto budgeted = search_snapshot(request_with_budget(120));
   ASSERT_EQ(budgeted->files().size(), 3u);
   EXPECT_TRUE(budgeted->files()[0]->keeps_lines_of("NEG"));
   EXPECT_EQ(budgeted->files()[1]->text, nullptr);
@@ -99,8 +80,8 @@ TEST_F(FoundAgainTest, ACellWhoseFileWasLetGoShowsTheSameLinesAsOneKept) {
       keeping.encoding = encoding;
       SearchRequest letting_go = keeping;
       letting_go.kept_lines_budget = 0;
-      const auto kept = search(keeping);
-      const auto dropped = search(letting_go);
+      const auto kept = search_snapshot(keeping);
+      const auto dropped = search_snapshot(letting_go);
       for (const std::string label : {"NEG", "Q"}) {
         for (const std::string file : {"a.txt", "b.txt"}) {
           SCOPED_TRACE(label + " in " + file + (case_sensitive ? ", case" : ""));
@@ -127,8 +108,8 @@ TEST_F(FoundAgainTest, ACellWhoseFileWasLetGoShowsTheSameLinesAsOneKept) {
 }
 
 TEST_F(FoundAgainTest, SpansAloneForAPlotLetEachTextGo) {
-  const auto kept = search(request_with_budget(kUnbounded));
-  const auto dropped = search(request_with_budget(0));
+  const auto kept = search_snapshot(request_with_budget(kUnbounded));
+  const auto dropped = search_snapshot(request_with_budget(0));
   const FoundAgain found = find_again(*dropped, dropped->files(), "NEG", false);
   ASSERT_TRUE(found.found());
   ASSERT_EQ(found.files.size(), 3u);
@@ -161,7 +142,7 @@ TEST_F(FoundAgainTest, AFileChangedSinceTheSearchIsNamedAndShowsNoLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     overwrite(b, "Ça ne va pas? Non, not at all; it can't be, can it?");
-    const auto dropped = search(request_with_budget(0));
+    const auto dropped = search_snapshot(request_with_budget(0));
     c.change(b);
     const ConcordanceOutcome pending = open_concordance_of_file(*dropped, "b.txt", "NEG");
     ASSERT_EQ(pending.kind, ConcordanceOutcome::Kind::find_again);
@@ -178,7 +159,7 @@ TEST_F(FoundAgainTest, AFileChangedSinceTheSearchIsNamedAndShowsNoLines) {
 }
 
 TEST_F(FoundAgainTest, TheFinderHandsItsOutcomeToTheGuiThreadAndANewerFindReplacesIt) {
-  const auto dropped = search(request_with_budget(0));
+  const auto dropped = search_snapshot(request_with_budget(0));
   auto poster = std::make_shared<TaskQueue>();
   int replaced = 0;
   std::optional<FoundAgain> heard;

@@ -103,6 +103,18 @@ class PrecisionWindowTest : public QObject {
     QVERIFY(w.search_and_wait());
   }
 
+  // Searches m.txt alone and judges its first two NEG lines correct, wrong.
+  void judged_two_lines(Window& w, const QString& m_txt) {
+    w.load_patterns(patterns_);
+    w.load_corpus({m_txt});
+    QVERIFY(w.search_and_wait());
+    w.tool.open_concordance("m.txt", "NEG");
+    QTRY_COMPARE(w.lines().rowCount(), 4);
+    w.select_row(0);
+    w.key(Qt::Key_1);
+    w.key(Qt::Key_2);
+  }
+
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
@@ -263,14 +275,8 @@ class PrecisionWindowTest : public QObject {
   void a_judged_match_that_disappears_is_reported() {
     const QString moving = write_file(path("moving/m.txt"), negations(4));
     Window w;
-    w.load_patterns(patterns_);
-    w.load_corpus({moving});
-    QVERIFY(w.search_and_wait());
-    w.tool.open_concordance("m.txt", "NEG");
-    QTRY_COMPARE(w.lines().rowCount(), 4);
-    w.select_row(0);
-    w.key(Qt::Key_1);
-    w.key(Qt::Key_2);
+    judged_two_lines(w, moving);
+    if (QTest::currentTestFailed()) return;
     write_file(moving, "shifted " + negations(4));
     w.dialogs.messages.clear();
     QVERIFY(w.search_and_wait());
@@ -292,14 +298,8 @@ class PrecisionWindowTest : public QObject {
   void a_judged_match_in_a_file_not_kept_is_checked_before_it_counts() {
     const QString moving = write_file(path("moving-unkept/m.txt"), negations(4));
     Window w;
-    w.load_patterns(patterns_);
-    w.load_corpus({moving});
-    QVERIFY(w.search_and_wait());
-    w.tool.open_concordance("m.txt", "NEG");
-    QTRY_COMPARE(w.lines().rowCount(), 4);
-    w.select_row(0);
-    w.key(Qt::Key_1);
-    w.key(Qt::Key_2);
+    judged_two_lines(w, moving);
+    if (QTest::currentTestFailed()) return;
     w.tool.set_kept_lines_budget(0);
 
     w.dialogs.messages.clear();
